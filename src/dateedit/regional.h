@@ -1,0 +1,47 @@
+// The regional settings: date and time separators, the short and long date
+// formats and the number and currency formats. They are read once at start
+// from the user's locale, with single keys overridden by an optional
+// intl.ini in the program directory; the original defaults hold where
+// neither gives a value.
+#pragma once
+
+#include <QChar>
+#include <QLocale>
+#include <QString>
+
+struct RegionalSettings {
+    QChar dateSeparator = u'/';                   // sDate
+    QString shortDateFormat = QStringLiteral("m/d/yy");        // sShortDate, <= 15
+    QString longDateFormat = QStringLiteral("mmmm d, yyyy");   // sLongDate, <= 31
+    QChar timeSeparator = u':';                   // sTime
+    QChar decimalSeparator = u'.';                // sDecimal
+    QChar thousandSeparator = u',';               // sThousand
+    QString currencyString = QStringLiteral("$"); // sCurrency
+    int currencyFormat = 0;      // iCurrency: 0 "$1", 1 "1$", 2 "$ 1", 3 "1 $"
+    int negCurrFormat = 0;       // iNegCurr: the sixteen Windows layouts, 0 "($1)"
+    int currencyDecimals = 2;    // iCurrDigits
+
+    // Whether a value came from the locale or the file; the date edit uses
+    // its own format default when the short format was never given.
+    bool shortDateFormatGiven = false;
+};
+
+// The settings in force; default-constructed until SetRegionalSettings runs.
+const RegionalSettings &Regional();
+void SetRegionalSettings(const RegionalSettings &settings);
+
+// Builds the settings from a locale (the C locale gives none of its own)
+// and then the [intl] section of iniPath when that file exists.
+RegionalSettings ReadRegionalSettings(const QLocale &locale, const QString &iniPath);
+
+// Widens a two-digit year in a Qt or Windows date format to four digits:
+// dd.MM.yy becomes dd.MM.yyyy; quoted text is left alone.
+QString WidenYear(const QString &format);
+
+// Amounts in the currency format of the settings: thousands grouped,
+// currencyDecimals digits, symbol placed by iCurrency / iNegCurr.
+QString FormatCurrency(double value, const RegionalSettings &settings = Regional());
+// A number as typed for a currency or float field: optional sign, digits with
+// optional thousands separators, the decimal separator, and the currency
+// symbol before or after. Returns false when the text is not a number.
+bool ParseFloat(const QString &text, double &value, const RegionalSettings &settings = Regional());

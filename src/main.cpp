@@ -1,0 +1,7 @@
+// The program's entry: hands over to the shell.
+#include "shell/application.h"
+
+int main(int argc, char *argv[])
+{
+    return RunTalvero(argc, argv);
+}
