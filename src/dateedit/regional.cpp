@@ -1,0 +1,277 @@
+// Reading the regional settings from the locale and intl.ini, and the
+// currency format that amounts are shown and typed in.
+#include "dateedit/regional.h"
+
+#include <QFile>
+#include <QHash>
+#include <QTextStream>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+RegionalSettings &current()
+{
+    static RegionalSettings settings;
+    return settings;
+}
+
+// The first character of a format outside quotes and letters: the
+// separator that the format writes between its parts.
+QChar separatorOf(const QString &format)
+{
+    bool quoted = false;
+    for (QChar c : format) {
+        if (c == u'\'') {
+            quoted = !quoted;
+            continue;
+        }
+        if (!quoted && !c.isLetter() && c != u' ')
+            return c;
+    }
+    return QChar();
+}
+
+// The [intl] section of a small INI file: keys matched without regard to
+// case, values trimmed. A missing file gives an empty map.
+QHash<QString, QString> readIntlSection(const QString &path)
+{
+    QHash<QString, QString> values;
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return values;
+    QTextStream in(&file);
+    bool inIntl = false;
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        if (line.isEmpty() || line.startsWith(u';'))
+            continue;
+        if (line.startsWith(u'[')) {
+            inIntl = line.compare(QStringLiteral("[intl]"), Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        const qsizetype eq = line.indexOf(u'=');
+        if (inIntl && eq > 0)
+            values.insert(line.left(eq).trimmed().toLower(), line.mid(eq + 1).trimmed());
+    }
+    return values;
+}
+
+// Derives iCurrency and iNegCurr from how the locale writes 1 and -1.
+void currencyLayoutFromLocale(const QLocale &locale, RegionalSettings &s)
+{
+    const QString symbol = locale.currencySymbol();
+    if (symbol.isEmpty())
+        return;
+    const QString positive = locale.toCurrencyString(1.0);
+    const bool before = positive.startsWith(symbol);
+    const bool space = positive.contains(QChar(0x00a0)) || positive.contains(u' ');
+    s.currencyFormat = before ? (space ? 2 : 0) : (space ? 3 : 1);
+    const QString negative = locale.toCurrencyString(-1.0);
+    if (negative.startsWith(u'(')) {
+        s.negCurrFormat = before ? (space ? 14 : 0) : (space ? 15 : 4);
+    } else if (before) {
+        s.negCurrFormat = negative.startsWith(u'-') ? (space ? 9 : 1) : (space ? 12 : 2);
+    } else {
+        s.negCurrFormat = negative.startsWith(u'-') ? (space ? 8 : 5) : (space ? 13 : 6);
+    }
+}
+
+QString groupDigits(const QString &digits, QChar separator)
+{
+    if (separator.isNull())
+        return digits;
+    QString out;
+    const qsizetype n = digits.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (i > 0 && (n - i) % 3 == 0)
+            out += separator;
+        out += digits.at(i);
+    }
+    return out;
+}
+
+} // namespace
+
+const RegionalSettings &Regional()
+{
+    return current();
+}
+
+void SetRegionalSettings(const RegionalSettings &settings)
+{
+    current() = settings;
+}
+
+QString WidenYear(const QString &format)
+{
+    QString out;
+    bool quoted = false;
+    const qsizetype n = format.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = format.at(i);
+        if (c == u'\'' || c == u'"') {
+            quoted = !quoted;
+            out += c;
+            ++i;
+            continue;
+        }
+        qsizetype run = 1;
+        while (!quoted && i + run < n && format.at(i + run) == c)
+            ++run;
+        if (!quoted && (c == u'y' || c == u'Y') && run <= 2)
+            out += QString(4, c);
+        else
+            out += QStringView(format).mid(i, run);
+        i += run;
+    }
+    return out;
+}
+
+RegionalSettings ReadRegionalSettings(const QLocale &locale, const QString &iniPath)
+{
+    RegionalSettings s;
+    if (locale.language() != QLocale::C) {
+        const QString shortFormat = WidenYear(locale.dateFormat(QLocale::ShortFormat));
+        const QChar sep = separatorOf(shortFormat);
+        if (!sep.isNull())
+            s.dateSeparator = sep;
+        s.shortDateFormat = shortFormat.left(15);
+        s.shortDateFormatGiven = true;
+        s.longDateFormat = locale.dateFormat(QLocale::LongFormat).left(31);
+        const QChar timeSep = separatorOf(locale.timeFormat(QLocale::ShortFormat));
+        if (!timeSep.isNull())
+            s.timeSeparator = timeSep;
+        if (!locale.decimalPoint().isEmpty())
+            s.decimalSeparator = locale.decimalPoint().at(0);
+        s.thousandSeparator = locale.groupSeparator().isEmpty() ? QChar() : locale.groupSeparator().at(0);
+        s.currencyString = locale.currencySymbol();
+        currencyLayoutFromLocale(locale, s);
+    }
+
+    const QHash<QString, QString> ini = readIntlSection(iniPath);
+    auto text = [&](const char *key, QString &target, int maxLength) {
+        const auto it = ini.constFind(QString::fromLatin1(key).toLower());
+        if (it != ini.cend())
+            target = it->left(maxLength);
+        return it != ini.cend();
+    };
+    auto character = [&](const char *key, QChar &target) {
+        const auto it = ini.constFind(QString::fromLatin1(key).toLower());
+        if (it != ini.cend() && !it->isEmpty())
+            target = it->at(0);
+    };
+    auto integer = [&](const char *key, int &target, int low, int high) {
+        const auto it = ini.constFind(QString::fromLatin1(key).toLower());
+        bool ok = false;
+        const int v = it != ini.cend() ? it->toInt(&ok) : 0;
+        if (ok && v >= low && v <= high)
+            target = v;
+    };
+    character("sDate", s.dateSeparator);
+    if (text("sShortDate", s.shortDateFormat, 15))
+        s.shortDateFormatGiven = true;
+    text("sLongDate", s.longDateFormat, 31);
+    character("sTime", s.timeSeparator);
+    character("sDecimal", s.decimalSeparator);
+    character("sThousand", s.thousandSeparator);
+    text("sCurrency", s.currencyString, 20);
+    integer("iCurrency", s.currencyFormat, 0, 3);
+    integer("iNegCurr", s.negCurrFormat, 0, 15);
+    integer("iCurrDigits", s.currencyDecimals, 0, 9);
+    return s;
+}
+
+QString FormatCurrency(double value, const RegionalSettings &s)
+{
+    const QString number = QString::number(std::fabs(value), 'f', s.currencyDecimals);
+    // A value that rounds to zero is shown without a sign.
+    const bool negative = value < 0 && std::any_of(number.cbegin(), number.cend(), [](QChar c) {
+        return c >= u'1' && c <= u'9';
+    });
+    const qsizetype dot = number.indexOf(u'.');
+    QString body = groupDigits(dot < 0 ? number : number.left(dot), s.thousandSeparator);
+    if (dot >= 0)
+        body += s.decimalSeparator + number.mid(dot + 1);
+    const QString &cur = s.currencyString;
+    if (!negative) {
+        switch (s.currencyFormat) {
+        case 1: return body + cur;
+        case 2: return cur + u' ' + body;
+        case 3: return body + u' ' + cur;
+        default: return cur + body;
+        }
+    }
+    switch (s.negCurrFormat) {
+    case 1: return u'-' + cur + body;
+    case 2: return cur + u'-' + body;
+    case 3: return cur + body + u'-';
+    case 4: return u'(' + body + cur + u')';
+    case 5: return u'-' + body + cur;
+    case 6: return body + u'-' + cur;
+    case 7: return body + cur + u'-';
+    case 8: return u'-' + body + u' ' + cur;
+    case 9: return u'-' + cur + u' ' + body;
+    case 10: return body + u' ' + cur + u'-';
+    case 11: return cur + u' ' + body + u'-';
+    case 12: return cur + u' ' + u'-' + body;
+    case 13: return body + u'-' + u' ' + cur;
+    case 14: return u'(' + cur + u' ' + body + u')';
+    case 15: return u'(' + body + u' ' + cur + u')';
+    default: return u'(' + cur + body + u')';
+    }
+}
+
+bool ParseFloat(const QString &input, double &value, const RegionalSettings &s)
+{
+    QString text = input.trimmed();
+    if (!s.currencyString.isEmpty()) {
+        if (text.endsWith(s.currencyString))
+            text.chop(s.currencyString.size());
+        else if (text.startsWith(s.currencyString))
+            text.remove(0, s.currencyString.size());
+        text = text.trimmed();
+    }
+    QString plain;
+    qsizetype i = 0;
+    if (i < text.size() && (text.at(i) == u'-' || text.at(i) == u'+'))
+        plain += text.at(i++);
+    bool digits = false;
+    for (; i < text.size() && text.at(i).unicode() < 128 && text.at(i).isDigit(); ++i) {
+        plain += text.at(i);
+        digits = true;
+        // A thousands separator counts only between digits of the whole part.
+        if (i + 1 < text.size() && text.at(i + 1) == s.thousandSeparator && s.thousandSeparator != s.decimalSeparator
+            && i + 2 < text.size() && text.at(i + 2).isDigit())
+            ++i;
+    }
+    if (i < text.size() && text.at(i) == s.decimalSeparator) {
+        plain += u'.';
+        for (++i; i < text.size() && text.at(i).unicode() < 128 && text.at(i).isDigit(); ++i) {
+            plain += text.at(i);
+            digits = true;
+        }
+    }
+    if (digits && i < text.size() && (text.at(i) == u'e' || text.at(i) == u'E')) {
+        plain += u'e';
+        ++i;
+        if (i < text.size() && (text.at(i) == u'-' || text.at(i) == u'+'))
+            plain += text.at(i++);
+        bool expDigits = false;
+        for (; i < text.size() && text.at(i).unicode() < 128 && text.at(i).isDigit(); ++i) {
+            plain += text.at(i);
+            expDigits = true;
+        }
+        if (!expDigits)
+            return false;
+    }
+    if (!digits || i != text.size())
+        return false;
+    bool ok = false;
+    const double v = plain.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return false;
+    value = v;
+    return true;
+}
