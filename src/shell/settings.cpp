@@ -1,0 +1,191 @@
+// Reading and writing TALVERO.CFG, and where the program directory is.
+#include "shell/settings.h"
+
+#include "base/errors.h"
+#include "base/filenames.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <limits>
+
+namespace {
+
+const QString SettingsFileName = QStringLiteral("TALVERO.CFG");
+
+// The file's text as lines, in the way the original text-file reader saw
+// it: character 26 ends the file, CR LF, LF or CR alone end a line.
+class LineReader {
+public:
+    explicit LineReader(QString text) : m_text(std::move(text))
+    {
+        const qsizetype eof = m_text.indexOf(QChar(26));
+        if (eof >= 0)
+            m_text.truncate(eof);
+    }
+
+    bool atEnd() const { return m_pos >= m_text.size(); }
+
+    QString readLine()
+    {
+        const qsizetype start = m_pos;
+        while (m_pos < m_text.size() && m_text.at(m_pos) != u'\r' && m_text.at(m_pos) != u'\n')
+            ++m_pos;
+        const QString line = m_text.mid(start, m_pos - start);
+        skipLineEnd();
+        return line;
+    }
+
+    // A token of at most maxLength characters after every space or control
+    // character (line ends included); empty at the end of the file.
+    QString readToken(int maxLength)
+    {
+        while (m_pos < m_text.size() && m_text.at(m_pos).unicode() <= 32)
+            ++m_pos;
+        const qsizetype start = m_pos;
+        while (m_pos < m_text.size() && m_text.at(m_pos).unicode() > 32 && m_pos - start < maxLength)
+            ++m_pos;
+        return m_text.mid(start, m_pos - start);
+    }
+
+    void skipRestOfLine() { readLine(); }
+
+private:
+    void skipLineEnd()
+    {
+        if (m_pos < m_text.size() && m_text.at(m_pos) == u'\r')
+            ++m_pos;
+        if (m_pos < m_text.size() && m_text.at(m_pos) == u'\n')
+            ++m_pos;
+    }
+
+    QString m_text;
+    qsizetype m_pos = 0;
+};
+
+// The first n characters, never splitting a surrogate pair.
+QString leftCharacters(const QString &text, qsizetype n)
+{
+    if (text.size() <= n)
+        return text;
+    if (n > 0 && text.at(n - 1).isHighSurrogate())
+        --n;
+    return text.left(n);
+}
+
+} // namespace
+
+QString ProgramDirectoryOf(const QString &executablePath)
+{
+    const qsizetype slash = executablePath.lastIndexOf(u'/');
+    if (slash < 0)
+        return QString();
+    return slash == 0 ? QStringLiteral("/") : executablePath.left(slash);
+}
+
+QString ExecutablePath()
+{
+    const QString target = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+    return target.isEmpty() ? QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath() : target;
+}
+
+void SetProgramDirectory(AppState &state)
+{
+    state.programDirectory = ProgramDirectoryOf(ExecutablePath());
+    state.checkbookDirectory = state.programDirectory;
+}
+
+QString SettingsFilePath(const AppState &state)
+{
+    const QString found = FindFileNoCase(state.programDirectory, SettingsFileName);
+    return found.isEmpty() ? JoinPath(state.programDirectory, SettingsFileName) : found;
+}
+
+bool ParseSettingsInteger(const QString &text, qint32 &value)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i) == u' ')
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text.at(i) == u'+' || text.at(i) == u'-'))
+        negative = text.at(i++) == u'-';
+    int base = 10;
+    if (i < text.size() && text.at(i) == u'$') {
+        base = 16;
+        ++i;
+    }
+    if (i == text.size())
+        return false;
+    qint64 magnitude = 0;
+    for (; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        int digit = -1;
+        if (c >= u'0' && c <= u'9')
+            digit = c - u'0';
+        else if (base == 16 && c >= u'a' && c <= u'f')
+            digit = c - u'a' + 10;
+        else if (base == 16 && c >= u'A' && c <= u'F')
+            digit = c - u'A' + 10;
+        if (digit < 0)
+            return false;
+        magnitude = magnitude * base + digit;
+        if (magnitude > qint64(1) << 31)
+            return false;
+    }
+    const qint64 signedValue = negative ? -magnitude : magnitude;
+    if (signedValue > std::numeric_limits<qint32>::max())
+        return false;
+    value = static_cast<qint32>(signedValue);
+    return true;
+}
+
+void ReadSettings(AppState &state)
+{
+    const QString path = FindFileNoCase(state.programDirectory, SettingsFileName);
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return;
+    file.close();
+
+    LineReader in(QString::fromUtf8(bytes));
+    state.checkbookDirectory = leftCharacters(in.readLine(), 255);
+    qint32 value = 0;
+    if (!ParseSettingsInteger(in.readLine(), value))
+        return;
+    state.toolbarShown = value != 0;
+    if (!ParseSettingsInteger(in.readLine(), value))
+        return;
+    state.navigatorShown = value != 0;
+    const QString token = in.readToken(32);
+    state.gridColour = 0;
+    if (!token.isEmpty() && ParseSettingsInteger(token, value))
+        state.gridColour = value;
+}
+
+void WriteSettings(const AppState &state, const QString &directory)
+{
+    const QString path = SettingsFilePath(state);
+    QSaveFile file(path);
+    const QString text = directory + QStringLiteral("\r\n") + (state.toolbarShown ? u'1' : u'0')
+        + QStringLiteral("\r\n") + (state.navigatorShown ? u'1' : u'0') + QStringLiteral("\r\n")
+        + QString::number(state.gridColour) + QStringLiteral("\r\n");
+    const QByteArray bytes = text.toUtf8();
+    // Unbuffered, so that a short write (a full disk) shows in write()'s
+    // count: a buffered QSaveFile commits a truncated file after one.
+    QString reason;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        reason = file.errorString();
+    else if (file.write(bytes) != bytes.size())
+        reason = QStringLiteral("Der Datenträger ist voll.");
+    else if (!file.commit())
+        reason = file.errorString();
+    if (!reason.isEmpty()) {
+        throw EInOutError(QStringLiteral("Die Einstellungsdatei '%1' kann nicht geschrieben werden. %2").arg(path, reason));
+    }
+}

@@ -1,0 +1,39 @@
+// The application state that outlives a run: the program directory, the
+// checkbook directory, the two bars and the grid colour, kept in the four
+// lines of TALVERO.CFG beside the executable.
+#pragma once
+
+#include <QString>
+
+struct AppState {
+    QString checkbookDirectory; // no trailing separator
+    QString programDirectory;   // no trailing separator; "/" for the root
+    bool toolbarShown = true;
+    bool navigatorShown = true;
+    qint32 gridColour = -6;     // 0..$FFFFFF RGB (red lowest), -(n+1) system colour n
+};
+
+// The directory part of an executable's path without its trailing "/"; an
+// executable in the root directory gives "/".
+QString ProgramDirectoryOf(const QString &executablePath);
+// The full path of the running executable.
+QString ExecutablePath();
+
+// Sets the program directory from the executable's path and the checkbook
+// directory to the same value.
+void SetProgramDirectory(AppState &state);
+
+QString SettingsFilePath(const AppState &state);
+
+// Reads TALVERO.CFG as far as it can: the first failure ends the reading
+// silently, values read before it are kept. Reports nothing.
+void ReadSettings(AppState &state);
+
+// Writes TALVERO.CFG from directory and the flags and colour of state. The
+// file is replaced atomically, so a failure leaves the old one whole; the
+// failure raises EInOutError with a German message.
+void WriteSettings(const AppState &state, const QString &directory);
+
+// The integer rule of the settings file: leading spaces, an optional sign,
+// decimal digits or "$" and hexadecimal digits, nothing after, 32-bit range.
+bool ParseSettingsInteger(const QString &text, qint32 &value);
