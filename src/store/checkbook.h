@@ -1,0 +1,136 @@
+// The checkbook: the thirteen datasets of the five windows that read the two
+// tables of a checkbook directory, their data sources and master links, and
+// the binding of all of them to one directory. The windows own nothing of
+// this; each takes a reference to its part (Hauptfenster, ScheckListe,
+// TSummen, ScheckArt) and hangs its handlers on the events.
+#pragma once
+
+#include "tables/datasource.h"
+#include "tables/query.h"
+#include "tables/table.h"
+
+#include <QString>
+
+#include <array>
+
+// THauptfenster: the register and its entry row.
+struct HauptfensterData {
+    HauptfensterData();
+
+    TTable Tbl_Scheck_Art{QStringLiteral("Tbl_Scheck_Art")}; // SCHECKAR.DB, all fields
+    TTable Tbl_Scheck{QStringLiteral("Tbl_Scheck")};         // SCHECK.DB, the fields below
+    TQuery SQL_Schecks{QStringLiteral("SQL_Schecks")};       // open balance, master Scr_Schecks
+    TDataSource Scr_Schecks{QStringLiteral("Scr_Schecks")};
+    TDataSource Scr_Scheck_art{QStringLiteral("Scr_Scheck_art")};
+    TDataSource Scr_Sql_Schecks{QStringLiteral("Scr_Sql_Schecks")};
+    // The spare cursor through which a new checkbook's tables are created.
+    TTable New_Tbl{QStringLiteral("New_Tbl")};
+
+    // Field objects of Tbl_Scheck, in the order of the register grid's
+    // columns; Konto and Scheck_art are not shown there.
+    TField *Tbl_ScheckAusstelldatum;
+    TField *Tbl_ScheckSchecknummer;
+    TField *Tbl_ScheckVerwendungszweck;
+    TField *Tbl_ScheckGebucht;
+    TField *Tbl_ScheckArt; // calculated: the type's name (see Checkbook::ArtText)
+    TField *Tbl_ScheckBetrag;
+    TField *Tbl_ScheckScheck_art;
+    TField *Tbl_ScheckBuchdatum;
+    TField *Tbl_ScheckKonto;
+    // The open balance; empty when no check is open.
+    TField *SQL_SchecksSumme;
+};
+
+// TScheckListe: the overview by check type. Query1 is the master of the
+// four others through DataSource1.
+struct ScheckListeData {
+    ScheckListeData();
+
+    TQuery Query1{QStringLiteral("Query1")};
+    TQuery Query2{QStringLiteral("Query2")};
+    TQuery SQL_Gesamt{QStringLiteral("SQL_Gesamt")};
+    TQuery SQL_Offen{QStringLiteral("SQL_Offen")};
+    TQuery SQL_Bezahlt{QStringLiteral("SQL_Bezahlt")};
+    TDataSource DataSource1{QStringLiteral("DataSource1")}; // Query1
+    TDataSource DataSource2{QStringLiteral("DataSource2")}; // Query2
+    TDataSource DataSource3{QStringLiteral("DataSource3")}; // SQL_Gesamt
+    TDataSource DataSource4{QStringLiteral("DataSource4")}; // SQL_Offen
+    TDataSource DataSource5{QStringLiteral("DataSource5")}; // SQL_Bezahlt
+
+    TField *Query2Schecknummer;
+    TField *Query2Ausstelldatum;
+    TField *Query2Verwendungszweck;
+    TField *Query2Gebucht;
+    TField *Query2Betrag;
+    TField *SQL_GesamtSumme;
+    TField *SQL_OffenSumme;
+    TField *SQL_BezahltSumme;
+};
+
+// TTSummen: the sums dialog.
+struct TSummenData {
+    TSummenData();
+
+    TQuery SQL_Gesamt{QStringLiteral("SQL_Gesamt")};
+    TQuery SQL_Offen{QStringLiteral("SQL_Offen")};
+    TQuery SQL_Bezahlt{QStringLiteral("SQL_Bezahlt")};
+    TDataSource DataSource1{QStringLiteral("DataSource1")}; // SQL_Offen
+    TDataSource DataSource2{QStringLiteral("DataSource2")}; // SQL_Bezahlt
+    TDataSource DataSource3{QStringLiteral("DataSource3")}; // SQL_Gesamt
+
+    TField *SQL_OffenSumme1;
+    TField *SQL_BezahltSumme2;
+    TField *SQL_GesamtSumme3;
+};
+
+// TScheckArt: the check type dialog. TSQL has no text of its own; see
+// SetInUseQuery.
+struct ScheckArtData {
+    ScheckArtData();
+
+    TTable TBL_ScheckArt{QStringLiteral("TBL_ScheckArt")};
+    TQuery TSQL{QStringLiteral("TSQL")};
+    TDataSource Src_ScheckArt{QStringLiteral("Src_ScheckArt")};
+
+    TField *TBL_ScheckArtScheck_art;
+    TField *TBL_ScheckArtScheckart;
+};
+
+class Checkbook {
+public:
+    Checkbook();
+    Checkbook(const Checkbook &) = delete;
+    Checkbook &operator=(const Checkbook &) = delete;
+
+    HauptfensterData Hauptfenster;
+    ScheckListeData ScheckListe;
+    TSummenData TSummen;
+    ScheckArtData ScheckArt;
+
+    // Datasets 1 to 13, in the order of every step of the binding.
+    std::array<TDataSet *, 13> CheckbookDatasets();
+
+    // Closes datasets 1 to 13 in order; a record being typed is dropped.
+    void CloseCheckbookDatasets();
+    // Closes all, sets directory on 1 to 13, opens 1 to 12 in order (TSQL
+    // stays closed). A failure stops at the failing dataset: the ones before
+    // it stay open, it and the ones after it stay closed, and the engine's
+    // error reaches the caller.
+    void BindCheckbook(const QString &directory);
+
+    // The name of check type scheckArt for the Art column: the Scheckart of
+    // the type record in Tbl_Scheck_Art whose key is scheckArt (a number
+    // below 1, taken as 16-bit signed, counts as 1), "unbekannt" when there
+    // is none. Moves nothing.
+    QString ArtText(int scheckArt) const;
+
+    // Part of creating a checkbook, on New_Tbl (see store/checkbookfiles.h).
+    void CreateTableLike(TTable &source, const QString &directory, const QString &fileName);
+    void CreateTableLikeWithRows(TTable &source, const QString &directory, const QString &fileName);
+};
+
+// Gives TSQL the query that counts the checks of the type in scheckArtField:
+// "SELECT * FROM Scheck WHERE Scheck_art=:Scheck_art" with the type's number
+// bound as the parameter. A type without a number leaves the parameter
+// without value, so opening TSQL fails and nothing is deleted.
+void SetInUseQuery(TQuery &query, const TField &scheckArtField);

@@ -1,0 +1,45 @@
+// The files of a checkbook directory: the write test, making a directory for
+// a new checkbook, creating a table shaped like an open one, and the two
+// tables of the default checkbook that comes with the program.
+#pragma once
+
+#include "tables/fields.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+class TTable;
+
+// The file names of a checkbook's two tables (matched without case).
+inline QString ScheckFileName() { return QStringLiteral("SCHECK.DB"); }
+inline QString ScheckarFileName() { return QStringLiteral("SCHECKAR.DB"); }
+
+// Creates directory/DIRTST.TST (replacing one), writes one byte of value 1,
+// closes and deletes it. False, without a message, when creating or writing
+// failed; a file that was created then stays.
+bool DirectoryWritable(const QString &directory);
+// Tries to create directory (a failure is not reported), then the write test.
+bool MakeCheckbookDirectory(const QString &directory);
+
+// On newTbl: reads the source's index definitions afresh, closes newTbl,
+// points it at directory / fileName, gives it the source's field and index
+// definitions and creates the table, replacing one of that name; closes it.
+void CreateTableLike(TTable &newTbl, TTable &source, const QString &directory, const QString &fileName);
+// The same, with all stored records of source in the new table (a record
+// whose key is there already updates it).
+void CreateTableLikeWithRows(TTable &newTbl, TTable &source, const QString &directory, const QString &fileName);
+
+// The layouts of SCHECK.DB and SCHECKAR.DB.
+QList<TFieldDef> ScheckFieldDefs();
+QList<TIndexDef> ScheckIndexDefs();
+QList<TFieldDef> ScheckarFieldDefs();
+QList<TIndexDef> ScheckarIndexDefs();
+
+// The check types of the default checkbook, type 1 first.
+QList<QPair<int, QString>> DefaultCheckTypes();
+
+// Lays out the default checkbook in directory: an empty SCHECK.DB unless one
+// holding checks is there, and SCHECKAR.DB with the default types unless one
+// is there. Returns what it did, one line per file, for the build's log.
+QStringList CreateDefaultCheckbook(const QString &directory);

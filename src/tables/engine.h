@@ -1,0 +1,20 @@
+// Settings and helpers of the table engine that are not tied to one dataset:
+// how long a write waits for a lock, how table files are found, and the
+// engine's German message for a failed SQLite call.
+#pragma once
+
+#include <QString>
+
+// How long a read or write waits for another program's lock before it fails
+// (milliseconds). Takes effect for connections opened afterwards.
+void SetBusyTimeout(int milliseconds);
+int BusyTimeout();
+
+// The path of the table file fileName in directory, matched without regard
+// to case; the exact spelling wins. Empty when there is none.
+QString FindTableFile(const QString &directory, const QString &fileName);
+
+// The name of the table that a table file holds: its file name without the
+// extension, first letter capital, the rest small (SCHECK.DB holds the
+// table Scheck). SQLite matches table names without regard to case.
+QString TableNameOfFile(const QString &fileName);

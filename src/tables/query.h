@@ -1,0 +1,74 @@
+// The query: an SQL text run over the table files of its directory (each
+// table X is the file X.DB, matched without regard to case), its result rows
+// held for reading. Parameters are written :name and take their values from
+// the current record of the master data source unless set here; through the
+// master link the query runs again whenever the master's current record
+// changes as a whole.
+#pragma once
+
+#include "tables/dataset.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+
+class SqliteConnection;
+class TDataSource;
+
+class TQuery : public TDataSet {
+public:
+    explicit TQuery(QString name);
+    ~TQuery() override;
+
+    // The SQL text, line by line. Setting it closes an open query.
+    const QStringList &SQL() const { return m_sql; }
+    void SetSQL(const QStringList &lines);
+
+    // The master. While it is open, every open, move, start of editing or
+    // inserting, save, cancel, deletion and refresh of its dataset runs this
+    // query again (close, then open); a change of one field does not.
+    TDataSource *DataSource() const;
+    void SetDataSource(TDataSource *source);
+
+    // A parameter's own value; it wins over the master's field of the same
+    // name. A parameter that has neither fails at Open with "Kein Wert für
+    // Parameter '%s'". An invalid QVariant is the empty value.
+    void SetParam(const QString &name, const QVariant &value);
+    void ClearParam(const QString &name);
+    // The names of the parameters of the SQL text, in order of appearance.
+    QStringList ParamNames() const;
+
+    // A result that is provably the one of the last run is reused instead of
+    // running the SQL again: same text, same parameter values, and no change
+    // to any file it read since (SQLite's data_version, and the same file in
+    // place). The dataset behaves exactly as after a fresh run.
+    bool ReuseUnchangedResult = true;
+    // How often the SQL text was actually run by SQLite.
+    int ExecutionCount() const { return m_executions; }
+
+    bool CanModify() const override { return false; }
+
+protected:
+    void InternalOpen(QList<TFieldDef> &columns, std::vector<std::unique_ptr<TRecord>> &records) override;
+    void InternalClose() override;
+    void InternalPost(TRecord &record, const TRecord *old) override;
+    void InternalDelete(const TRecord &record) override;
+    void InternalRefresh(std::vector<std::unique_ptr<TRecord>> &records) override;
+
+private:
+    class MasterLink;
+    struct Cache;
+    friend class MasterLink;
+    void MasterChanged();
+    void run(QList<TFieldDef> &columns, std::vector<std::unique_ptr<TRecord>> &records);
+
+    QStringList m_sql;
+    QList<QPair<QString, QVariant>> m_params;
+    std::unique_ptr<MasterLink> m_masterLink;
+    std::unique_ptr<SqliteConnection> m_db;
+    std::unique_ptr<Cache> m_cache;
+    int m_executions = 0;
+};
