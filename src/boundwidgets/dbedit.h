@@ -1,0 +1,49 @@
+// The bound edit: a line edit that shows one field of its data source's
+// current record, starts editing the record at the user's first change,
+// accepts only the characters and the length its field allows, undoes the
+// field's change on Escape and writes its text into the field before every
+// save and when the user leaves it.
+#pragma once
+
+#include "boundwidgets/fielddatalink.h"
+#include "boundwidgets/keychar.h"
+
+#include <QLineEdit>
+
+class TDBEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit TDBEdit(QWidget *parent = nullptr);
+
+    TDataSource *DataSource() const { return m_link.DataSource(); }
+    void SetDataSource(TDataSource *source) { m_link.SetDataSource(source); }
+    const QString &DataField() const { return m_link.FieldName(); }
+    void SetDataField(const QString &fieldName) { m_link.SetFieldName(fieldName); }
+    TField *Field() const { return m_link.Field(); }
+
+    // Whether the text was changed since it was loaded from the field.
+    bool Modified() const { return m_link.Modified(); }
+
+    // Writes the text into the field now if the user changed it; the field's
+    // conversion error propagates and the text stays as typed.
+    void UpdateRecord() { m_link.UpdateRecord(); }
+
+    // Sees every typed character (Enter included) before the edit does.
+    TKeyPressEvent OnKeyPress;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    void loadFromField();
+    void writeToField();
+    bool startEdit();
+    void textWasEdited(const QString &text);
+    void activeChanged();
+    void refuseOnExit(const QString &message);
+
+    TFieldDataLink m_link;
+    bool m_focused = false;
+};

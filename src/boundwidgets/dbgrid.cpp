@@ -1,0 +1,430 @@
+// The register grid's model and view.
+#include "boundwidgets/dbgrid.h"
+
+#include "boundwidgets/boundhooks.h"
+
+#include <QEvent>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+
+// ---------------------------------------------------------------------------
+// The model's link: every change of the dataset becomes a change of the rows.
+
+class TDBGridModel::Link : public TDataLink {
+public:
+    explicit Link(TDBGridModel *model) : m_model(model) {}
+
+protected:
+    void ActiveChanged() override
+    {
+        m_model->resolveColumns();
+        m_model->resetRows();
+    }
+    void EditingChanged() override { m_model->stateChanged(); }
+    void DataSetChanged() override { m_model->resetRows(); }
+    void DataSetScrolled() override { emit m_model->currentRowChanged(); }
+    void RecordChanged(TField *) override { m_model->recordChanged(); }
+
+private:
+    TDBGridModel *m_model;
+};
+
+TDBGridModel::TDBGridModel(QObject *parent)
+    : QAbstractTableModel(parent), m_link(std::make_unique<Link>(this))
+{
+}
+
+TDBGridModel::~TDBGridModel() = default;
+
+TDataSource *TDBGridModel::DataSource() const
+{
+    return m_link->DataSource();
+}
+
+void TDBGridModel::SetDataSource(TDataSource *source)
+{
+    m_link->SetDataSource(source);
+    // A link that gets a source on a closed dataset hears nothing.
+    resolveColumns();
+    resetRows();
+}
+
+TDataSet *TDBGridModel::DataSet() const
+{
+    return m_link->DataSet();
+}
+
+void TDBGridModel::SetColumns(const QStringList &fieldNames)
+{
+    m_columnNames = fieldNames;
+    resolveColumns();
+    resetRows();
+}
+
+TField *TDBGridModel::Field(int column) const
+{
+    return column >= 0 && column < static_cast<int>(m_fields.size()) ? m_fields[static_cast<size_t>(column)]
+                                                                      : nullptr;
+}
+
+int TDBGridModel::ColumnOfField(const QString &fieldName) const
+{
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        if (m_fields[i]->FieldName().compare(fieldName, Qt::CaseInsensitive) == 0)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int TDBGridModel::CurrentRow() const
+{
+    const TDataSet *dataSet = DataSet();
+    if (!dataSet || !dataSet->Active() || !m_link->Active())
+        return -1;
+    const int row = dataSet->CurrentRow();
+    return row < m_rows ? row : -1;
+}
+
+// The column set is found again when the dataset opens, since a dataset
+// without declared fields makes new field objects at every open.
+void TDBGridModel::resolveColumns()
+{
+    std::vector<TField *> fields;
+    const TDataSet *dataSet = DataSet();
+    if (dataSet) {
+        if (m_columnNames.isEmpty()) {
+            const QList<TField *> all = dataSet->Fields();
+            fields.assign(all.begin(), all.end());
+        } else {
+            for (const QString &name : m_columnNames) {
+                if (TField *field = dataSet->FindField(name))
+                    fields.push_back(field);
+            }
+        }
+    }
+    if (fields == m_fields)
+        return;
+    beginResetModel();
+    m_fields = std::move(fields);
+    m_rows = 0;
+    endResetModel();
+    emit columnsChanged();
+}
+
+void TDBGridModel::resetRows()
+{
+    const TDataSet *dataSet = DataSet();
+    beginResetModel();
+    m_rows = dataSet && dataSet->Active() && m_link->Active() ? dataSet->RowCount() : 0;
+    endResetModel();
+    emit currentRowChanged();
+}
+
+// Editing starts or ends: inserting adds the pending row, cancelling takes it
+// away; otherwise only the current row's texts may differ.
+void TDBGridModel::stateChanged()
+{
+    const TDataSet *dataSet = DataSet();
+    const int rows = dataSet && dataSet->Active() ? dataSet->RowCount() : 0;
+    if (rows != m_rows) {
+        resetRows();
+        return;
+    }
+    recordChanged();
+    emit currentRowChanged();
+}
+
+// A field of the current record was written; every column of its row may
+// show something new (the type name follows the type number).
+void TDBGridModel::recordChanged()
+{
+    const int row = CurrentRow();
+    if (row >= 0 && !m_fields.empty())
+        emit dataChanged(index(row, 0), index(row, columnCount() - 1), {Qt::DisplayRole});
+}
+
+int TDBGridModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_rows;
+}
+
+int TDBGridModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_fields.size());
+}
+
+QVariant TDBGridModel::data(const QModelIndex &index, int role) const
+{
+    const TField *field = Field(index.column());
+    if (!field || !index.isValid())
+        return {};
+    switch (role) {
+    case Qt::DisplayRole: {
+        const TDataSet *dataSet = DataSet();
+        // Rows are read only while the dataset is open and still has them:
+        // while its controls are disabled the count may lag behind.
+        if (!dataSet || !dataSet->Active() || index.row() >= dataSet->RowCount())
+            return {};
+        return dataSet->RowText(index.row(), field);
+    }
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(Qt::AlignVCenter | (field->RightAligned() ? Qt::AlignRight : Qt::AlignLeft));
+    default:
+        return {};
+    }
+}
+
+QVariant TDBGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal)
+        return {};
+    const TField *field = Field(section);
+    if (!field)
+        return {};
+    if (role == Qt::DisplayRole)
+        return field->FieldName();
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(Qt::AlignVCenter | Qt::AlignLeft);
+    return {};
+}
+
+Qt::ItemFlags TDBGridModel::flags(const QModelIndex &index) const
+{
+    return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled : Qt::NoItemFlags;
+}
+
+// ---------------------------------------------------------------------------
+// The view's selection model: the only way the current index changes, so
+// every user move (keys, clicks, drags, Tab) goes to the dataset first and
+// the selection lands where the dataset actually is afterwards.
+
+class TDBGrid::Selection : public QItemSelectionModel {
+public:
+    Selection(TDBGrid *grid, TDBGridModel *model) : QItemSelectionModel(model), m_grid(grid), m_model(model) {}
+
+    using QItemSelectionModel::select;
+
+    void setCurrentIndex(const QModelIndex &index, QItemSelectionModel::SelectionFlags command) override
+    {
+        QModelIndex target = index;
+        if (index.isValid()) {
+            const int column = index.column();
+            m_grid->m_currentColumn = column;
+            if (!m_grid->m_syncing && index.row() != m_model->CurrentRow()) {
+                m_grid->moveToRow(index.row());
+                const int row = m_model->CurrentRow();
+                target = row >= 0 ? m_model->index(row, qMin(column, m_model->columnCount() - 1)) : QModelIndex();
+            }
+        }
+        QItemSelectionModel::setCurrentIndex(target, command);
+    }
+
+    // Whatever the view asks for, the selection is the current record's row.
+    void select(const QItemSelection &selection, QItemSelectionModel::SelectionFlags command) override
+    {
+        if (command == QItemSelectionModel::NoUpdate) {
+            QItemSelectionModel::select(selection, command);
+            return;
+        }
+        const int row = m_model->CurrentRow();
+        if (row < 0 || m_model->columnCount() == 0) {
+            QItemSelectionModel::select(QItemSelection(), QItemSelectionModel::Clear);
+            return;
+        }
+        QItemSelectionModel::select(QItemSelection(m_model->index(row, 0), m_model->index(row, m_model->columnCount() - 1)),
+                                    QItemSelectionModel::ClearAndSelect);
+    }
+
+private:
+    TDBGrid *m_grid;
+    TDBGridModel *m_model;
+};
+
+TDBGrid::TDBGrid(QWidget *parent)
+    : QTableView(parent), m_model(new TDBGridModel(this))
+{
+    setModel(m_model);
+    m_selection = new Selection(this, m_model);
+    QItemSelectionModel *old = selectionModel();
+    setSelectionModel(m_selection);
+    delete old;
+
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setTabKeyNavigation(true);
+    setShowGrid(true);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+
+    QFont cellFont(QStringLiteral("Arial"));
+    cellFont.setPixelSize(12);
+    setFont(cellFont);
+
+    QHeaderView *titles = horizontalHeader();
+    QFont titleFont(QStringLiteral("Arial"));
+    titleFont.setPixelSize(11);
+    titleFont.setBold(true);
+    titles->setFont(titleFont);
+    titles->setSectionResizeMode(QHeaderView::Interactive);
+    titles->setStretchLastSection(false);
+    titles->setSectionsClickable(false);
+    titles->setSectionsMovable(false);
+    titles->setHighlightSections(false);
+    titles->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    // No indicator column, and rows of one fixed height: nothing ever has to
+    // measure the rows, however many there are.
+    QHeaderView *rows = verticalHeader();
+    rows->hide();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    applyRowHeight();
+
+    connect(m_model, &TDBGridModel::currentRowChanged, this, &TDBGrid::syncCurrent);
+    connect(m_model, &TDBGridModel::columnsChanged, this, &TDBGrid::resetColumnWidths);
+    SetColor(clWindow);
+}
+
+TDBGrid::~TDBGrid() = default;
+
+void TDBGrid::SetColor(qint32 color)
+{
+    m_color = color;
+    QPalette p = palette();
+    p.setColor(QPalette::Base, ColorFromTColor(color));
+    setPalette(p);
+}
+
+void TDBGrid::applyRowHeight()
+{
+    const int height = fontMetrics().height() + 4;
+    verticalHeader()->setMinimumSectionSize(height);
+    verticalHeader()->setDefaultSectionSize(height);
+}
+
+void TDBGrid::changeEvent(QEvent *event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        applyRowHeight();
+        resetColumnWidths();
+    }
+}
+
+// A column is as wide as its field's display width in digits of the cell
+// font, at least as wide as its title. Nothing here reads the rows.
+void TDBGrid::resetColumnWidths()
+{
+    const QFontMetrics cells = fontMetrics();
+    const QFontMetrics titles(horizontalHeader()->font());
+    const int digit = cells.horizontalAdvance(u'0');
+    for (int column = 0; column < m_model->columnCount(); ++column) {
+        const TField *field = m_model->Field(column);
+        const int width = qMax(field->DisplayWidth() * digit, titles.horizontalAdvance(field->FieldName()));
+        setColumnWidth(column, width + 8);
+    }
+}
+
+void TDBGrid::syncCurrent()
+{
+    const int row = m_model->CurrentRow();
+    const int columns = m_model->columnCount();
+    m_syncing = true;
+    if (row < 0 || columns == 0) {
+        m_selection->clear();
+    } else {
+        const QModelIndex index = m_model->index(row, qBound(0, m_currentColumn, columns - 1));
+        m_selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        scrollTo(index);
+    }
+    m_syncing = false;
+}
+
+// A move asked for by the user. The leave rule may refuse it (the pending
+// record cannot be saved) or remove the pending record; either way the
+// selection then shows the record that is current.
+void TDBGrid::moveToRow(int row)
+{
+    TDataSet *dataSet = m_model->DataSet();
+    if (!dataSet || !dataSet->Active())
+        return;
+    RunGuarded(this, [&] { dataSet->GotoRow(row); });
+    syncCurrent();
+}
+
+// Tab and Shift+Tab move through the cells and never out of the grid: past
+// the last column to the next row's first, and not beyond the last cell.
+void TDBGrid::moveCell(bool next)
+{
+    const int rows = m_model->rowCount();
+    const int columns = m_model->columnCount();
+    if (rows == 0 || columns == 0)
+        return;
+    const QModelIndex current = currentIndex();
+    int row = current.isValid() ? current.row() : qMax(m_model->CurrentRow(), 0);
+    int column = current.isValid() ? current.column() : 0;
+    if (next) {
+        if (column < columns - 1) {
+            ++column;
+        } else if (row < rows - 1) {
+            ++row;
+            column = 0;
+        } else {
+            return;
+        }
+    } else {
+        if (column > 0) {
+            --column;
+        } else if (row > 0) {
+            --row;
+            column = columns - 1;
+        } else {
+            return;
+        }
+    }
+    m_selection->setCurrentIndex(m_model->index(row, column),
+                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+bool TDBGrid::focusNextPrevChild(bool next)
+{
+    if (!tabKeyNavigation())
+        return QTableView::focusNextPrevChild(next);
+    moveCell(next);
+    return true;
+}
+
+// Typing a letter moves nowhere: the grid is not searched.
+void TDBGrid::keyboardSearch(const QString &)
+{
+}
+
+void TDBGrid::DeleteCurrentRecord()
+{
+    TDataSet *dataSet = m_model->DataSet();
+    if (!dataSet || !dataSet->Active() || dataSet->IsEmpty() || !dataSet->CanModify())
+        return;
+    if (ConfirmDelete && !ConfirmQuestion(this, DeleteRecordQuestion()))
+        return;
+    dataSet->Delete();
+}
+
+void TDBGrid::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Delete && (event->modifiers() & Qt::ControlModifier)) {
+        RunGuarded(this, [this] { DeleteCurrentRecord(); });
+        event->accept();
+        return;
+    }
+    const QChar typed = KeyChar(event);
+    if (!typed.isNull() && OnKeyPress) {
+        QChar key = typed;
+        if (!RunGuarded(this, [&] { OnKeyPress(key); }) || key.isNull()) {
+            event->accept();
+            return;
+        }
+    }
+    QTableView::keyPressEvent(event);
+}

@@ -1,0 +1,111 @@
+// The register grid: a table model that reads the rows of a dataset in place
+// (no copy of the records, one row per stored record plus the record being
+// inserted), and the table view over it that keeps its selection on the
+// dataset's current record, moves the dataset when the user moves the
+// selection, and deletes the current record on Ctrl+Del after a question.
+#pragma once
+
+#include "boundwidgets/keychar.h"
+#include "boundwidgets/tcolor.h"
+#include "tables/datasource.h"
+
+#include <QAbstractTableModel>
+#include <QStringList>
+#include <QTableView>
+
+#include <memory>
+#include <vector>
+
+class TDBGridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit TDBGridModel(QObject *parent = nullptr);
+    ~TDBGridModel() override;
+
+    TDataSource *DataSource() const;
+    void SetDataSource(TDataSource *source);
+    TDataSet *DataSet() const;
+
+    // The fields shown as columns, by name and in order; empty shows every
+    // field of the dataset. A name the dataset lacks is left out.
+    const QStringList &Columns() const { return m_columnNames; }
+    void SetColumns(const QStringList &fieldNames);
+    // The field of a column; nullptr outside the columns.
+    TField *Field(int column) const;
+    int ColumnOfField(const QString &fieldName) const; // -1 when not shown
+
+    // The dataset's current row; -1 when it is closed or has no rows.
+    int CurrentRow() const;
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+signals:
+    // The current record is another one, or the rows were read again.
+    void currentRowChanged();
+    // The columns are other fields than before: their widths are due.
+    void columnsChanged();
+
+private:
+    class Link;
+    friend class Link;
+    void resolveColumns();
+    void resetRows();
+    void stateChanged();
+    void recordChanged();
+
+    std::unique_ptr<Link> m_link;
+    QStringList m_columnNames;
+    std::vector<TField *> m_fields;
+    int m_rows = 0;
+};
+
+class TDBGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit TDBGrid(QWidget *parent = nullptr);
+    ~TDBGrid() override;
+
+    TDataSource *DataSource() const { return m_model->DataSource(); }
+    void SetDataSource(TDataSource *source) { m_model->SetDataSource(source); }
+    void SetColumns(const QStringList &fieldNames) { m_model->SetColumns(fieldNames); }
+    TDBGridModel *GridModel() const { return m_model; }
+
+    // The cells' background colour (0x00BBGGRR, or -6 for the system's
+    // window colour), read back as it was set.
+    qint32 Color() const { return m_color; }
+    void SetColor(qint32 color);
+
+    // Ctrl+Del asks "Datensatz löschen?" first.
+    bool ConfirmDelete = true;
+    // What Ctrl+Del does: on a dataset with a record, the question (when
+    // ConfirmDelete) and then the deletion; errors of the deletion propagate.
+    void DeleteCurrentRecord();
+
+    // Sees every typed character (Enter included) before the grid does.
+    TKeyPressEvent OnKeyPress;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
+    void keyboardSearch(const QString &search) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    class Selection;
+    friend class Selection;
+    void syncCurrent();
+    void moveToRow(int row);
+    void moveCell(bool next);
+    void resetColumnWidths();
+    void applyRowHeight();
+
+    TDBGridModel *m_model;
+    Selection *m_selection;
+    qint32 m_color = clWindow;
+    bool m_syncing = false;
+    int m_currentColumn = 0;
+};

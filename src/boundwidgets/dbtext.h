@@ -1,0 +1,25 @@
+// The bound text: a label that shows one field of its data source's current
+// record as the field displays it (sums in the currency format), empty when
+// the field is empty or there is no open dataset.
+#pragma once
+
+#include "boundwidgets/fielddatalink.h"
+
+#include <QLabel>
+
+class TDBText : public QLabel {
+    Q_OBJECT
+public:
+    explicit TDBText(QWidget *parent = nullptr);
+
+    TDataSource *DataSource() const { return m_link.DataSource(); }
+    void SetDataSource(TDataSource *source) { m_link.SetDataSource(source); }
+    const QString &DataField() const { return m_link.FieldName(); }
+    void SetDataField(const QString &fieldName) { m_link.SetFieldName(fieldName); }
+    TField *Field() const { return m_link.Field(); }
+
+private:
+    void loadFromField();
+
+    TFieldDataLink m_link;
+};

@@ -1,0 +1,13 @@
+// Colour values as the settings file and the colour schemes hold them: 0 to
+// 0xFFFFFF an RGB colour with red in the lowest byte (0x00BBGGRR), a negative
+// value -(n + 1) the system colour n, of which -6 (the window background) is
+// the one the program produces.
+#pragma once
+
+#include <QColor>
+#include <QtGlobal>
+
+constexpr qint32 clWindow = -6;
+
+// The colour for painting; system colours come from the application palette.
+QColor ColorFromTColor(qint32 color);
