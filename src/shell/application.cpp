@@ -1,15 +1,40 @@
+// Start of the program: the application object, the German translations and
+// the regional settings, then the windows in their order and the message loop.
 #include "shell/application.h"
 
-#include <QApplication>
-#include <QWidget>
+#include "base/filenames.h"
+#include "dateedit/regional.h"
+#include "shell/aboutbox.h"
+#include "shell/errorboundary.h"
+#include "shell/hauptfenster.h"
+#include "shell/messageboxes.h"
+#include "shell/settings.h"
+
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 int RunTalvero(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Talvero"));
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("Talvero 97"));
-    window.resize(640, 400);
-    window.show();
+    TalveroApplication app(argc, argv);
+    QApplication::setApplicationName(ApplicationTitle());
+
+    // Qt's own dialogs and texts (shortcut names, standard buttons) in German.
+    QTranslator qtTranslator;
+    if (qtTranslator.load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTranslator);
+
+    const QString programDirectory = ProgramDirectoryOf(ExecutablePath());
+    SetRegionalSettings(ReadRegionalSettings(QLocale::system(), JoinPath(programDirectory, QStringLiteral("intl.ini"))));
+
+    // The windows, once each, in the program's order; the dialogs are
+    // children of the main window and end with it.
+    THauptfenster Hauptfenster;
+    auto *AboutBox = new TAboutBox(&Hauptfenster);
+    Hauptfenster.AboutBox = AboutBox;
+
+    // The message loop first shows the main window, which runs its show
+    // handler, and ends when the main window has closed.
+    Hauptfenster.showMaximized();
     return QApplication::exec();
 }
