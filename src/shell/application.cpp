@@ -14,6 +14,13 @@
 #include <QLocale>
 #include <QTranslator>
 
+bool InstallQtTranslations(QTranslator &translator)
+{
+    if (!translator.load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    return QCoreApplication::installTranslator(&translator);
+}
+
 int RunTalvero(int argc, char *argv[])
 {
     TalveroApplication app(argc, argv);
@@ -21,8 +28,7 @@ int RunTalvero(int argc, char *argv[])
 
     // Qt's own dialogs and texts (shortcut names, standard buttons) in German.
     QTranslator qtTranslator;
-    if (qtTranslator.load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTranslator);
+    InstallQtTranslations(qtTranslator);
 
     const QString programDirectory = ProgramDirectoryOf(ExecutablePath());
     SetRegionalSettings(ReadRegionalSettings(QLocale::system(), JoinPath(programDirectory, QStringLiteral("intl.ini"))));
