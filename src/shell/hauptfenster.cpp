@@ -3,9 +3,9 @@
 
 #include "base/errors.h"
 #include "base/filenames.h"
+#include "base/formscaling.h"
 #include "shell/aboutbox.h"
 #include "shell/errorboundary.h"
-#include "shell/formscaling.h"
 #include "shell/helpwindow.h"
 #include "shell/hints.h"
 #include "shell/messageboxes.h"
@@ -346,7 +346,7 @@ void THauptfenster::FormCreate()
     // The hint handler is ShowHint: the hints of controls reach it through
     // eventFilter(), those of menu items as status tips through event().
     m_helpFile = HelpFileName();
-    ScaleFormToScreen(this, 763, 447);
+    ScaleFormToScreen(*this, 763, 447);
     ComboBox1->setCurrentIndex(0);
     m_state.gridColour = -6;
 }

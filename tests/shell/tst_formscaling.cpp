@@ -1,5 +1,5 @@
 // Form scaling: design lengths for 96 pixels per inch on other screens.
-#include "shell/formscaling.h"
+#include "base/formscaling.h"
 
 #include <QTest>
 #include <QWidget>
@@ -39,7 +39,7 @@ private Q_SLOTS:
         QWidget form;
         QWidget child(&form);
         child.setGeometry(5, 6, 70, 80);
-        ScaleFormToScreen(&form, 763, 447);
+        ScaleFormToScreen(form, 763, 447);
         QCOMPARE(form.size(), QSize(ScaleToScreen(763, ScreenPixelsPerInch()),
                                     ScaleToScreen(447, ScreenPixelsPerInch())));
         QCOMPARE(child.geometry(), QRect(5, 6, 70, 80));

@@ -2,8 +2,8 @@
 // function key goes, the status bar, the colour schemes, the help and the
 // about box, and the start and the end with the settings file.
 #include "base/errors.h"
+#include "base/formscaling.h"
 #include "shell/aboutbox.h"
-#include "shell/formscaling.h"
 #include "shell/hauptfenster.h"
 #include "shell/helpwindow.h"
 #include "shell/hints.h"
@@ -145,7 +145,7 @@ private Q_SLOTS:
         Fixture f;
         THauptfenster &w = *f.window;
         QCOMPARE(w.windowTitle(), QStringLiteral("Talvero 97"));
-        QCOMPARE(w.size(), QSize(ScaleToScreen(763), ScaleToScreen(447)));
+        QCOMPARE(w.size(), QSize(ScaleToScreen(763, ScreenPixelsPerInch()), ScaleToScreen(447, ScreenPixelsPerInch())));
         QCOMPARE(w.SpeedPanel->height(), 36);
         QCOMPARE(w.Panel1->height(), 35);
         QCOMPARE(w.Panel2->height(), 53);
