@@ -583,6 +583,24 @@ bool THauptfenster::eventFilter(QObject *watched, QEvent *event)
         }
     }
 
+    // The menu shortcuts come before the focused control: a text field would
+    // otherwise keep Strg+A for itself as "select all".
+    if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType()
+        && static_cast<QWidget *>(watched)->window() == this) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const QKeySequence pressed(QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key())));
+        const QList<QAction *> menus = menuBar()->actions();
+        for (const QAction *menu : menus) {
+            const QList<QAction *> items = menu->menu() ? menu->menu()->actions() : QList<QAction *>();
+            for (const QAction *item : items) {
+                if (!item->isSeparator() && item->shortcut() == pressed) {
+                    event->ignore();
+                    return true;
+                }
+            }
+        }
+    }
+
     // A key event travels from the focused control up to the window; the key
     // handler runs once, when the event reaches its first receiver.
     if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {

@@ -572,6 +572,24 @@ private Q_SLOTS:
         QCOMPARE(f.dateEdit->keys.contains(key), !shortcut);
     }
 
+    // A menu shortcut wins over the focused text field's own use of the key.
+    void menuShortcutsBeforeTextFields()
+    {
+        Fixture f;
+        QVERIFY(f.showAndActivate());
+        f.dateEdit->setText(QStringLiteral("15.03.1997"));
+        f.dateEdit->setFocus();
+        f.dateEdit->deselect();
+        f.calls.clear();
+        QTest::keyClick(f.dateEdit, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(f.calls, QStringList{QStringLiteral("designLayout")});
+        QVERIFY(f.dateEdit->selectedText().isEmpty());
+        // Other editing keys stay the field's.
+        QTest::keyClick(f.dateEdit, Qt::Key_Home, Qt::ShiftModifier);
+        QCOMPARE(f.dateEdit->selectedText(), QStringLiteral("15.03.1997"));
+        QCOMPARE(f.calls.size(), 1);
+    }
+
     // Keys typed in a dialog above the main window stay in the dialog.
     void keysInDialogs()
     {
