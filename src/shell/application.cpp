@@ -10,6 +10,7 @@
 #include "shell/messageboxes.h"
 #include "shell/settings.h"
 
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -25,6 +26,7 @@ int RunTalvero(int argc, char *argv[])
 {
     TalveroApplication app(argc, argv);
     QApplication::setApplicationName(ApplicationTitle());
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/talvero.svg")));
 
     // Qt's own dialogs and texts (shortcut names, standard buttons) in German.
     QTranslator qtTranslator;
