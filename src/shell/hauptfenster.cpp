@@ -1,0 +1,644 @@
+// The main window's frame, its commands and its start and end.
+#include "shell/hauptfenster.h"
+
+#include "base/errors.h"
+#include "base/filenames.h"
+#include "base/formscaling.h"
+#include "shell/aboutbox.h"
+#include "shell/errorboundary.h"
+#include "shell/helpwindow.h"
+#include "shell/hints.h"
+#include "shell/messageboxes.h"
+
+#include <QAbstractScrollArea>
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QFrame>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusTipEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QFont ArialFont(int pixelSize)
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+QFrame *RaisedPanel(QWidget *parent, const char *name)
+{
+    auto *panel = new QFrame(parent);
+    panel->setObjectName(QString::fromLatin1(name));
+    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    panel->setLineWidth(1);
+    return panel;
+}
+
+template <class Hook>
+const Hook &Required(const Hook &hook)
+{
+    if (!hook)
+        throw Exception(QStringLiteral("Dieser Befehl ist noch nicht verfügbar."));
+    return hook;
+}
+
+} // namespace
+
+QColor ColorFromTColor(qint32 value)
+{
+    if (value >= 0) {
+        const auto rgb = static_cast<quint32>(value);
+        return QColor(static_cast<int>(rgb & 0xFFu), static_cast<int>((rgb >> 8) & 0xFFu),
+                      static_cast<int>((rgb >> 16) & 0xFFu));
+    }
+    const QPalette palette = QApplication::palette();
+    switch (-value - 1) {
+    case 4: // menu
+    case 15: // button face
+        return palette.color(QPalette::Button);
+    case 7: // menu text
+    case 8: // window text
+    case 18: // button text
+        return palette.color(QPalette::Text);
+    case 13: // highlight
+        return palette.color(QPalette::Highlight);
+    case 14: // highlighted text
+        return palette.color(QPalette::HighlightedText);
+    default: // 5, the window background, and whatever else
+        return palette.color(QPalette::Base);
+    }
+}
+
+THauptfenster::THauptfenster(QWidget *parent)
+    : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("Hauptfenster"));
+    setWindowTitle(QStringLiteral("Talvero 97"));
+    QFont systemFont = font();
+    systemFont.setPixelSize(13);
+    setFont(systemFont);
+
+    auto *central = new QWidget(this);
+    auto *column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    setCentralWidget(central);
+
+    createMenus();
+    createToolbar();
+    createNavigatorBar();
+
+    Panel3 = new QFrame(central);
+    Panel3->setObjectName(QStringLiteral("Panel3"));
+    auto *gridPlace = new QVBoxLayout(Panel3);
+    gridPlace->setContentsMargins(0, 0, 0, 0);
+
+    Panel2 = RaisedPanel(central, "Panel2");
+    Panel2->setFixedHeight(53);
+
+    StatusBar = new QLabel(central);
+    StatusBar->setObjectName(QStringLiteral("StatusBar"));
+    StatusBar->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    StatusBar->setFixedHeight(22);
+    StatusBar->setIndent(4);
+    StatusBar->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    QFont statusFont;
+    statusFont.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
+                            QStringLiteral("DejaVu Sans")});
+    statusFont.setPixelSize(12);
+    StatusBar->setFont(statusFont);
+    QPalette statusPalette = StatusBar->palette();
+    statusPalette.setColor(QPalette::WindowText, Qt::black);
+    StatusBar->setPalette(statusPalette);
+
+    column->addWidget(SpeedPanel);
+    column->addWidget(Panel1);
+    column->addWidget(Panel3, 1);
+    column->addWidget(Panel2);
+    column->addWidget(StatusBar);
+
+    // The key handler sees every key before the focused control.
+    qApp->installEventFilter(this);
+
+    RunGuarded([this] { FormCreate(); });
+}
+
+THauptfenster::~THauptfenster() = default;
+
+QAction *THauptfenster::addItem(QMenu *menu, const QString &caption, const QKeySequence &shortcut,
+                                void (THauptfenster::*handler)())
+{
+    // A separator line stands between each two items of a menu.
+    if (!menu->actions().isEmpty())
+        menu->addSeparator();
+    QAction *item = menu->addAction(caption);
+    item->setShortcut(shortcut);
+    connect(item, &QAction::triggered, this, [this, item, handler](bool checked) {
+        // Qt has already turned a checkable item's mark over; the handlers
+        // set the marks themselves, so the click must not.
+        if (item->isCheckable())
+            item->setChecked(!checked);
+        RunGuarded([this, handler] { (this->*handler)(); });
+    });
+    return item;
+}
+
+void THauptfenster::createMenus()
+{
+    QMenuBar *bar = menuBar();
+
+    DateiMenu = bar->addMenu(QStringLiteral("&Datei"));
+    DateiMenu->setObjectName(QStringLiteral("DateiMenu"));
+    Neu1 = addItem(DateiMenu, QStringLiteral("&Neues Scheckbuch anlegen..."),
+                   QKeySequence(Qt::CTRL | Qt::Key_N), &THauptfenster::Neu1Click);
+    Neu1->setObjectName(QStringLiteral("Neu1"));
+    OpenItem = addItem(DateiMenu, QStringLiteral("&Öffnen..."), QKeySequence(Qt::CTRL | Qt::Key_O),
+                       &THauptfenster::OpenItemClick);
+    OpenItem->setObjectName(QStringLiteral("OpenItem"));
+    SetHint(OpenItem, QStringLiteral("Datei öffnen"));
+    ExitItem = addItem(DateiMenu, QStringLiteral("&Beenden"), QKeySequence(Qt::ALT | Qt::Key_X),
+                       &THauptfenster::ExitItemClick);
+    ExitItem->setObjectName(QStringLiteral("ExitItem"));
+    SetHint(ExitItem, QStringLiteral("Anwendung verlassen"));
+
+    ScheckreihenfolgeMenu = bar->addMenu(QStringLiteral("&Scheckreihenfolge"));
+    ScheckreihenfolgeMenu->setObjectName(QStringLiteral("ScheckreihenfolgeMenu"));
+    nachDatum1 = addItem(ScheckreihenfolgeMenu, QStringLiteral("nach &Datum"), QKeySequence(Qt::Key_F11),
+                         &THauptfenster::nachDatum1Click);
+    nachDatum1->setObjectName(QStringLiteral("nachDatum1"));
+    nachDatum1->setCheckable(true);
+    nachDatum1->setChecked(true);
+    nachSchecknummer1 = addItem(ScheckreihenfolgeMenu, QStringLiteral("nach &Schecknummer"),
+                                QKeySequence(Qt::Key_F12), &THauptfenster::nachSchecknummer1Click);
+    nachSchecknummer1->setObjectName(QStringLiteral("nachSchecknummer1"));
+    nachSchecknummer1->setCheckable(true);
+
+    AuswertungenMenu = bar->addMenu(QStringLiteral("&Auswertungen"));
+    AuswertungenMenu->setObjectName(QStringLiteral("AuswertungenMenu"));
+    SummenderoffenenSchecks1 = addItem(AuswertungenMenu, QStringLiteral("Summen der &Schecks..."),
+                                       QKeySequence(Qt::Key_F6), &THauptfenster::SummenderoffenenSchecks1Click);
+    SummenderoffenenSchecks1->setObjectName(QStringLiteral("SummenderoffenenSchecks1"));
+    SummederScheckarten1 = addItem(AuswertungenMenu, QStringLiteral("Summen und Scheck&arten..."),
+                                   QKeySequence(Qt::Key_F7), &THauptfenster::SummederScheckarten1Click);
+    SummederScheckarten1->setObjectName(QStringLiteral("SummederScheckarten1"));
+    Scheckbuchen2 = addItem(AuswertungenMenu, QStringLiteral("Scheck &buchen..."),
+                            QKeySequence(Qt::CTRL | Qt::Key_B), &THauptfenster::Scheckbuchen2Click);
+    Scheckbuchen2->setObjectName(QStringLiteral("Scheckbuchen2"));
+
+    DruckenMenu = bar->addMenu(QStringLiteral("&Drucken"));
+    DruckenMenu->setObjectName(QStringLiteral("DruckenMenu"));
+    Scheckbersichtdrucken1 = addItem(DruckenMenu, QStringLiteral("Scheckübersicht &drucken..."),
+                                     QKeySequence(Qt::Key_F8), &THauptfenster::Scheckbersichtdrucken1Click);
+    Scheckbersichtdrucken1->setObjectName(QStringLiteral("Scheckbersichtdrucken1"));
+    Ausdruckanpassen1 = addItem(DruckenMenu, QStringLiteral("&Ausdruck anpassen..."),
+                                QKeySequence(Qt::CTRL | Qt::Key_A), &THauptfenster::Ausdruckanpassen1Click);
+    Ausdruckanpassen1->setObjectName(QStringLiteral("Ausdruckanpassen1"));
+
+    EinstellungMenu = bar->addMenu(QStringLiteral("&Einstellung"));
+    EinstellungMenu->setObjectName(QStringLiteral("EinstellungMenu"));
+    mglicheScheckarten1 = addItem(EinstellungMenu, QStringLiteral("mögliche &Scheckarten..."),
+                                  QKeySequence(Qt::Key_F9), &THauptfenster::mglicheScheckarten1Click);
+    mglicheScheckarten1->setObjectName(QStringLiteral("mglicheScheckarten1"));
+    Werkzeugleisteausgeschaltet1 = addItem(EinstellungMenu, QStringLiteral("&Werkzeugleiste eingeschaltet"),
+                                           QKeySequence(Qt::SHIFT | Qt::Key_F1),
+                                           &THauptfenster::Werkzeugleisteausgeschaltet1Click);
+    Werkzeugleisteausgeschaltet1->setObjectName(QStringLiteral("Werkzeugleisteausgeschaltet1"));
+    Werkzeugleisteausgeschaltet1->setCheckable(true);
+    Werkzeugleisteausgeschaltet1->setChecked(true);
+    Datenbanksteuerungaus1 = addItem(EinstellungMenu, QStringLiteral("&Datenbanksteuerung eingeschaltet"),
+                                     QKeySequence(Qt::SHIFT | Qt::Key_F2),
+                                     &THauptfenster::Datenbanksteuerungaus1Click);
+    Datenbanksteuerungaus1->setObjectName(QStringLiteral("Datenbanksteuerungaus1"));
+    Datenbanksteuerungaus1->setCheckable(true);
+    Datenbanksteuerungaus1->setChecked(true);
+
+    HilfeMenu = bar->addMenu(QStringLiteral("&Hilfe"));
+    HilfeMenu->setObjectName(QStringLiteral("HilfeMenu"));
+    Hilfe1 = addItem(HilfeMenu, QStringLiteral("&Hilfe"), QKeySequence(Qt::Key_F1), &THauptfenster::Hilfe1Click);
+    Hilfe1->setObjectName(QStringLiteral("Hilfe1"));
+    About1 = addItem(HilfeMenu, QStringLiteral("&Info..."), QKeySequence(Qt::CTRL | Qt::Key_I),
+                     &THauptfenster::About1Click);
+    About1->setObjectName(QStringLiteral("About1"));
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    Scheckbuchen1 = PopupMenu1->addAction(QStringLiteral("Scheck &buchen"));
+    Scheckbuchen1->setObjectName(QStringLiteral("Scheckbuchen1"));
+    connect(Scheckbuchen1, &QAction::triggered, this, Guarded([this] { Scheckbuchen1Click(); }));
+    PopupMenu1->addSeparator();
+    Schecklschen1 = PopupMenu1->addAction(QStringLiteral("Scheck &löschen"));
+    Schecklschen1->setObjectName(QStringLiteral("Schecklschen1"));
+    connect(Schecklschen1, &QAction::triggered, this, Guarded([this] { Schecklschen1Click(); }));
+}
+
+QToolButton *THauptfenster::addSpeedButton(const char *name, int x, const QString &hint, const char *themeIcon,
+                                           const char *fallbackIcon, void (THauptfenster::*handler)())
+{
+    auto *button = new QToolButton(SpeedPanel);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(x, 6, 25, 25);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setIconSize(QSize(20, 20));
+    const QIcon fallback(QStringLiteral(":/icons/") + QString::fromLatin1(fallbackIcon));
+    button->setIcon(QIcon::fromTheme(QString::fromLatin1(themeIcon), fallback));
+    SetHint(button, hint);
+    connect(button, &QToolButton::clicked, this, Guarded([this, handler] { (this->*handler)(); }));
+    return button;
+}
+
+void THauptfenster::createToolbar()
+{
+    SpeedPanel = RaisedPanel(centralWidget(), "SpeedPanel");
+    SpeedPanel->setFixedHeight(36);
+    SpeedButton8 = addSpeedButton("SpeedButton8", 10, QStringLiteral("Neues Scheckbuch anlegen"), "document-new",
+                                  "neues-scheckbuch.svg", &THauptfenster::Neu1Click);
+    OpenBtn = addSpeedButton("OpenBtn", 35, QStringLiteral("Öffnen|"), "document-open", "oeffnen.svg",
+                             &THauptfenster::OpenItemClick);
+    SpeedButton1 = addSpeedButton("SpeedButton1", 70, QStringLiteral("nach Datum sortiert"), "view-calendar",
+                                  "nach-datum.svg", &THauptfenster::nachDatum1Click);
+    SpeedButton2 = addSpeedButton("SpeedButton2", 95, QStringLiteral("nach Schecknummer sortiert"),
+                                  "view-sort-ascending", "nach-nummer.svg", &THauptfenster::nachSchecknummer1Click);
+    SpeedButton3 = addSpeedButton("SpeedButton3", 130, QStringLiteral("Summen bestimmen"), "accessories-calculator",
+                                  "summen.svg", &THauptfenster::SummenderoffenenSchecks1Click);
+    SpeedButton4 = addSpeedButton("SpeedButton4", 155, QStringLiteral("Scheckübersicht nach Scheckart"),
+                                  "x-office-spreadsheet", "scheckarten-uebersicht.svg",
+                                  &THauptfenster::SummederScheckarten1Click);
+    SpeedButton5 = addSpeedButton("SpeedButton5", 190, QStringLiteral("Scheckliste drucken"), "document-print",
+                                  "drucken.svg", &THauptfenster::SpeedButton5Click);
+    SpeedButton6 = addSpeedButton("SpeedButton6", 225, QStringLiteral("mögliche Scheckarten einstellen"),
+                                  "preferences-other", "scheckarten.svg", &THauptfenster::mglicheScheckarten1Click);
+    SpeedButton7 = addSpeedButton("SpeedButton7", 265, QStringLiteral("Scheck buchen"), "mail-mark-read",
+                                  "buchen.svg", &THauptfenster::SpeedButton7Click);
+    ExitBtn = addSpeedButton("ExitBtn", 402, QStringLiteral("Beenden|"), "application-exit", "beenden.svg",
+                             &THauptfenster::ExitItemClick);
+}
+
+void THauptfenster::createNavigatorBar()
+{
+    Panel1 = RaisedPanel(centralWidget(), "Panel1");
+    Panel1->setFixedHeight(35);
+
+    // The bound-widget layer puts the navigators into these places.
+    DBNavigator1Box = new QWidget(Panel1);
+    DBNavigator1Box->setObjectName(QStringLiteral("DBNavigator1Box"));
+    DBNavigator1Box->setGeometry(11, 5, 193, 25);
+    auto *place1 = new QHBoxLayout(DBNavigator1Box);
+    place1->setContentsMargins(0, 0, 0, 0);
+    DBNavigator2Box = new QWidget(Panel1);
+    DBNavigator2Box->setObjectName(QStringLiteral("DBNavigator2Box"));
+    DBNavigator2Box->setGeometry(225, 5, 221, 25);
+    auto *place2 = new QHBoxLayout(DBNavigator2Box);
+    place2->setContentsMargins(0, 0, 0, 0);
+
+    Label1 = new QLabel(QStringLiteral("Farbschema"), Panel1);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setFont(ArialFont(13));
+    Label1->setGeometry(475, 5, 88, 25);
+    Label1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    ComboBox1 = new QComboBox(Panel1);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->setFont(ArialFont(13));
+    ComboBox1->addItems({QStringLiteral("Windows (hell)"), QStringLiteral("hellgrau (mittel)"),
+                         QStringLiteral("dunkelgrau (dunkel)")});
+    ComboBox1->setEditable(false);
+    ComboBox1->setGeometry(565, 5, 145, 25);
+    connect(ComboBox1, &QComboBox::activated, this, Guarded([this] { ComboBox1Change(); }));
+}
+
+void THauptfenster::PlaceGrid(QWidget *grid)
+{
+    DBGrid1 = grid;
+    Panel3->layout()->addWidget(grid);
+    grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grid, &QWidget::customContextMenuRequested, this, [this, grid](const QPoint &pos) {
+        // A scroll area reports the position in its viewport.
+        const auto *area = qobject_cast<QAbstractScrollArea *>(grid);
+        const QWidget *origin = area ? area->viewport() : grid;
+        PopupMenu1->popup(origin->mapToGlobal(pos));
+    });
+    SetGridCellColor(m_gridCellColor);
+}
+
+void THauptfenster::SetGridCellColor(qint32 color)
+{
+    m_gridCellColor = color;
+    if (!DBGrid1)
+        return;
+    QPalette palette = DBGrid1->palette();
+    palette.setColor(QPalette::Base, ColorFromTColor(color));
+    DBGrid1->setPalette(palette);
+}
+
+void THauptfenster::FormCreate()
+{
+    // The hint handler is ShowHint: the hints of controls reach it through
+    // eventFilter(), those of menu items as status tips through event().
+    m_helpFile = HelpFileName();
+    ScaleFormToScreen(*this, 763, 447);
+    ComboBox1->setCurrentIndex(0);
+    m_state.gridColour = -6;
+}
+
+void THauptfenster::FormShow()
+{
+    m_state.toolbarShown = true;
+    m_state.navigatorShown = true;
+    m_hooks.setProgramDirectory(m_state);
+    const QString fallback = m_state.checkbookDirectory;
+    ReadSettings(m_state);
+
+    Werkzeugleisteausgeschaltet1->setChecked(m_state.toolbarShown);
+    SpeedPanel->setVisible(m_state.toolbarShown);
+    Datenbanksteuerungaus1->setChecked(m_state.navigatorShown);
+    Panel1->setVisible(m_state.navigatorShown);
+
+    // An empty first line would name the current directory; it counts as no
+    // checkbook.
+    const QString checks = m_state.checkbookDirectory.isEmpty()
+        ? QString()
+        : FindFileNoCase(m_state.checkbookDirectory, QStringLiteral("Scheck.DB"));
+    if (checks.isEmpty() || !QFileInfo(checks).isFile())
+        m_state.checkbookDirectory = fallback;
+
+    // ComboBox1 keeps showing its first entry whatever colour was restored.
+    if (m_state.gridColour != 0)
+        SetGridCellColor(m_state.gridColour);
+
+    // Without a checkbook layer there is nothing to bind yet.
+    if (m_hooks.bindCheckbook) {
+        m_hooks.bindCheckbook(m_state.checkbookDirectory);
+        if (m_hooks.appendCheck)
+            m_hooks.appendCheck();
+    }
+    if (DateEdit1)
+        DateEdit1->setFocus();
+}
+
+void THauptfenster::FormCloseQuery(bool &canClose)
+{
+    // Only "Nein" keeps the program running; the question's own close box
+    // lets the close go on.
+    canClose = AskQuestion(QStringLiteral("Möchten Sie wirklich Talvero beenden?")) != MessageBoxAnswer::Nein;
+}
+
+void THauptfenster::FormClose()
+{
+    const QString directory = m_state.checkbookDirectory;
+    m_hooks.setProgramDirectory(m_state);
+    WriteSettings(m_state, directory);
+}
+
+void THauptfenster::Neu1Click()
+{
+    Required(m_hooks.createCheckbook)();
+}
+
+void THauptfenster::OpenItemClick()
+{
+    Required(m_hooks.openCheckbook)();
+}
+
+void THauptfenster::ExitItemClick()
+{
+    close();
+}
+
+void THauptfenster::nachDatum1Click()
+{
+    // The marks come first: an order change that the table abandons leaves
+    // them showing the new order.
+    nachDatum1->setChecked(true);
+    nachSchecknummer1->setChecked(false);
+    Required(m_hooks.setCheckOrder)(QStringLiteral("Ausstelldatum"));
+}
+
+void THauptfenster::nachSchecknummer1Click()
+{
+    nachSchecknummer1->setChecked(true);
+    nachDatum1->setChecked(false);
+    Required(m_hooks.setCheckOrder)(QStringLiteral("Schecknummer"));
+}
+
+void THauptfenster::SummenderoffenenSchecks1Click()
+{
+    Required(m_hooks.showSums)();
+}
+
+void THauptfenster::SummederScheckarten1Click()
+{
+    Required(m_hooks.showOverview)();
+}
+
+void THauptfenster::Scheckbuchen2Click()
+{
+    Required(m_hooks.showBooking)();
+}
+
+void THauptfenster::SpeedButton7Click()
+{
+    Required(m_hooks.showBooking)();
+}
+
+void THauptfenster::Scheckbuchen1Click()
+{
+    Required(m_hooks.showBooking)();
+}
+
+void THauptfenster::Scheckbersichtdrucken1Click()
+{
+    Required(m_hooks.showPrinting)();
+}
+
+void THauptfenster::SpeedButton5Click()
+{
+    Required(m_hooks.showPrinting)();
+}
+
+void THauptfenster::Ausdruckanpassen1Click()
+{
+    Required(m_hooks.designLayout)();
+}
+
+void THauptfenster::mglicheScheckarten1Click()
+{
+    Required(m_hooks.showCheckTypes)();
+}
+
+void THauptfenster::Schecklschen1Click()
+{
+    Required(m_hooks.deleteCheck)();
+}
+
+void THauptfenster::Werkzeugleisteausgeschaltet1Click()
+{
+    Werkzeugleisteausgeschaltet1->setChecked(!Werkzeugleisteausgeschaltet1->isChecked());
+    m_state.toolbarShown = Werkzeugleisteausgeschaltet1->isChecked();
+    SpeedPanel->setVisible(m_state.toolbarShown);
+}
+
+void THauptfenster::Datenbanksteuerungaus1Click()
+{
+    Datenbanksteuerungaus1->setChecked(!Datenbanksteuerungaus1->isChecked());
+    m_state.navigatorShown = Datenbanksteuerungaus1->isChecked();
+    Panel1->setVisible(m_state.navigatorShown);
+}
+
+void THauptfenster::Hilfe1Click()
+{
+    const QString directory = m_state.programDirectory.isEmpty() ? ProgramDirectoryOf(ExecutablePath())
+                                                                  : m_state.programDirectory;
+    const QString file = FindFileNoCase(directory, m_helpFile);
+    if (file.isEmpty())
+        throw Exception(QStringLiteral("Die Hilfedatei %1 ist im Programmverzeichnis %2 nicht vorhanden.")
+                            .arg(m_helpFile, directory));
+    if (!m_helpWindow)
+        m_helpWindow = std::make_unique<HelpWindow>();
+    m_helpWindow->ShowContents(file);
+}
+
+void THauptfenster::About1Click()
+{
+    if (!AboutBox)
+        throw Exception(QStringLiteral("Dieser Befehl ist noch nicht verfügbar."));
+    AboutBox->exec();
+}
+
+void THauptfenster::ComboBox1Change()
+{
+    qint32 color = -6;
+    switch (ComboBox1->currentIndex()) {
+    case 1:
+        color = 0xC0C0C0;
+        break;
+    case 2:
+        color = 0x808080;
+        break;
+    default:
+        break;
+    }
+    SetGridCellColor(color);
+    m_state.gridColour = GridCellColor();
+}
+
+void THauptfenster::FormKeyDown(int key, Qt::KeyboardModifiers shift)
+{
+    // Only the key counts, not Shift, Ctrl or Alt.
+    Q_UNUSED(shift);
+    switch (key) {
+    case Qt::Key_F2:
+        if (DBGrid1)
+            DBGrid1->setFocus(Qt::ShortcutFocusReason);
+        break;
+    case Qt::Key_F3:
+        if (DBLookupCombo1)
+            DBLookupCombo1->setFocus(Qt::ShortcutFocusReason);
+        break;
+    case Qt::Key_F4:
+        Required(m_hooks.insertCheck)();
+        break;
+    case Qt::Key_F5:
+        Required(m_hooks.appendCheck)();
+        break;
+    default:
+        break;
+    }
+}
+
+void THauptfenster::ShowHint(const QString &hint)
+{
+    StatusBar->setText(hint);
+}
+
+bool THauptfenster::event(QEvent *event)
+{
+    if (event->type() == QEvent::StatusTip) {
+        ShowHint(static_cast<QStatusTipEvent *>(event)->tip());
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+bool THauptfenster::eventFilter(QObject *watched, QEvent *event)
+{
+    // The hint rule: while the mouse rests over a control of this window the
+    // status bar shows its hint. Leaving a control returns the mouse to its
+    // parent; entering another one follows at once.
+    if ((event->type() == QEvent::Enter || event->type() == QEvent::Leave) && watched->isWidgetType()) {
+        auto *widget = static_cast<QWidget *>(watched);
+        if (widget->window() == this) {
+            const QWidget *under = event->type() == QEvent::Enter ? widget : widget->parentWidget();
+            ShowHint(StatusHintAt(under));
+        }
+    }
+
+    // The menu shortcuts come before the focused control: a text field would
+    // otherwise keep Strg+A for itself as "select all".
+    if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType()
+        && static_cast<QWidget *>(watched)->window() == this) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const QKeySequence pressed(QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key())));
+        const QList<QAction *> menus = menuBar()->actions();
+        for (const QAction *menu : menus) {
+            const QList<QAction *> items = menu->menu() ? menu->menu()->actions() : QList<QAction *>();
+            for (const QAction *item : items) {
+                if (!item->isSeparator() && item->shortcut() == pressed) {
+                    event->ignore();
+                    return true;
+                }
+            }
+        }
+    }
+
+    // A key event travels from the focused control up to the window; the key
+    // handler runs once, when the event reaches its first receiver.
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        auto *widget = static_cast<QWidget *>(watched);
+        QWidget *focus = QApplication::focusWidget();
+        const bool first = focus ? widget == focus : widget == this;
+        if (first && widget->window() == this) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            RunGuarded([this, key] { FormKeyDown(key->key(), key->modifiers()); });
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void THauptfenster::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // The show handler runs once: the main window is never hidden while the
+    // program runs.
+    if (m_shown)
+        return;
+    m_shown = true;
+    RunGuarded([this] { FormShow(); });
+}
+
+void THauptfenster::closeEvent(QCloseEvent *event)
+{
+    bool canClose = true;
+    if (!RunGuarded([this, &canClose] { FormCloseQuery(canClose); }))
+        canClose = false;
+    if (!canClose) {
+        event->ignore();
+        return;
+    }
+    // A failed write of the settings is reported; the program ends all the
+    // same.
+    RunGuarded([this] { FormClose(); });
+    if (m_helpWindow)
+        m_helpWindow->close();
+    event->accept();
+}

@@ -1,0 +1,179 @@
+// The main window: menus, toolbar, navigator bar with the colour scheme, the
+// places of the register grid and the entry row, the status bar; it routes
+// every command and function key and runs the start and the end of the
+// program.
+#pragma once
+
+#include "shell/settings.h"
+
+#include <QColor>
+#include <QMainWindow>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QMenu;
+class QToolButton;
+class HelpWindow;
+class TAboutBox;
+
+// The work of the main window that other layers carry out: the checkbook,
+// the register and the dialogs. The integration fills them in; a command
+// whose hook is empty reports that it is not available.
+struct HauptfensterHooks {
+    std::function<void()> createCheckbook;                    // Neu1Click
+    std::function<void()> openCheckbook;                      // OpenItemClick
+    std::function<void(const QString &indexField)> setCheckOrder; // "Ausstelldatum" or "Schecknummer"
+    std::function<void()> showSums;                           // the sums dialog
+    std::function<void()> showOverview;                       // the overview by check type
+    std::function<void()> showBooking;                        // the booking dialog
+    std::function<void()> showPrinting;                       // the printing dialog
+    std::function<void()> designLayout;                       // the check list's layout designer
+    std::function<void()> showCheckTypes;                     // the check type dialog
+    std::function<void()> deleteCheck;                        // DBNavigator1's delete action and its click
+    std::function<void()> insertCheck;                        // DBNavigator1's insert action and its click
+    std::function<void()> appendCheck;                        // append a new check to the check table
+    std::function<void(const QString &directory)> bindCheckbook; // BindCheckbook
+    // Sets the program directory and with it the checkbook directory; the
+    // executable's directory unless a test points it elsewhere.
+    std::function<void(AppState &)> setProgramDirectory = SetProgramDirectory;
+};
+
+// A colour value of the application state as a colour on screen: 0 to
+// $FFFFFF is RGB with red in the lowest byte, -(n + 1) is system colour n
+// (-6 the window background).
+QColor ColorFromTColor(qint32 value);
+
+class THauptfenster : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit THauptfenster(QWidget *parent = nullptr);
+    ~THauptfenster() override;
+
+    AppState &appState() { return m_state; }
+    const AppState &appState() const { return m_state; }
+    HauptfensterHooks &hooks() { return m_hooks; }
+
+    // Puts the register grid into Panel3, filling it, with PopupMenu1 as its
+    // context menu and the current grid colour in its cells.
+    void PlaceGrid(QWidget *grid);
+
+    // The colour of the grid's cells, as a colour value.
+    qint32 GridCellColor() const { return m_gridCellColor; }
+    void SetGridCellColor(qint32 color);
+
+    // The help window, created at the first call of the help command.
+    HelpWindow *helpWindow() const { return m_helpWindow.get(); }
+
+    // Menus and their items.
+    QMenu *DateiMenu = nullptr;
+    QAction *Neu1 = nullptr;
+    QAction *OpenItem = nullptr;
+    QAction *ExitItem = nullptr;
+    QMenu *ScheckreihenfolgeMenu = nullptr;
+    QAction *nachDatum1 = nullptr;
+    QAction *nachSchecknummer1 = nullptr;
+    QMenu *AuswertungenMenu = nullptr;
+    QAction *SummenderoffenenSchecks1 = nullptr;
+    QAction *SummederScheckarten1 = nullptr;
+    QAction *Scheckbuchen2 = nullptr;
+    QMenu *DruckenMenu = nullptr;
+    QAction *Scheckbersichtdrucken1 = nullptr;
+    QAction *Ausdruckanpassen1 = nullptr;
+    QMenu *EinstellungMenu = nullptr;
+    QAction *mglicheScheckarten1 = nullptr;
+    QAction *Werkzeugleisteausgeschaltet1 = nullptr;
+    QAction *Datenbanksteuerungaus1 = nullptr;
+    QMenu *HilfeMenu = nullptr;
+    QAction *Hilfe1 = nullptr;
+    QAction *About1 = nullptr;
+
+    // The grid's context menu.
+    QMenu *PopupMenu1 = nullptr;
+    QAction *Scheckbuchen1 = nullptr;
+    QAction *Schecklschen1 = nullptr;
+
+    // The toolbar and its buttons.
+    QFrame *SpeedPanel = nullptr;
+    QToolButton *SpeedButton8 = nullptr;
+    QToolButton *OpenBtn = nullptr;
+    QToolButton *SpeedButton1 = nullptr;
+    QToolButton *SpeedButton2 = nullptr;
+    QToolButton *SpeedButton3 = nullptr;
+    QToolButton *SpeedButton4 = nullptr;
+    QToolButton *SpeedButton5 = nullptr;
+    QToolButton *SpeedButton6 = nullptr;
+    QToolButton *SpeedButton7 = nullptr;
+    QToolButton *ExitBtn = nullptr;
+
+    // The navigator bar: the places of the two navigators, the colour scheme.
+    QFrame *Panel1 = nullptr;
+    QWidget *DBNavigator1Box = nullptr;
+    QWidget *DBNavigator2Box = nullptr;
+    QLabel *Label1 = nullptr;
+    QComboBox *ComboBox1 = nullptr;
+
+    QFrame *Panel3 = nullptr; // the grid's place, filling the rest
+    QFrame *Panel2 = nullptr; // the entry row's place, 53 high
+    QLabel *StatusBar = nullptr;
+
+    // Controls that other layers create and hand over.
+    QWidget *DBGrid1 = nullptr;        // through PlaceGrid()
+    QWidget *DBLookupCombo1 = nullptr; // F3
+    QWidget *DateEdit1 = nullptr;      // the focus after the start
+    TAboutBox *AboutBox = nullptr;     // About1Click
+
+    // Handlers.
+    void Neu1Click();
+    void OpenItemClick();
+    void ExitItemClick();
+    void nachDatum1Click();
+    void nachSchecknummer1Click();
+    void SummenderoffenenSchecks1Click();
+    void SummederScheckarten1Click();
+    void Scheckbuchen2Click();
+    void SpeedButton7Click();
+    void Scheckbersichtdrucken1Click();
+    void SpeedButton5Click();
+    void Ausdruckanpassen1Click();
+    void mglicheScheckarten1Click();
+    void Werkzeugleisteausgeschaltet1Click();
+    void Datenbanksteuerungaus1Click();
+    void Hilfe1Click();
+    void About1Click();
+    void Scheckbuchen1Click();
+    void Schecklschen1Click();
+    void ComboBox1Change();
+    void FormKeyDown(int key, Qt::KeyboardModifiers shift);
+    void ShowHint(const QString &hint);
+    void FormShow();
+    void FormCloseQuery(bool &canClose);
+    void FormClose();
+
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void FormCreate();
+    void createMenus();
+    void createToolbar();
+    void createNavigatorBar();
+    QAction *addItem(QMenu *menu, const QString &caption, const QKeySequence &shortcut,
+                     void (THauptfenster::*handler)());
+    QToolButton *addSpeedButton(const char *name, int x, const QString &hint, const char *themeIcon,
+                                const char *fallbackIcon, void (THauptfenster::*handler)());
+
+    AppState m_state;
+    HauptfensterHooks m_hooks;
+    qint32 m_gridCellColor = -6;
+    QString m_helpFile;
+    bool m_shown = false;
+    std::unique_ptr<HelpWindow> m_helpWindow;
+};

@@ -1,0 +1,289 @@
+// The three message boxes as the user sees them, the answers they give, the
+// test seam, and the error boundary that shows errors in the error box.
+#include "base/errors.h"
+#include "shell/errorboundary.h"
+#include "shell/messageboxes.h"
+
+#include <QAbstractButton>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <stdexcept>
+
+namespace {
+
+// Runs action on the first modal box once it is showing; fails the test if
+// no box comes up.
+void WhenBoxShows(std::function<void(QWidget *)> action)
+{
+    auto *timer = new QTimer;
+    auto *elapsed = new int(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, elapsed, action] {
+        QWidget *box = QApplication::activeModalWidget();
+        if (box && box->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            delete elapsed;
+            action(box);
+            return;
+        }
+        if (++*elapsed > 500) {
+            timer->stop();
+            timer->deleteLater();
+            delete elapsed;
+            QFAIL("no message box was shown");
+        }
+    });
+    timer->start(10);
+}
+
+QStringList ButtonTexts(const QMessageBox &box)
+{
+    QStringList texts;
+    const QList<QAbstractButton *> buttons = box.buttons();
+    for (const QAbstractButton *button : buttons)
+        texts << button->text();
+    texts.sort();
+    return texts;
+}
+
+// An object whose handler raises whatever it is given, as a slot or an
+// event handler of ours may.
+class Thrower : public QObject {
+public:
+    std::function<void()> raise;
+
+protected:
+    bool event(QEvent *e) override
+    {
+        if (e->type() == QEvent::User) {
+            raise();
+            return true;
+        }
+        return QObject::event(e);
+    }
+};
+
+} // namespace
+
+class TestMessageBoxes : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void boxLooks_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("icon");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<QString>("defaultButton");
+        QTest::addColumn<QString>("escapeButton");
+        const QString exe = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+        QTest::newRow("error: Talvero, stop symbol, OK")
+            << int(MessageBoxKind::Error) << QStringLiteral("Talvero") << int(QMessageBox::Critical)
+            << QStringList{QStringLiteral("OK")} << QStringLiteral("OK") << QStringLiteral("OK");
+        QTest::newRow("notice: executable name, no symbol, &OK")
+            << int(MessageBoxKind::Notice) << exe << int(QMessageBox::NoIcon)
+            << QStringList{QStringLiteral("&OK")} << QStringLiteral("&OK") << QStringLiteral("&OK");
+        QTest::newRow("question: Information, &Ja on Enter, &Nein on Escape")
+            << int(MessageBoxKind::Question) << QStringLiteral("Information") << int(QMessageBox::Information)
+            << QStringList{QStringLiteral("&Ja"), QStringLiteral("&Nein")} << QStringLiteral("&Ja")
+            << QStringLiteral("&Nein");
+    }
+    // The boxes that the functions show, caught before exec().
+    void boxLooks()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, caption);
+        QFETCH(int, icon);
+        QFETCH(QStringList, buttons);
+        QFETCH(QString, defaultButton);
+        QFETCH(QString, escapeButton);
+
+        MessageBoxRequest seen{MessageBoxKind::Notice, QString(), QString()};
+        {
+            ScopedMessageBoxResponder answer([&seen](const MessageBoxRequest &request) {
+                seen = request;
+                return MessageBoxAnswer::Ok;
+            });
+            switch (MessageBoxKind(kind)) {
+            case MessageBoxKind::Error:
+                ShowErrorBox(QStringLiteral("Text der Meldung"));
+                break;
+            case MessageBoxKind::Notice:
+                ShowMessage(QStringLiteral("Text der Meldung"));
+                break;
+            case MessageBoxKind::Question:
+                AskQuestion(QStringLiteral("Text der Meldung"));
+                break;
+            }
+        }
+        QCOMPARE(int(seen.kind), kind);
+        QCOMPARE(seen.caption, caption);
+        QCOMPARE(seen.text, QStringLiteral("Text der Meldung"));
+
+        std::unique_ptr<QMessageBox> box = CreateMessageBox(seen, nullptr);
+        QCOMPARE(box->windowTitle(), caption);
+        QCOMPARE(box->text(), QStringLiteral("Text der Meldung"));
+        QCOMPARE(int(box->icon()), icon);
+        QCOMPARE(ButtonTexts(*box), buttons);
+        QVERIFY(box->defaultButton());
+        QCOMPARE(box->defaultButton()->text(), defaultButton);
+        QVERIFY(box->escapeButton());
+        QCOMPARE(box->escapeButton()->text(), escapeButton);
+    }
+
+    // A text with markup is shown as it stands.
+    void plainText()
+    {
+        std::unique_ptr<QMessageBox> box = CreateMessageBox(
+            {MessageBoxKind::Error, QStringLiteral("Talvero"), QStringLiteral("<b>C:\\SCHECK</b> & Co")}, nullptr);
+        QCOMPARE(box->textFormat(), Qt::PlainText);
+    }
+
+    void questionAnswers_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("Enter presses Ja") << QStringLiteral("enter") << int(MessageBoxAnswer::Ja);
+        QTest::newRow("Escape presses Nein") << QStringLiteral("escape") << int(MessageBoxAnswer::Nein);
+        QTest::newRow("Alt+N presses Nein") << QStringLiteral("alt-n") << int(MessageBoxAnswer::Nein);
+        QTest::newRow("close box is not Nein") << QStringLiteral("close") << int(MessageBoxAnswer::Closed);
+    }
+    // The real question box, answered by keys and by its close box.
+    void questionAnswers()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, expected);
+        WhenBoxShows([action](QWidget *box) {
+            if (action == QStringLiteral("enter"))
+                QTest::keyClick(box, Qt::Key_Return);
+            else if (action == QStringLiteral("escape"))
+                QTest::keyClick(box, Qt::Key_Escape);
+            else if (action == QStringLiteral("alt-n"))
+                QTest::keyClick(box, Qt::Key_N, Qt::AltModifier);
+            else
+                box->close();
+        });
+        QCOMPARE(int(AskQuestion(QStringLiteral("Möchten Sie wirklich Talvero beenden?"))), expected);
+    }
+
+    // Escape and the close box end the error box and the notice alike.
+    void singleButtonBoxesClose()
+    {
+        WhenBoxShows([](QWidget *box) { QTest::keyClick(box, Qt::Key_Escape); });
+        ShowErrorBox(QStringLiteral("Fehler"));
+        WhenBoxShows([](QWidget *box) { box->close(); });
+        ShowMessage(QStringLiteral("Hinweis"));
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    void responderIsRestored()
+    {
+        int outer = 0;
+        ScopedMessageBoxResponder first([&outer](const MessageBoxRequest &) {
+            ++outer;
+            return MessageBoxAnswer::Nein;
+        });
+        {
+            ScopedMessageBoxResponder second([](const MessageBoxRequest &) { return MessageBoxAnswer::Ja; });
+            QCOMPARE(AskQuestion(QStringLiteral("?")), MessageBoxAnswer::Ja);
+        }
+        QCOMPARE(AskQuestion(QStringLiteral("?")), MessageBoxAnswer::Nein);
+        QCOMPARE(outer, 1);
+    }
+
+    void boundary_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<bool>("boxShown");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("silent abort shows nothing") << 0 << false << QString();
+        QTest::newRow("error with message") << 1 << true << QStringLiteral("Operation bei leerer Datenmenge nicht ausführbar");
+        QTest::newRow("conversion error") << 2 << true << QStringLiteral("'31.02.1997' ist kein gültiges Datum");
+        QTest::newRow("input/output error") << 3 << true << QStringLiteral("Die Datei kann nicht geschrieben werden.");
+        QTest::newRow("standard exception") << 4 << true << QStringLiteral("kaputt");
+        QTest::newRow("anything else") << 5 << true << QStringLiteral("Unbekannter Fehler.");
+    }
+    // Both sides of the boundary: a guarded handler and an exception that
+    // reaches the application's notify().
+    void boundary()
+    {
+        QFETCH(int, which);
+        QFETCH(bool, boxShown);
+        QFETCH(QString, text);
+        const std::function<void()> raise = [which, text] {
+            switch (which) {
+            case 0:
+                throw EAbort();
+            case 1:
+                throw Exception(text);
+            case 2:
+                throw EConvertError(text);
+            case 3:
+                throw EInOutError(text);
+            case 4:
+                throw std::runtime_error("kaputt");
+            default:
+                throw 42;
+            }
+        };
+
+        QList<MessageBoxRequest> boxes;
+        ScopedMessageBoxResponder answer([&boxes](const MessageBoxRequest &request) {
+            boxes << request;
+            return MessageBoxAnswer::Ok;
+        });
+
+        bool after = false;
+        QVERIFY(!RunGuarded([&] {
+            raise();
+            after = true;
+        }));
+        QVERIFY(!after);
+        QCOMPARE(boxes.size(), boxShown ? 1 : 0);
+        if (boxShown) {
+            QCOMPARE(int(boxes.at(0).kind), int(MessageBoxKind::Error));
+            QCOMPARE(boxes.at(0).caption, QStringLiteral("Talvero"));
+            QCOMPARE(boxes.at(0).text, text);
+        }
+
+        boxes.clear();
+        Thrower thrower;
+        thrower.raise = raise;
+        QEvent event(QEvent::User);
+        QCoreApplication::sendEvent(&thrower, &event);
+        QCOMPARE(boxes.size(), boxShown ? 1 : 0);
+        if (boxShown)
+            QCOMPARE(boxes.at(0).text, text);
+    }
+
+    void guardedSlot()
+    {
+        QList<MessageBoxRequest> boxes;
+        ScopedMessageBoxResponder answer([&boxes](const MessageBoxRequest &request) {
+            boxes << request;
+            return MessageBoxAnswer::Ok;
+        });
+        QPushButton button;
+        QObject::connect(&button, &QPushButton::clicked, &button,
+                         Guarded([] { throw Exception(QStringLiteral("Schecknummer fehlt")); }));
+        button.click();
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes.at(0).text, QStringLiteral("Schecknummer fehlt"));
+        QVERIFY(RunGuarded([] {}));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    TalveroApplication app(argc, argv);
+    TestMessageBoxes test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_messageboxes.moc"
