@@ -12,10 +12,10 @@
 #include <QPushButton>
 #include <QStyle>
 
-TBuchen::TBuchen(HauptfensterData &data, QWidget *parent)
+TBuchen::TBuchen(HauptfensterData &book, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowCloseButtonHint),
-      m_data(data)
+      m_data(book)
 {
     setObjectName(QStringLiteral("Buchen"));
     setWindowTitle(QStringLiteral("Scheck buchen"));

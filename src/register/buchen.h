@@ -18,7 +18,7 @@ class TBuchen : public QDialog {
     Q_OBJECT
 
 public:
-    TBuchen(HauptfensterData &data, QWidget *parent = nullptr);
+    TBuchen(HauptfensterData &book, QWidget *parent = nullptr);
 
     // Books the current check: start editing, "Ja", the dialog's date as
     // booking date, save through the check save rules, close. A failure or

@@ -3,7 +3,7 @@
 #include "base/unfinished.h"
 #include "store/checkbook.h"
 
-TScheckArt::TScheckArt(ScheckArtData &data, QWidget *parent) : QDialog(parent), m_data(data)
+TScheckArt::TScheckArt(ScheckArtData &source, QWidget *parent) : QDialog(parent), m_data(source)
 {
     setObjectName(QStringLiteral("ScheckArt"));
     LayoutUnfinishedDialog(*this, QStringLiteral("Scheckarten"), 220, 312);

@@ -10,7 +10,7 @@ class TScheckArt : public QDialog {
     Q_OBJECT
 
 public:
-    TScheckArt(ScheckArtData &data, QWidget *parent = nullptr);
+    TScheckArt(ScheckArtData &source, QWidget *parent = nullptr);
 
     ScheckArtData &Data() { return m_data; }
 

@@ -3,7 +3,7 @@
 #include "base/unfinished.h"
 #include "store/checkbook.h"
 
-TScheckListe::TScheckListe(ScheckListeData &data, QWidget *parent) : QDialog(parent), m_data(data)
+TScheckListe::TScheckListe(ScheckListeData &source, QWidget *parent) : QDialog(parent), m_data(source)
 {
     setObjectName(QStringLiteral("ScheckListe"));
     LayoutUnfinishedDialog(*this, QStringLiteral("Scheckübersicht nach Scheckart"), 485, 418);

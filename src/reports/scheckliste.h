@@ -10,7 +10,7 @@ class TScheckListe : public QDialog {
     Q_OBJECT
 
 public:
-    TScheckListe(ScheckListeData &data, QWidget *parent = nullptr);
+    TScheckListe(ScheckListeData &source, QWidget *parent = nullptr);
 
     ScheckListeData &Data() { return m_data; }
 

@@ -3,7 +3,7 @@
 #include "base/unfinished.h"
 #include "store/checkbook.h"
 
-TTSummen::TTSummen(TSummenData &data, QWidget *parent) : QDialog(parent), m_data(data)
+TTSummen::TTSummen(TSummenData &source, QWidget *parent) : QDialog(parent), m_data(source)
 {
     setObjectName(QStringLiteral("TSummen"));
     LayoutUnfinishedDialog(*this, QStringLiteral("TSummen"), 399, 270);

@@ -10,7 +10,7 @@ class TTSummen : public QDialog {
     Q_OBJECT
 
 public:
-    TTSummen(TSummenData &data, QWidget *parent = nullptr);
+    TTSummen(TSummenData &source, QWidget *parent = nullptr);
 
     TSummenData &Data() { return m_data; }
 
