@@ -1,5 +1,5 @@
 // The calendar popup: geometry from the measured font, a drawing surface
-// painted with the line and text rules of the original platform, the moves of
+// painted with the line and text rules of Windows GDI, the moves of
 // the selected day and the keys and mouse actions that drive them.
 #include "dateedit/calpop.h"
 
@@ -28,18 +28,18 @@ const char16_t *const DayNames[7] = {u"So", u"Mo", u"Di", u"Mi", u"Do", u"Fr", u
 const QString BlankCell = QStringLiteral("  ");
 
 // The popup asks for "MS Sans Serif" at 6 points. That font is a bitmap font
-// whose smallest face is 8 points, so the original platform answered the
-// request with the 8-point face (average width 5, height 13 at 96 pixels per
-// inch). The stand-in is a scalable sans, asked for at that same face size
-// so that the layout, whose 16-pixel arrow buttons were drawn for it, keeps
-// its proportions.
+// whose smallest face is 8 points, so Windows answers the request with the
+// 8-point face (average width 5, height 13 at 96 pixels per inch). The
+// stand-in is a scalable sans, asked for at that same face size so that the
+// layout, whose 16-pixel arrow buttons were drawn for it, keeps its
+// proportions; at a true 6 points the buttons would cover the weekday row.
 constexpr int RequestedPoints = 6;
 constexpr int SmallestFacePoints = 8;
 
 // The last day that the date rules can encode: 31 December 9999.
 constexpr TDateTime LastDay = 3652059;
 
-// Rounds half to the even neighbour, as the original's floating-point unit did.
+// Rounds half to the even neighbour, the floating-point unit's default.
 qint16 RoundEven(double value)
 {
     return static_cast<qint16>(std::nearbyint(value));
@@ -63,7 +63,7 @@ QColor FromWindowsColor(qint32 color)
                   static_cast<int>((c >> 16) & 0xFF));
 }
 
-// Line drawing by the rule of the original platform: a line from A to B
+// Line drawing by the rule of Windows GDI: a line from A to B
 // covers the pixels from A up to, not including, B, and the pen stays at B.
 // Only horizontal and vertical lines are needed.
 class LinePen {
@@ -90,7 +90,7 @@ private:
     QPoint m_at;
 };
 
-// A rectangle as the original platform drew it: a 1-pixel outline on the
+// A rectangle as Windows GDI draws it: a 1-pixel outline on the
 // rectangle's own pixels, the inside filled.
 void GdiRectangle(QPainter &p, const QRect &r, const QColor &outline, const QColor &fill)
 {

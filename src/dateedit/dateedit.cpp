@@ -32,9 +32,9 @@ TErrorReporter &errorReporter()
     return reporter;
 }
 
-// What a key means to the field. The original edit saw characters apart
-// from the keys that only move or delete; Qt delivers both as one event, so
-// the character is reconstructed from the key and its modifiers.
+// What a key means to the field. Windows hands an edit typed characters
+// apart from the keys that only move or delete; Qt delivers both as one
+// event, so the character is reconstructed from the key and its modifiers.
 enum class KeyKind {
     Navigation, // no character: arrows, Home, End, Delete, function keys
     Digit,
@@ -152,7 +152,7 @@ TDateEdit::TDateEdit(QWidget *owner)
                                                : QStringLiteral("M/d/yyyy");
     Button = new TDateButton(this);
     Button->setVisible(true);
-    // Text dropped from elsewhere would bypass the key filter; the original
+    // Text dropped from elsewhere would bypass the key filter; a Windows 3.1
     // edit accepted no drops either.
     setAcceptDrops(false);
 }
@@ -195,7 +195,7 @@ void TDateEdit::FindSeparators()
 
 void TDateEdit::PartFromCaret()
 {
-    // The caret is the selection's far end, as the original edit reported it.
+    // The caret is the selection's far end, as a Windows edit reports it.
     const int caret = hasSelectedText() ? selectionEnd() : cursorPosition();
     FindSeparators();
     if (caret <= FirstSeparatorPos)
@@ -225,8 +225,8 @@ void TDateEdit::SelectPart()
         end = length;
         break;
     }
-    // Stale separator positions can name places outside the text; like the
-    // original edit, a negative or too large position means the text's end.
+    // Stale separator positions can name places outside the text; as in a
+    // Windows edit, a negative or too large position means the text's end.
     const auto clamp = [length](int position) {
         return position < 0 || position > length ? length : position;
     };
@@ -249,7 +249,7 @@ bool TDateEdit::event(QEvent *e)
 {
     // The field drops control characters, so a Ctrl+letter shortcut of the
     // window (Strg+A, Strg+B, ...) reaches the window from here, as menu
-    // shortcuts did on the original platform; Qt's edit would claim some.
+    // shortcuts do in a Windows program; Qt's edit would claim some.
     if (e->type() == QEvent::ShortcutOverride && IsControlLetter(static_cast<QKeyEvent *>(e))) {
         e->ignore();
         return true;
