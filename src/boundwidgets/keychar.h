@@ -4,6 +4,8 @@
 // type nothing (arrows, function keys, Alt combinations).
 #pragma once
 
+#include "base/events.h"
+
 #include <QChar>
 
 #include <functional>
@@ -12,6 +14,4 @@ class QKeyEvent;
 
 QChar KeyChar(const QKeyEvent *event);
 
-// The key-press hook of a bound widget: it sees the character before the
-// widget does and consumes it by setting it to character 0.
-using TKeyPressEvent = std::function<void(QChar &key)>;
+

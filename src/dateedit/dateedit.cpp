@@ -283,7 +283,7 @@ void TDateEdit::keyPressEvent(QKeyEvent *e)
         return;
     case KeyKind::Enter: {
         QChar key(u'\r');
-        if (OnKeyPress && !DateEditGuard(this, [this, &key] { OnKeyPress(this, key); })) {
+        if (OnKeyPress && !DateEditGuard(this, [this, &key] { OnKeyPress(key); })) {
             e->accept();
             return;
         }

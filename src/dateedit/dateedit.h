@@ -4,6 +4,7 @@
 // button inside its right edge.
 #pragma once
 
+#include "base/events.h"
 #include "dateedit/datetime.h"
 
 #include <QLineEdit>
@@ -18,7 +19,6 @@ class TDateEdit;
 // Events in the manner of the form designer: the sender is the control that
 // raises them. A key-press handler consumes the key by setting it to 0.
 using TNotifyEvent = std::function<void(QObject *Sender)>;
-using TKeyPressEvent = std::function<void(QObject *Sender, QChar &Key)>;
 using TMouseEvent = std::function<void(QObject *Sender, Qt::MouseButton Button,
                                        Qt::KeyboardModifiers Shift, int X, int Y)>;
 

@@ -32,14 +32,14 @@ TEntryRow::TEntryRow(Checkbook &book, QWidget *parent) : QWidget(parent), m_book
 {
     setObjectName(QStringLiteral("EntryRow"));
     setFont(arial(13));
-    HauptfensterData &data = m_book.Hauptfenster;
+    HauptfensterData &checks = m_book.Hauptfenster;
 
     addLabel(QStringLiteral("Datum"), 5);
     DateEdit1 = new TDateEdit(this);
     DateEdit1->setObjectName(QStringLiteral("DateEdit1"));
     DateEdit1->setGeometry(5, ControlTop, 90, ControlHeight);
     DateEdit1->setToolTip(QStringLiteral("Ausstelldatum"));
-    DateEdit1->OnKeyPress = [this](QObject *, QChar &key) { DateEdit1KeyPress(key); };
+    DateEdit1->OnKeyPress = [this](QChar &key) { DateEdit1KeyPress(key); };
 
     struct EditPlace {
         TDBEdit **edit;
@@ -62,7 +62,7 @@ TEntryRow::TEntryRow(Checkbook &book, QWidget *parent) : QWidget(parent), m_book
         edit->setObjectName(QString::fromLatin1(place.name));
         edit->setGeometry(place.left, ControlTop, place.width, ControlHeight);
         edit->setToolTip(QString::fromUtf16(place.hint));
-        edit->SetDataSource(&data.Scr_Schecks);
+        edit->SetDataSource(&checks.Scr_Schecks);
         edit->SetDataField(QString::fromUtf16(place.field));
         edit->OnKeyPress = [this, edit](QChar &key) { DBEdit1KeyPress(edit, key); };
         *place.edit = edit;
@@ -73,9 +73,9 @@ TEntryRow::TEntryRow(Checkbook &book, QWidget *parent) : QWidget(parent), m_book
     DBLookupCombo1->setObjectName(QStringLiteral("DBLookupCombo1"));
     DBLookupCombo1->setGeometry(458, ControlTop, 90, ControlHeight);
     DBLookupCombo1->setToolTip(QStringLiteral("Art des Schecks"));
-    DBLookupCombo1->SetDataSource(&data.Scr_Schecks);
+    DBLookupCombo1->SetDataSource(&checks.Scr_Schecks);
     DBLookupCombo1->SetDataField(QStringLiteral("Scheck_art"));
-    DBLookupCombo1->SetLookupSource(&data.Scr_Scheck_art);
+    DBLookupCombo1->SetLookupSource(&checks.Scr_Scheck_art);
     DBLookupCombo1->SetLookupField(QStringLiteral("Scheck_art"));
     DBLookupCombo1->SetLookupDisplay(QStringLiteral("Scheckart"));
     DBLookupCombo1->OnKeyPress = [this](QChar &key) { DBLookupCombo1KeyPress(key); };
@@ -87,7 +87,7 @@ TEntryRow::TEntryRow(Checkbook &book, QWidget *parent) : QWidget(parent), m_book
     DBText1->setFont(arial(15, true));
     DBText1->setStyleSheet(QStringLiteral("color: red;"));
     DBText1->setFocusPolicy(Qt::NoFocus);
-    DBText1->SetDataSource(&data.Scr_Sql_Schecks);
+    DBText1->SetDataSource(&checks.Scr_Sql_Schecks);
     DBText1->SetDataField(QStringLiteral("Summe"));
 
     setTabOrder(DateEdit1, DBEdit1);

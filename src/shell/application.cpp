@@ -4,9 +4,9 @@
 
 #include "base/filenames.h"
 #include "dateedit/regional.h"
-#include "shell/aboutbox.h"
 #include "shell/errorboundary.h"
 #include "shell/hauptfenster.h"
+#include "shell/program.h"
 #include "shell/messageboxes.h"
 #include "shell/settings.h"
 
@@ -35,14 +35,10 @@ int RunTalvero(int argc, char *argv[])
     const QString programDirectory = ProgramDirectoryOf(ExecutablePath());
     SetRegionalSettings(ReadRegionalSettings(QLocale::system(), JoinPath(programDirectory, QStringLiteral("intl.ini"))));
 
-    // The windows, once each, in the program's order; the dialogs are
-    // children of the main window and end with it.
-    THauptfenster Hauptfenster;
-    auto *AboutBox = new TAboutBox(&Hauptfenster);
-    Hauptfenster.AboutBox = AboutBox;
-
-    // The message loop first shows the main window, which runs its show
-    // handler, and ends when the main window has closed.
-    Hauptfenster.showMaximized();
+    // The windows, once each, in the program's order; the message loop first
+    // shows the main window, which runs its show handler, and ends when the
+    // main window has closed.
+    TalveroProgram program;
+    program.Hauptfenster->showMaximized();
     return QApplication::exec();
 }

@@ -267,7 +267,7 @@ private Q_SLOTS:
         QFETCH(QTestEventList, keys);
         QFETCH(QString, expected);
         QFETCH(int, keyPresses);
-        m_edit->OnKeyPress = [this](QObject *sender, QChar &key) {
+        m_edit->OnKeyPress = [this, sender = m_edit](QChar &key) {
             QCOMPARE(sender, m_edit);
             QCOMPARE(key, QChar(u'\r'));
             ++m_keyPresses;
@@ -287,7 +287,7 @@ private Q_SLOTS:
     void enterConsumedOrPassedOn()
     {
         QFETCH(bool, consume);
-        m_edit->OnKeyPress = [consume](QObject *, QChar &key) {
+        m_edit->OnKeyPress = [consume](QChar &key) {
             if (consume)
                 key = QChar();
         };

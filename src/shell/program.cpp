@@ -1,0 +1,125 @@
+// Creating the windows in the program's order and connecting them.
+#include "shell/program.h"
+
+#include "boundwidgets/boundhooks.h"
+#include "boundwidgets/dbgrid.h"
+#include "boundwidgets/dblookupcombo.h"
+#include "boundwidgets/dbnavigator.h"
+#include "dateedit/dateedit.h"
+#include "printing/druckerausgabe.h"
+#include "register/buchen.h"
+#include "register/entryrow.h"
+#include "reports/scheckart.h"
+#include "reports/scheckliste.h"
+#include "reports/tsummen.h"
+#include "shell/aboutbox.h"
+#include "shell/hauptfenster.h"
+#include "shell/messageboxes.h"
+#include "store/buchauswahl.h"
+#include "store/checkbook.h"
+
+#include <QHBoxLayout>
+
+namespace {
+
+// The register grid's columns: the check record's fields as the grid shows
+// them; the type number and the account stay hidden.
+const QStringList GridColumns = {
+    QStringLiteral("Ausstelldatum"), QStringLiteral("Schecknummer"), QStringLiteral("Verwendungszweck"),
+    QStringLiteral("Gebucht"),       QStringLiteral("Art"),          QStringLiteral("Betrag"),
+    QStringLiteral("Buchdatum"),
+};
+
+void placeInto(QWidget *box, QWidget *child)
+{
+    auto *layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(child);
+}
+
+} // namespace
+
+TalveroProgram::TalveroProgram() : Book(std::make_unique<Checkbook>())
+{
+    // The errors of the controls go to the program's error box.
+    SetErrorHook([](QWidget *, const QString &message) { ShowErrorBox(message); });
+    SetDateEditErrorReporter([](QWidget *, const Exception &error) { ShowErrorBox(error.message()); });
+
+    Hauptfenster = std::make_unique<THauptfenster>();
+    THauptfenster *main = Hauptfenster.get();
+    ScheckListe = new TScheckListe(Book->ScheckListe, main);
+    ScheckArt = new TScheckArt(Book->ScheckArt, main);
+    AboutBox = new TAboutBox(main);
+    main->AboutBox = AboutBox;
+    TSummen = new TTSummen(Book->TSummen, main);
+    Buchauswahl = new TBuchauswahl(main);
+    Druckerausgabe = new TDruckerausgabe(main);
+    Buchen = new TBuchen(Book->Hauptfenster, main);
+    Buchen->OnError = [](QWidget *, const Exception &error) { ShowErrorBox(error.message()); };
+
+    placeRegister();
+    wireCommands();
+}
+
+TalveroProgram::~TalveroProgram()
+{
+    // The windows go first: their controls are linked to the datasets.
+    Hauptfenster.reset();
+}
+
+void TalveroProgram::placeRegister()
+{
+    THauptfenster *main = Hauptfenster.get();
+    HauptfensterData &data = Book->Hauptfenster;
+
+    DBGrid1 = new TDBGrid;
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->SetColumns(GridColumns);
+    DBGrid1->SetDataSource(&data.Scr_Schecks);
+    main->PlaceGrid(DBGrid1);
+
+    DBNavigator1 = new TDBNavigator;
+    DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
+    DBNavigator1->SetVisibleButtons({TNavigateBtn::nbFirst, TNavigateBtn::nbPrior, TNavigateBtn::nbNext,
+                                     TNavigateBtn::nbLast});
+    DBNavigator1->SetDataSource(&data.Scr_Schecks);
+    placeInto(main->DBNavigator1Box, DBNavigator1);
+
+    DBNavigator2 = new TDBNavigator;
+    DBNavigator2->setObjectName(QStringLiteral("DBNavigator2"));
+    DBNavigator2->SetVisibleButtons({TNavigateBtn::nbInsert, TNavigateBtn::nbDelete, TNavigateBtn::nbPost,
+                                     TNavigateBtn::nbCancel, TNavigateBtn::nbRefresh});
+    DBNavigator2->SetDataSource(&data.Scr_Schecks);
+    placeInto(main->DBNavigator2Box, DBNavigator2);
+
+    EntryRow = new TEntryRow(*Book);
+    placeInto(main->Panel2, EntryRow);
+    main->DateEdit1 = EntryRow->DateEdit1;
+    main->DBLookupCombo1 = EntryRow->DBLookupCombo1;
+
+    DBNavigator1->OnClick = [this](TNavigateBtn) { EntryRow->DBNavigator1Click(); };
+    DBGrid1->OnKeyPress = [this](QChar &key) { EntryRow->DBGrid1KeyPress(key); };
+}
+
+void TalveroProgram::setCheckOrder(const QString &indexField)
+{
+    Book->Hauptfenster.Tbl_Scheck.SetIndexFieldNames(indexField);
+}
+
+void TalveroProgram::wireCommands()
+{
+    HauptfensterHooks &hooks = Hauptfenster->hooks();
+    TTable &checks = Book->Hauptfenster.Tbl_Scheck;
+    hooks.bindCheckbook = [this](const QString &directory) { Book->BindCheckbook(directory); };
+    hooks.appendCheck = [&checks] { checks.Append(); };
+    hooks.insertCheck = [this] { DBNavigator1->BtnClick(TNavigateBtn::nbInsert); };
+    hooks.deleteCheck = [this] { DBNavigator1->BtnClick(TNavigateBtn::nbDelete); };
+    hooks.setCheckOrder = [this](const QString &field) { setCheckOrder(field); };
+    hooks.showBooking = [this] { Buchen->exec(); };
+    hooks.showSums = [this] { TSummen->exec(); };
+    hooks.showOverview = [this] { ScheckListe->exec(); };
+    hooks.showCheckTypes = [this] { ScheckArt->exec(); };
+    hooks.showPrinting = [this] { Druckerausgabe->exec(); };
+    hooks.openCheckbook = [this] { Buchauswahl->exec(); };
+    hooks.createCheckbook = [this] { Buchauswahl->exec(); };
+}

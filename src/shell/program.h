@@ -1,0 +1,52 @@
+// The whole program as one object: the checkbook with its datasets, the
+// eight windows created once in their order, the register's controls placed
+// into the main window, and the main window's commands wired to the layers
+// that carry them out.
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+
+class Checkbook;
+class TAboutBox;
+class TBuchauswahl;
+class TBuchen;
+class TDBGrid;
+class TDBNavigator;
+class TDruckerausgabe;
+class TEntryRow;
+class THauptfenster;
+class TScheckArt;
+class TScheckListe;
+class TTSummen;
+
+class TalveroProgram {
+public:
+    TalveroProgram();
+    ~TalveroProgram();
+    TalveroProgram(const TalveroProgram &) = delete;
+    TalveroProgram &operator=(const TalveroProgram &) = delete;
+
+    std::unique_ptr<Checkbook> Book;
+    // Owned by the program; the dialogs are children of the main window.
+    std::unique_ptr<THauptfenster> Hauptfenster;
+    TScheckListe *ScheckListe = nullptr;
+    TScheckArt *ScheckArt = nullptr;
+    TAboutBox *AboutBox = nullptr;
+    TTSummen *TSummen = nullptr;
+    TBuchauswahl *Buchauswahl = nullptr;
+    TDruckerausgabe *Druckerausgabe = nullptr;
+    TBuchen *Buchen = nullptr;
+
+    // The register's controls in the main window.
+    TDBGrid *DBGrid1 = nullptr;
+    TDBNavigator *DBNavigator1 = nullptr;
+    TDBNavigator *DBNavigator2 = nullptr;
+    TEntryRow *EntryRow = nullptr;
+
+private:
+    void placeRegister();
+    void wireCommands();
+    void setCheckOrder(const QString &indexField);
+};
