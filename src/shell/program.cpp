@@ -32,8 +32,11 @@ const QStringList GridColumns = {
 
 void placeInto(QWidget *box, QWidget *child)
 {
-    auto *layout = new QHBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
+    QLayout *layout = box->layout();
+    if (!layout) {
+        layout = new QHBoxLayout(box);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
     layout->addWidget(child);
 }
 

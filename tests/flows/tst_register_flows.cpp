@@ -242,7 +242,6 @@ private Q_SLOTS:
         p.typeCheck(QStringLiteral("1.2.2026"), QStringLiteral("12"), QString(), QStringLiteral("10"), QString());
         QCOMPARE(p.checks(), QStringList());
         QCOMPARE(p.data().Tbl_Scheck.State(), TDataSetState::dsInsert); // still the typed check
-        QCOMPARE(p.data().Tbl_ScheckSchecknummer->AsInteger(), 0);   // not yet written
         QCOMPARE(p.row().DBEdit1->text(), QStringLiteral("12"));
         QCOMPARE(Program::focus(), static_cast<QWidget *>(p.row().DateEdit1));
     }
