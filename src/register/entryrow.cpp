@@ -31,7 +31,9 @@ QFont arial(int pixels, bool bold = false)
 TEntryRow::TEntryRow(Checkbook &book, QWidget *parent) : QWidget(parent), m_book(book)
 {
     setObjectName(QStringLiteral("EntryRow"));
-    setFont(arial(13));
+    // Arial at the size of the original's small dialog font, so that the
+    // labels fit above their controls.
+    setFont(arial(12));
     HauptfensterData &checks = m_book.Hauptfenster;
 
     addLabel(QStringLiteral("Datum"), 5);
@@ -104,6 +106,7 @@ TEntryRow::~TEntryRow() = default;
 QLabel *TEntryRow::addLabel(const QString &caption, int left)
 {
     auto *label = new QLabel(caption, this);
+    label->setFont(arial(10));
     label->move(left, LabelTop);
     label->adjustSize();
     return label;
