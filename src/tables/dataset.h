@@ -182,6 +182,9 @@ protected:
     int ColumnIndex(const QString &columnName) const; // -1 when missing
     // Sorts the records by CompareRecords; the current record stays current.
     void SortRecords();
+    // Takes records read anew; the current record stays current when it is
+    // among them (same RowId), else the one at its place. Raises no event.
+    void ReplaceRecords(std::vector<std::unique_ptr<TRecord>> records);
 
 private:
     friend class TField;
@@ -213,5 +216,6 @@ private:
     bool m_eof = true;
     int m_disableCount = 0;
     bool m_changedWhileDisabled = false;
+    TDataSetState m_stateWhenDisabled = TDataSetState::dsInactive;
     std::vector<TDataSource *> m_dataSources;
 };

@@ -14,6 +14,7 @@ int BusyTimeout();
 // to case; the exact spelling wins. Empty when there is none.
 QString FindTableFile(const QString &directory, const QString &fileName);
 
-// The name SQLite knows a table file's table by: its file name without the
-// extension (SCHECK.DB holds the table Scheck, matched without case).
+// The name of the table that a table file holds: its file name without the
+// extension, first letter capital, the rest small (SCHECK.DB holds the
+// table Scheck). SQLite matches table names without regard to case.
 QString TableNameOfFile(const QString &fileName);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "dateedit/datetime.h"
+#include "tables/record.h"
 
 #include <QFlags>
 #include <QList>
@@ -82,6 +83,9 @@ public:
 
     int DisplayWidth() const;
     void SetDisplayWidth(int width) { m_displayWidth = width; }
+    // Whether grids show the field as a column.
+    bool Visible() const { return m_visible; }
+    void SetVisible(bool visible) { m_visible = visible; }
     // Numbers to the right, everything else to the left.
     bool RightAligned() const;
     // Whether a bound edit accepts this character for the field's type.
@@ -118,6 +122,7 @@ public:
 private:
     friend class TDataSet;
     QString formattedText(bool displayText) const;
+    const TValue &storedValue() const;
 
     TDataSet *m_dataSet;
     QString m_fieldName;
@@ -126,5 +131,6 @@ private:
     TFieldKind m_kind;
     bool m_required = false;
     int m_displayWidth = 0;
+    bool m_visible = true;
     int m_column = -1; // column of the record, -1 for a calculated field
 };

@@ -39,11 +39,12 @@ public:
     // becomes current, true. Otherwise false and nothing moves.
     bool FindKey(const QVariant &key);
     // The same lookup without moving and without any event: the value of
-    // resultField in the record whose primary key is key; invalid if none.
+    // resultField in the record whose primary key is key; an invalid QVariant
+    // when there is no such record, an empty text when its value is empty.
     QVariant LookupKey(const QVariant &key, const QString &resultField) const;
 
-    // Definitions for CreateTable. UpdateFieldDefs / UpdateIndexDefs read them
-    // afresh from the table file (open or closed).
+    // Definitions for CreateTable; Open fills them from the file, and
+    // UpdateFieldDefs / UpdateIndexDefs read them afresh (open or closed).
     QList<TFieldDef> FieldDefs;
     QList<TIndexDef> IndexDefs;
     void UpdateFieldDefs();
@@ -75,7 +76,10 @@ protected:
 
 private:
     struct Schema;
+    static std::unique_ptr<Schema> loadSchema(SqliteConnection &db);
+    static int copyRows(SqliteConnection &db, Schema &target, const TTable &source);
     void readRecords(std::vector<std::unique_ptr<TRecord>> &records);
+    void reread();
     void buildOrder(const QString &fieldNames, bool check);
     void createFile(const TTable *rowsFrom);
     SqliteConnection &connection();

@@ -1,0 +1,166 @@
+// The thirteen datasets of the checkbook with their SQL texts, fields, data
+// sources and master links, and their binding to a checkbook directory.
+#include "store/checkbook.h"
+
+#include "store/checkbookfiles.h"
+
+HauptfensterData::HauptfensterData()
+{
+    Tbl_Scheck_Art.SetTableName(ScheckarFileName());
+
+    Tbl_Scheck.SetTableName(ScheckFileName());
+    Tbl_Scheck.SetIndexFieldNames(QStringLiteral("Ausstelldatum"));
+    Tbl_ScheckAusstelldatum = Tbl_Scheck.AddField(QStringLiteral("Ausstelldatum"), TFieldType::ftDate);
+    Tbl_ScheckSchecknummer = Tbl_Scheck.AddField(QStringLiteral("Schecknummer"), TFieldType::ftInteger);
+    Tbl_ScheckVerwendungszweck = Tbl_Scheck.AddField(QStringLiteral("Verwendungszweck"), TFieldType::ftString, 60);
+    Tbl_ScheckVerwendungszweck->SetDisplayWidth(25);
+    Tbl_ScheckGebucht = Tbl_Scheck.AddField(QStringLiteral("Gebucht"), TFieldType::ftString, 10);
+    Tbl_ScheckGebucht->SetDisplayWidth(8);
+    Tbl_ScheckArt = Tbl_Scheck.AddCalculatedField(QStringLiteral("Art"), TFieldType::ftString, 40);
+    Tbl_ScheckArt->SetDisplayWidth(12);
+    Tbl_ScheckBetrag = Tbl_Scheck.AddField(QStringLiteral("Betrag"), TFieldType::ftCurrency);
+    Tbl_ScheckScheck_art = Tbl_Scheck.AddField(QStringLiteral("Scheck_art"), TFieldType::ftInteger);
+    Tbl_ScheckScheck_art->SetVisible(false);
+    Tbl_ScheckBuchdatum = Tbl_Scheck.AddField(QStringLiteral("Buchdatum"), TFieldType::ftDate);
+    Tbl_ScheckKonto = Tbl_Scheck.AddField(QStringLiteral("Konto"), TFieldType::ftInteger);
+    Tbl_ScheckKonto->SetVisible(false);
+
+    // No parameter: the link to Scr_Schecks only makes the sum follow every
+    // change of the check table's current record.
+    SQL_Schecks.SetSQL({QStringLiteral("SELECT SUM(Betrag) As Summe"), QStringLiteral("FROM Scheck"),
+                        QStringLiteral("WHERE Gebucht='Nein'"), QString()});
+    SQL_SchecksSumme = SQL_Schecks.AddField(QStringLiteral("Summe"), TFieldType::ftCurrency);
+
+    Scr_Schecks.SetDataSet(&Tbl_Scheck);
+    Scr_Scheck_art.SetDataSet(&Tbl_Scheck_Art);
+    Scr_Sql_Schecks.SetDataSet(&SQL_Schecks);
+    SQL_Schecks.SetDataSource(&Scr_Schecks);
+}
+
+ScheckListeData::ScheckListeData()
+{
+    Query1.SetSQL({QStringLiteral("Select"), QStringLiteral("  scheckar.\"Scheck_art\","),
+                   QStringLiteral("  scheckar.\"Scheckart\""), QStringLiteral("From scheckar"),
+                   QStringLiteral("As scheckar")});
+    Query2.SetSQL({QStringLiteral("Select"), QStringLiteral("  scheck.\"Schecknummer\","), QStringLiteral("  "),
+                   QStringLiteral("  scheck.\"Ausstelldatum\","), QStringLiteral("  scheck.\"Verwendungszweck\","),
+                   QStringLiteral("  scheck.\"Gebucht\","), QStringLiteral("  scheck.\"Betrag\""),
+                   QStringLiteral("From Scheck As scheck"), QStringLiteral("Where  scheck.Scheck_art =:Scheck_art"),
+                   QString()});
+    Query2Schecknummer = Query2.AddField(QStringLiteral("Schecknummer"), TFieldType::ftInteger);
+    Query2Ausstelldatum = Query2.AddField(QStringLiteral("Ausstelldatum"), TFieldType::ftDate);
+    Query2Verwendungszweck = Query2.AddField(QStringLiteral("Verwendungszweck"), TFieldType::ftString, 60);
+    Query2Verwendungszweck->SetDisplayWidth(25);
+    Query2Gebucht = Query2.AddField(QStringLiteral("Gebucht"), TFieldType::ftString, 10);
+    Query2Betrag = Query2.AddField(QStringLiteral("Betrag"), TFieldType::ftCurrency);
+
+    SQL_Gesamt.SetSQL({QStringLiteral("SELECT SUM(Betrag) As Summe"), QStringLiteral("FROM Scheck"),
+                       QStringLiteral("Where  scheck.Scheck_art =:Scheck_art"), QString()});
+    SQL_Offen.SetSQL({QStringLiteral("SELECT SUM(Betrag) As Summe"), QStringLiteral("FROM Scheck"),
+                      QStringLiteral("Where  scheck.Scheck_art =:Scheck_art AND  Gebucht='Nein'"), QString()});
+    SQL_Bezahlt.SetSQL({QStringLiteral("SELECT SUM(Betrag) As Summe"), QStringLiteral("FROM Scheck"),
+                        QStringLiteral("Where  scheck.Scheck_art =:Scheck_art AND  Gebucht='Ja'")});
+    SQL_GesamtSumme = SQL_Gesamt.AddField(QStringLiteral("Summe"), TFieldType::ftCurrency);
+    SQL_OffenSumme = SQL_Offen.AddField(QStringLiteral("Summe"), TFieldType::ftCurrency);
+    SQL_BezahltSumme = SQL_Bezahlt.AddField(QStringLiteral("Summe"), TFieldType::ftCurrency);
+
+    DataSource1.SetDataSet(&Query1);
+    DataSource2.SetDataSet(&Query2);
+    DataSource3.SetDataSet(&SQL_Gesamt);
+    DataSource4.SetDataSet(&SQL_Offen);
+    DataSource5.SetDataSet(&SQL_Bezahlt);
+    Query2.SetDataSource(&DataSource1);
+    SQL_Gesamt.SetDataSource(&DataSource1);
+    SQL_Offen.SetDataSource(&DataSource1);
+    SQL_Bezahlt.SetDataSource(&DataSource1);
+}
+
+TSummenData::TSummenData()
+{
+    SQL_Offen.SetSQL({QStringLiteral("SELECT SUM(Betrag) As Summe1"), QStringLiteral("FROM Scheck"),
+                      QStringLiteral("Where  Gebucht='Nein'"), QString()});
+    SQL_Bezahlt.SetSQL({QStringLiteral("SELECT SUM(Betrag) As Summe2"), QStringLiteral("FROM Scheck"),
+                        QStringLiteral("Where  Gebucht='Ja'")});
+    SQL_Gesamt.SetSQL({QStringLiteral("SELECT SUM(Betrag) As Summe3"), QStringLiteral("FROM Scheck")});
+    SQL_OffenSumme1 = SQL_Offen.AddField(QStringLiteral("Summe1"), TFieldType::ftCurrency);
+    SQL_BezahltSumme2 = SQL_Bezahlt.AddField(QStringLiteral("Summe2"), TFieldType::ftCurrency);
+    SQL_GesamtSumme3 = SQL_Gesamt.AddField(QStringLiteral("Summe3"), TFieldType::ftCurrency);
+    DataSource1.SetDataSet(&SQL_Offen);
+    DataSource2.SetDataSet(&SQL_Bezahlt);
+    DataSource3.SetDataSet(&SQL_Gesamt);
+}
+
+ScheckArtData::ScheckArtData()
+{
+    TBL_ScheckArt.SetTableName(ScheckarFileName());
+    TBL_ScheckArtScheck_art = TBL_ScheckArt.AddField(QStringLiteral("Scheck_art"), TFieldType::ftInteger);
+    TBL_ScheckArtScheck_art->SetVisible(false);
+    TBL_ScheckArtScheckart = TBL_ScheckArt.AddField(QStringLiteral("Scheckart"), TFieldType::ftString, 40);
+    TBL_ScheckArtScheckart->SetDisplayWidth(20);
+    Src_ScheckArt.SetDataSet(&TBL_ScheckArt);
+}
+
+Checkbook::Checkbook()
+{
+    // The Art column's text; the main window may hang its own handler here.
+    Hauptfenster.Tbl_ScheckArt->OnGetText = [this](TField &, QString &text, bool) {
+        text = ArtText(Hauptfenster.Tbl_ScheckScheck_art->AsInteger());
+    };
+}
+
+std::array<TDataSet *, 13> Checkbook::CheckbookDatasets()
+{
+    return {&Hauptfenster.Tbl_Scheck_Art, &Hauptfenster.Tbl_Scheck, &Hauptfenster.SQL_Schecks,
+            &ScheckListe.Query1,          &ScheckListe.Query2,      &ScheckListe.SQL_Gesamt,
+            &ScheckListe.SQL_Offen,       &ScheckListe.SQL_Bezahlt, &TSummen.SQL_Gesamt,
+            &TSummen.SQL_Offen,           &TSummen.SQL_Bezahlt,     &ScheckArt.TBL_ScheckArt,
+            &ScheckArt.TSQL};
+}
+
+void Checkbook::CloseCheckbookDatasets()
+{
+    for (TDataSet *dataSet : CheckbookDatasets())
+        dataSet->Close();
+}
+
+void Checkbook::BindCheckbook(const QString &directory)
+{
+    CloseCheckbookDatasets();
+    const QString name = directory.isEmpty() || directory.endsWith(u'/') ? directory : directory + u'/';
+    const auto dataSets = CheckbookDatasets();
+    for (TDataSet *dataSet : dataSets)
+        dataSet->SetDatabaseName(name);
+    // TSQL (the last) gets its text when it is used and is opened then.
+    for (size_t i = 0; i + 1 < dataSets.size(); ++i)
+        dataSets[i]->Open();
+}
+
+QString Checkbook::ArtText(int scheckArt) const
+{
+    int number = static_cast<qint16>(scheckArt);
+    if (number < 1)
+        number = 1;
+    const QVariant name = Hauptfenster.Tbl_Scheck_Art.LookupKey(number, QStringLiteral("Scheckart"));
+    if (!name.isValid())
+        return QStringLiteral("unbekannt");
+    return name.toString();
+}
+
+void Checkbook::CreateTableLike(TTable &source, const QString &directory, const QString &fileName)
+{
+    ::CreateTableLike(Hauptfenster.New_Tbl, source, directory, fileName);
+}
+
+void Checkbook::CreateTableLikeWithRows(TTable &source, const QString &directory, const QString &fileName)
+{
+    ::CreateTableLikeWithRows(Hauptfenster.New_Tbl, source, directory, fileName);
+}
+
+void SetInUseQuery(TQuery &query, const TField &scheckArtField)
+{
+    query.SetSQL({QStringLiteral("SELECT * FROM Scheck WHERE Scheck_art=:Scheck_art")});
+    if (scheckArtField.IsNull())
+        query.ClearParam(QStringLiteral("Scheck_art"));
+    else
+        query.SetParam(QStringLiteral("Scheck_art"), scheckArtField.AsInteger());
+}

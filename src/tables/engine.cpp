@@ -1,0 +1,26 @@
+// How the engine finds table files and names their tables.
+#include "tables/engine.h"
+
+#include "base/filenames.h"
+
+#include <QFileInfo>
+
+QString FindTableFile(const QString &directory, const QString &fileName)
+{
+    const QString path = FindFileNoCase(directory.isEmpty() ? QStringLiteral(".") : directory, fileName);
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return QString();
+    return path;
+}
+
+QString TableNameOfFile(const QString &fileName)
+{
+    QString base = QFileInfo(fileName).fileName();
+    const qsizetype dot = base.indexOf(u'.');
+    if (dot > 0)
+        base.truncate(dot);
+    base = base.toLower();
+    if (!base.isEmpty())
+        base[0] = base.at(0).toUpper();
+    return base;
+}

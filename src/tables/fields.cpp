@@ -1,0 +1,356 @@
+// Field objects: reading and writing one column of the active record, and
+// the conversions between stored values and text by the field's type.
+#include "tables/fields.h"
+
+#include "tables/dataset.h"
+#include "tables/dberrors.h"
+
+#include "dateedit/datetext.h"
+#include "dateedit/regional.h"
+
+#include <QDate>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+bool isIntegerType(TFieldType t)
+{
+    return t == TFieldType::ftSmallint || t == TFieldType::ftInteger || t == TFieldType::ftAutoInc;
+}
+
+bool isFloatType(TFieldType t)
+{
+    return t == TFieldType::ftFloat || t == TFieldType::ftCurrency;
+}
+
+// Decimal digits with an optional sign; blanks around are allowed.
+bool parseInteger(const QString &text, qint64 &value)
+{
+    const QString t = text.trimmed();
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < t.size() && (t.at(i) == u'+' || t.at(i) == u'-'))
+        negative = t.at(i++) == u'-';
+    if (i == t.size())
+        return false;
+    qint64 v = 0;
+    for (; i < t.size(); ++i) {
+        const char16_t c = t.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            return false;
+        v = v * 10 + (c - u'0');
+        if (v > (qint64(1) << 40))
+            return false;
+    }
+    value = negative ? -v : v;
+    return true;
+}
+
+// The general number format: up to 15 significant digits, the regional
+// decimal separator.
+QString floatToText(double v)
+{
+    QString text = QString::number(v, 'g', 15);
+    text.replace(u'.', Regional().decimalSeparator);
+    return text;
+}
+
+} // namespace
+
+int NaturalDisplayWidth(TFieldType type, int size)
+{
+    switch (type) {
+    case TFieldType::ftString:
+        return size > 0 ? size : 20;
+    case TFieldType::ftSmallint:
+        return 6;
+    case TFieldType::ftInteger:
+    case TFieldType::ftAutoInc:
+        return 11;
+    case TFieldType::ftFloat:
+    case TFieldType::ftCurrency:
+    case TFieldType::ftDate:
+        return 10;
+    case TFieldType::ftUnknown:
+        break;
+    }
+    return 10;
+}
+
+TField::TField(TDataSet *dataSet, QString fieldName, TFieldType type, int size, TFieldKind kind)
+    : m_dataSet(dataSet), m_fieldName(std::move(fieldName)), m_dataType(type), m_size(size), m_kind(kind)
+{
+}
+
+int TField::Index() const
+{
+    const QList<TField *> fields = m_dataSet->Fields();
+    return static_cast<int>(fields.indexOf(const_cast<TField *>(this)));
+}
+
+int TField::DisplayWidth() const
+{
+    return m_displayWidth > 0 ? m_displayWidth : NaturalDisplayWidth(m_dataType, m_size);
+}
+
+bool TField::RightAligned() const
+{
+    return isIntegerType(m_dataType) || isFloatType(m_dataType);
+}
+
+bool TField::IsValidChar(QChar c) const
+{
+    if (isIntegerType(m_dataType))
+        return c == u'+' || c == u'-' || (c >= u'0' && c <= u'9');
+    if (isFloatType(m_dataType))
+        return c == u'+' || c == u'-' || (c >= u'0' && c <= u'9') || c == Regional().decimalSeparator
+            || c == u'e' || c == u'E';
+    return true;
+}
+
+const TValue &TField::storedValue() const
+{
+    static const TValue empty;
+    const TRecord *record = m_column >= 0 ? m_dataSet->ActiveRecord() : nullptr;
+    return record ? record->Values[static_cast<size_t>(m_column)] : empty;
+}
+
+bool TField::IsNull() const
+{
+    return IsNullValue(storedValue());
+}
+
+QString TField::AsString() const
+{
+    const TValue &v = storedValue();
+    if (const auto *s = std::get_if<QString>(&v))
+        return *s;
+    if (const auto *i = std::get_if<qint64>(&v)) {
+        if (m_dataType == TFieldType::ftDate)
+            return DateToText(static_cast<double>(*i));
+        return QString::number(*i);
+    }
+    if (const auto *d = std::get_if<double>(&v)) {
+        if (m_dataType == TFieldType::ftDate)
+            return DateToText(*d);
+        if (isIntegerType(m_dataType))
+            return QString::number(static_cast<qint64>(std::llround(*d)));
+        return floatToText(*d);
+    }
+    return QString();
+}
+
+qint32 TField::AsInteger() const
+{
+    const TValue &v = storedValue();
+    if (const auto *i = std::get_if<qint64>(&v))
+        return static_cast<qint32>(*i);
+    if (const auto *d = std::get_if<double>(&v))
+        return static_cast<qint32>(m_dataType == TFieldType::ftDate ? std::floor(*d) : std::llround(*d));
+    if (const auto *s = std::get_if<QString>(&v)) {
+        qint64 n = 0;
+        if (!parseInteger(*s, n) || n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max())
+            throw EDatabaseError(DbMessages::InvalidIntegerValue().arg(*s, m_fieldName));
+        return static_cast<qint32>(n);
+    }
+    return 0;
+}
+
+double TField::AsFloat() const
+{
+    const TValue &v = storedValue();
+    if (const auto *i = std::get_if<qint64>(&v))
+        return static_cast<double>(*i);
+    if (const auto *d = std::get_if<double>(&v))
+        return *d;
+    if (const auto *s = std::get_if<QString>(&v)) {
+        double d = 0;
+        if (!ParseFloat(*s, d))
+            throw EDatabaseError(DbMessages::InvalidFloatValue().arg(*s, m_fieldName));
+        return d;
+    }
+    return 0.0;
+}
+
+TDateTime TField::AsDateTime() const
+{
+    const TValue &v = storedValue();
+    if (const auto *s = std::get_if<QString>(&v))
+        return ParseDate(*s);
+    return AsFloat();
+}
+
+QVariant TField::Value() const
+{
+    const TValue &v = storedValue();
+    if (const auto *i = std::get_if<qint64>(&v)) {
+        if (m_dataType == TFieldType::ftDate)
+            return ValueToDate(static_cast<double>(*i));
+        return isIntegerType(m_dataType) ? QVariant(static_cast<qint32>(*i)) : QVariant(*i);
+    }
+    if (const auto *d = std::get_if<double>(&v)) {
+        if (m_dataType == TFieldType::ftDate)
+            return ValueToDate(*d);
+        return *d;
+    }
+    if (const auto *s = std::get_if<QString>(&v))
+        return *s;
+    return QVariant();
+}
+
+
+void TField::Clear()
+{
+    if (m_kind == TFieldKind::fkCalculated)
+        throw EDatabaseError(DbMessages::ReadOnlyField().arg(m_fieldName));
+    TRecord *record = m_dataSet->WritableRecord();
+    record->Values[static_cast<size_t>(m_column)] = std::monostate();
+    m_dataSet->FieldChanged(this);
+}
+
+void TField::SetAsString(const QString &text)
+{
+    if (m_kind == TFieldKind::fkCalculated)
+        throw EDatabaseError(DbMessages::ReadOnlyField().arg(m_fieldName));
+    TValue value;
+    if (text.isEmpty()) {
+        value = std::monostate();
+    } else if (isIntegerType(m_dataType)) {
+        qint64 n = 0;
+        const qint64 lo = m_dataType == TFieldType::ftSmallint ? -32768 : std::numeric_limits<qint32>::min();
+        const qint64 hi = m_dataType == TFieldType::ftSmallint ? 32767 : std::numeric_limits<qint32>::max();
+        if (!parseInteger(text, n) || n < lo || n > hi)
+            throw EDatabaseError(DbMessages::InvalidIntegerValue().arg(text, m_fieldName));
+        value = n;
+    } else if (isFloatType(m_dataType)) {
+        double d = 0;
+        if (!ParseFloat(text, d))
+            throw EDatabaseError(DbMessages::InvalidFloatValue().arg(text, m_fieldName));
+        value = d;
+    } else if (m_dataType == TFieldType::ftDate) {
+        value = std::floor(ParseDate(text));
+    } else {
+        value = m_size > 0 && text.size() > m_size ? text.left(m_size) : text;
+    }
+    TRecord *record = m_dataSet->WritableRecord();
+    record->Values[static_cast<size_t>(m_column)] = std::move(value);
+    m_dataSet->FieldChanged(this);
+}
+
+void TField::SetAsInteger(qint32 value)
+{
+    if (m_dataType == TFieldType::ftString) {
+        SetAsString(QString::number(value));
+        return;
+    }
+    if (m_kind == TFieldKind::fkCalculated)
+        throw EDatabaseError(DbMessages::ReadOnlyField().arg(m_fieldName));
+    TRecord *record = m_dataSet->WritableRecord();
+    if (isFloatType(m_dataType) || m_dataType == TFieldType::ftDate)
+        record->Values[static_cast<size_t>(m_column)] = static_cast<double>(value);
+    else
+        record->Values[static_cast<size_t>(m_column)] = static_cast<qint64>(value);
+    m_dataSet->FieldChanged(this);
+}
+
+void TField::SetAsFloat(double value)
+{
+    if (m_dataType == TFieldType::ftString) {
+        SetAsString(floatToText(value));
+        return;
+    }
+    if (isIntegerType(m_dataType)) {
+        SetAsInteger(static_cast<qint32>(std::llround(value)));
+        return;
+    }
+    if (m_kind == TFieldKind::fkCalculated)
+        throw EDatabaseError(DbMessages::ReadOnlyField().arg(m_fieldName));
+    TRecord *record = m_dataSet->WritableRecord();
+    record->Values[static_cast<size_t>(m_column)] = m_dataType == TFieldType::ftDate ? std::floor(value) : value;
+    m_dataSet->FieldChanged(this);
+}
+
+void TField::SetAsDateTime(TDateTime value)
+{
+    if (m_dataType == TFieldType::ftString) {
+        SetAsString(DateToText(value));
+        return;
+    }
+    SetAsFloat(value);
+}
+
+void TField::SetValue(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull()) {
+        Clear();
+        return;
+    }
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+        SetAsDateTime(DateToValue(value.toDate()));
+        return;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+        if (isIntegerType(m_dataType)) {
+            const qint64 n = value.toLongLong();
+            if (n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max())
+                throw EDatabaseError(DbMessages::InvalidIntegerValue().arg(value.toString(), m_fieldName));
+            SetAsInteger(static_cast<qint32>(n));
+        } else {
+            SetAsFloat(value.toDouble());
+        }
+        return;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        SetAsFloat(value.toDouble());
+        return;
+    default:
+        SetAsString(value.toString());
+        return;
+    }
+}
+
+QString TField::formattedText(bool displayText) const
+{
+    if (IsNull())
+        return QString();
+    if (isFloatType(m_dataType)) {
+        if (const auto *s = std::get_if<QString>(&storedValue()))
+            return *s;
+        const double d = AsFloat();
+        if (m_dataType == TFieldType::ftCurrency) {
+            if (displayText)
+                return FormatCurrency(d);
+            QString text = QString::number(d, 'f', Regional().currencyDecimals);
+            text.replace(u'.', Regional().decimalSeparator);
+            return text;
+        }
+        return floatToText(d);
+    }
+    return AsString();
+}
+
+QString TField::DisplayText() const
+{
+    if (OnGetText) {
+        QString text;
+        OnGetText(const_cast<TField &>(*this), text, true);
+        return text;
+    }
+    return formattedText(true);
+}
+
+QString TField::Text() const
+{
+    if (OnGetText) {
+        QString text;
+        OnGetText(const_cast<TField &>(*this), text, false);
+        return text;
+    }
+    return formattedText(false);
+}
