@@ -4,6 +4,7 @@
 
 #include "boundwidgets/boundhooks.h"
 #include "boundwidgets/dbedit.h"
+#include "dateedit/regional.h"
 #include "tables/dberrors.h"
 
 #include <QClipboard>
@@ -152,7 +153,6 @@ void TestDBEdit::refusedEditUndoesTheChange()
     edit->end(false);
     if (byKey) {
         QTest::keyClick(edit, Qt::Key_S);
-        QTest::keyClick(edit, Qt::Key_Backspace);
     } else {
         QGuiApplication::clipboard()->setText(QStringLiteral("s"));
         edit->paste();
@@ -233,7 +233,8 @@ void TestDBEdit::conversionErrorOnSave()
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     amount->setFocus();
     amount->selectAll();
-    const QString bad = QStringLiteral("1%1%12").arg(Regional().decimalSeparator);
+    const QChar sep = Regional().decimalSeparator;
+    const QString bad = QStringLiteral("1") + sep + QStringLiteral("1") + sep + QStringLiteral("2");
     QTest::keyClicks(amount, bad);
     QCOMPARE(amount->text(), bad);
     try {
@@ -255,7 +256,8 @@ void TestDBEdit::conversionErrorOnLeaving()
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     amount->setFocus();
     amount->selectAll();
-    const QString bad = QStringLiteral("1%1%12").arg(Regional().decimalSeparator);
+    const QChar sep = Regional().decimalSeparator;
+    const QString bad = QStringLiteral("1") + sep + QStringLiteral("1") + sep + QStringLiteral("2");
     QTest::keyClicks(amount, bad);
     purpose->setFocus(Qt::TabFocusReason);
     QTRY_COMPARE(m_errors.size(), 1);

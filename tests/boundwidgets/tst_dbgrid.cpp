@@ -241,7 +241,8 @@ void TestDBGrid::abandonedMoveSnapsBack()
 {
     QFETCH(bool, removeSilently);
     TTable &checks = m_fixture->Checks;
-    checks.OnNewRecord = [](TDataSet &dataSet) {
+    // As the register does: the preset type marks a new record as changed.
+    checks.AfterInsert = [](TDataSet &dataSet) {
         dataSet.FieldByName(QStringLiteral("Scheck_art"))->SetAsInteger(1);
     };
     checks.BeforePost = [removeSilently](TDataSet &dataSet) {

@@ -163,6 +163,7 @@ void TestDBLookup::boundText()
     QFETCH(QString, expected);
     TQuery sum(QStringLiteral("SQL_Schecks"));
     sum.SetDatabaseName(m_fixture->Directory());
+    sum.AddField(QStringLiteral("Summe"), TFieldType::ftCurrency);
     sum.SetSQL({QStringLiteral("SELECT SUM(Betrag) As Summe"), QStringLiteral("FROM Scheck"), condition});
     TDataSource source(QStringLiteral("Scr_Sql_Schecks"));
     source.SetDataSet(&sum);
