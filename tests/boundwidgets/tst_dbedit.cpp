@@ -4,6 +4,7 @@
 
 #include "boundwidgets/boundhooks.h"
 #include "boundwidgets/dbedit.h"
+#include "boundwidgets/dbgrid.h"
 #include "dateedit/regional.h"
 #include "tables/dberrors.h"
 
@@ -31,6 +32,7 @@ private slots:
     void updateDataWritesOnSave();
     void conversionErrorOnSave();
     void conversionErrorOnLeaving();
+    void leavingForTheGridReportsOnce();
     void keyPressHookRunsFirst();
 
 private:
@@ -272,6 +274,33 @@ void TestDBEdit::conversionErrorOnLeaving()
     QCOMPARE(m_fixture->Checks.FieldByName(QStringLiteral("Betrag"))->AsFloat(), 77.0);
     QVERIFY(!amount->Modified());
     QCOMPARE(m_errors.size(), 1);
+}
+
+// A click into the grid with a refused amount pending: the grid's move runs
+// into the same refusal through the save. One message, no move, and the
+// focus back in the edit.
+void TestDBEdit::leavingForTheGridReportsOnce()
+{
+    TDBEdit *amount = makeEdit(QStringLiteral("Betrag"));
+    auto *grid = new TDBGrid(m_window.get());
+    grid->SetDataSource(&m_fixture->CheckSource);
+    grid->setMinimumHeight(200);
+    m_window->layout()->addWidget(grid);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    amount->setFocus();
+    amount->selectAll();
+    const QChar sep = Regional().decimalSeparator;
+    const QString bad = QStringLiteral("2") + sep + QStringLiteral("2") + sep;
+    QTest::keyClicks(amount, bad);
+    const QRect row = grid->visualRect(grid->GridModel()->index(2, 0));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, row.center());
+    QTRY_VERIFY(amount->hasFocus());
+    QTest::qWait(20);
+    QCOMPARE(m_errors, QStringList{DbMessages::InvalidFloatValue().arg(bad, QStringLiteral("Betrag"))});
+    QCOMPARE(m_fixture->CurrentNumber(), 10);
+    QCOMPARE(grid->currentIndex().row(), 0);
+    QCOMPARE(amount->text(), bad);
 }
 
 void TestDBEdit::keyPressHookRunsFirst()
