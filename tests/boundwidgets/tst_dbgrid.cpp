@@ -52,6 +52,7 @@ private slots:
     void keyPressHook();
     void ctrlDelete_data();
     void ctrlDelete();
+    void ctrlDeleteOnEmptyTable();
     void cellColour_data();
     void cellColour();
 
@@ -352,6 +353,23 @@ void TestDBGrid::ctrlDelete()
     // Delete alone deletes nothing.
     QTest::keyClick(m_grid.get(), Qt::Key_Delete);
     QCOMPARE(m_questions.size(), 1);
+}
+
+// Nothing to delete: no question; a pending new record is only dropped.
+void TestDBGrid::ctrlDeleteOnEmptyTable()
+{
+    BoundFixture empty(QList<FixtureCheck>{});
+    m_grid->SetDataSource(&empty.CheckSource);
+    QTest::keyClick(m_grid.get(), Qt::Key_Delete, Qt::ControlModifier);
+    QVERIFY(m_questions.isEmpty());
+    QVERIFY(m_errors.isEmpty());
+    empty.Checks.Append();
+    QCOMPARE(m_grid->GridModel()->rowCount(), 1);
+    QTest::keyClick(m_grid.get(), Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(m_questions.size(), 1);
+    QCOMPARE(empty.Checks.State(), TDataSetState::dsBrowse);
+    QCOMPARE(m_grid->GridModel()->rowCount(), 0);
+    m_grid->SetDataSource(nullptr);
 }
 
 void TestDBGrid::cellColour_data()
