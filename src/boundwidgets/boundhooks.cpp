@@ -35,6 +35,12 @@ TErrorHook &errorHook()
     return hook;
 }
 
+int &shownErrors()
+{
+    static int count = 0;
+    return count;
+}
+
 } // namespace
 
 QString DeleteRecordQuestion()
@@ -60,9 +66,15 @@ void SetErrorHook(TErrorHook hook)
 
 void ShowErrorMessage(QWidget *parent, const QString &message)
 {
+    ++shownErrors();
     const TErrorHook hook = errorHook();
     if (hook)
         hook(parent, message);
     else
         defaultError(parent, message);
+}
+
+int ShownErrorCount()
+{
+    return shownErrors();
 }

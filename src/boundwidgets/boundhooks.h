@@ -28,6 +28,9 @@ bool ConfirmQuestion(QWidget *parent, const QString &question);
 using TErrorHook = std::function<void(QWidget *parent, const QString &message)>;
 void SetErrorHook(TErrorHook hook);
 void ShowErrorMessage(QWidget *parent, const QString &message);
+// How many errors were shown so far: a control that reports late can tell
+// whether the same failure has been shown in the meantime.
+int ShownErrorCount();
 
 // Runs action where Qt called us (an event handler, a slot): the silent
 // abort ends it quietly, every other error goes to the error hook. Returns

@@ -165,11 +165,15 @@ void TDBEdit::focusOutEvent(QFocusEvent *event)
     }
 }
 
-// Shown after the focus change has finished, never inside it.
+// Shown after the focus change has finished, never inside it; not again
+// when the control that took the focus has shown an error meanwhile (its
+// move ran into the same refusal through the save).
 void TDBEdit::refuseOnExit(const QString &message)
 {
-    QTimer::singleShot(0, this, [this, message] {
-        ShowErrorMessage(this, message);
+    const int shownBefore = ShownErrorCount();
+    QTimer::singleShot(0, this, [this, message, shownBefore] {
+        if (ShownErrorCount() == shownBefore)
+            ShowErrorMessage(this, message);
         setFocus(Qt::OtherFocusReason);
         selectAll();
     });

@@ -94,8 +94,10 @@ void TDBGridModel::resolveColumns()
     const TDataSet *dataSet = DataSet();
     if (dataSet) {
         if (m_columnNames.isEmpty()) {
-            const QList<TField *> all = dataSet->Fields();
-            fields.assign(all.begin(), all.end());
+            for (TField *field : dataSet->Fields()) {
+                if (field->Visible())
+                    fields.push_back(field);
+            }
         } else {
             for (const QString &name : m_columnNames) {
                 if (TField *field = dataSet->FindField(name))

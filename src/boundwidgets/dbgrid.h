@@ -26,8 +26,8 @@ public:
     void SetDataSource(TDataSource *source);
     TDataSet *DataSet() const;
 
-    // The fields shown as columns, by name and in order; empty shows every
-    // field of the dataset. A name the dataset lacks is left out.
+    // The fields shown as columns, by name and in order; empty shows the
+    // dataset's visible fields. A name the dataset lacks is left out.
     const QStringList &Columns() const { return m_columnNames; }
     void SetColumns(const QStringList &fieldNames);
     // The field of a column; nullptr outside the columns.

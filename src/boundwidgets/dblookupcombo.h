@@ -60,10 +60,11 @@ public:
     TKeyPressEvent OnKeyPress;
 
     QTableView *ListView() const { return m_view; }
+    // Opens the drop-down at least as wide as its columns.
+    void showPopup() override;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-    void showPopup() override;
 
 private:
     void syncToField();

@@ -380,8 +380,7 @@ void TDataSet::BeginInsertAppend(bool append)
     } else {
         m_insertRow = m_current < 0 ? 0 : m_current;
     }
-    m_bof = false;
-    m_eof = append;
+    m_bof = m_eof = false;
     SetState(TDataSetState::dsInsert);
     try {
         if (OnNewRecord)
@@ -496,6 +495,7 @@ void TDataSet::Cancel()
     m_editBuffer.reset();
     m_modified = false;
     m_insertRow = -1;
+    m_bof = m_eof = m_records.empty();
     SetState(TDataSetState::dsBrowse);
     DataEvent(TDataEvent::deDataSetChange);
 }

@@ -62,7 +62,8 @@ public:
     // Each applies the leave rule first (CheckBrowseMode); on a closed dataset
     // they fail with "Operation bei geschlossener Datenmenge nicht ausführbar".
     // Eof is set when Next finds no further record, Bof when Prior finds no
-    // earlier one; First sets Bof, Last sets Eof.
+    // earlier one; First sets Bof, Last sets Eof. Both describe the last move:
+    // every other change of the records clears them (sets both when empty).
     void First();
     void Last();
     void Next();

@@ -75,7 +75,12 @@ EDBEngineError EngineError(int code, sqlite3 *db, const QString &file, EngineAct
     case SQLITE_READONLY:
     case SQLITE_PERM:
     case SQLITE_AUTH:
-        text = QStringLiteral("Die Datei '%1' kann nicht geschrieben werden: keine Schreibberechtigung.").arg(file);
+        if (code == SQLITE_READONLY_DIRECTORY)
+            text = QStringLiteral("Die Datei '%1' kann nicht geschrieben werden: keine Schreibberechtigung "
+                                  "für das Verzeichnis '%2'.")
+                       .arg(file, directoryOf(file));
+        else
+            text = QStringLiteral("Die Datei '%1' kann nicht geschrieben werden: keine Schreibberechtigung.").arg(file);
         break;
     case SQLITE_CANTOPEN:
         if (writing && (isAccessErrno(err) || !QFileInfo(directoryOf(file)).isWritable()))

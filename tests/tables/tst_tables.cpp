@@ -1,0 +1,1082 @@
+// The table engine as the windows use it: sequences of dataset operations
+// with the state, the current record and the events they leave behind; the
+// order, the rows a grid reads, the field conversions, the files written,
+// the creation of tables and the engine's messages.
+#include "tables/datasource.h"
+#include "tables/dberrors.h"
+#include "tables/engine.h"
+#include "tables/query.h"
+#include "tables/table.h"
+
+#include "dateedit/regional.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sqlite3.h>
+
+namespace {
+
+RegionalSettings german()
+{
+    RegionalSettings s;
+    s.dateSeparator = u'.';
+    s.shortDateFormat = QStringLiteral("dd.MM.yyyy");
+    s.decimalSeparator = u',';
+    s.thousandSeparator = u'.';
+    s.currencyString = QStringLiteral("€");
+    s.currencyFormat = 3;
+    s.negCurrFormat = 8;
+    return s;
+}
+
+// Runs SQL straight through SQLite, as another program would.
+void rawExec(const QString &file, const QString &sql)
+{
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(file).constData(), &db), SQLITE_OK);
+    char *error = nullptr;
+    const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error);
+    const QString message = QString::fromUtf8(error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+    QVERIFY2(rc == SQLITE_OK, qPrintable(message));
+}
+
+QStringList rawRows(const QString &file, const QString &sql)
+{
+    QStringList rows;
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            QStringList cells;
+            for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, i));
+                cells << (text ? QString::fromUtf8(text) : QStringLiteral("NULL"));
+            }
+            rows << cells.join(u'|');
+        }
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return rows;
+}
+
+// T.DB: Nr (integer) and Name (text 20), indexes on both, rows Nr 10, 20, 30.
+QString makeTable(const QString &dir, bool nameRequired = false, bool withRows = true)
+{
+    TTable t(QStringLiteral("fixture"));
+    t.SetDatabaseName(dir);
+    t.SetTableName(QStringLiteral("T.DB"));
+    t.FieldDefs = {{QStringLiteral("Nr"), TFieldType::ftInteger, 0, false},
+                   {QStringLiteral("Name"), TFieldType::ftString, 20, nameRequired}};
+    t.IndexDefs = {{QStringLiteral("Nr"), QStringLiteral("Nr"), {}}, {QStringLiteral("Name"), QStringLiteral("Name"), {}}};
+    t.CreateTable();
+    const QString file = dir + QStringLiteral("/T.DB");
+    if (withRows)
+        rawExec(file, QStringLiteral("INSERT INTO T VALUES (20, 'b'); INSERT INTO T VALUES (10, 'c'); "
+                                     "INSERT INTO T VALUES (30, 'a');"));
+    return file;
+}
+
+QString stateText(const TDataSet &ds)
+{
+    static const char *names[] = {"closed", "browse", "edit", "insert"};
+    QString s = QString::fromLatin1(names[static_cast<int>(ds.State())]);
+    if (ds.Active() && ds.Bof())
+        s += QStringLiteral(" bof");
+    if (ds.Active() && ds.Eof())
+        s += QStringLiteral(" eof");
+    return s;
+}
+
+// A bound control that logs what it hears and, like an edit the user typed
+// into, writes its text into its field when the dataset asks for it.
+class LogLink : public TDataLink {
+public:
+    explicit LogLink(QStringList &log) : m_log(log) {}
+    TField *field = nullptr;
+    QString pendingText;
+    bool pending = false;
+
+protected:
+    void ActiveChanged() override { m_log << (Active() ? QStringLiteral("active") : QStringLiteral("inactive")); }
+    void EditingChanged() override
+    {
+        static const char *names[] = {"closed", "browse", "edit", "insert"};
+        m_log << QStringLiteral("state:") + QString::fromLatin1(names[static_cast<int>(DataSet()->State())]);
+    }
+    void DataSetChanged() override { m_log << QStringLiteral("changed"); }
+    void DataSetScrolled() override { m_log << QStringLiteral("scrolled"); }
+    void RecordChanged(TField *f) override
+    {
+        m_log << (f ? QStringLiteral("field:") + f->FieldName() : QStringLiteral("record"));
+    }
+    void UpdateData() override
+    {
+        m_log << QStringLiteral("update");
+        if (pending) {
+            pending = false;
+            field->SetAsString(pendingText);
+        }
+    }
+
+private:
+    QStringList &m_log;
+};
+
+// Handler actions: "abort", "delete+abort" (the save rule that removes a
+// check without number), "set Field=value".
+TDataSet::Event handler(const QString &name, const QString &action, QStringList &log)
+{
+    return [name, action, &log](TDataSet &ds) {
+        log << name;
+        if (action == u"abort")
+            throw EAbort();
+        if (action == u"delete+abort") {
+            ds.Delete();
+            throw EAbort();
+        }
+        if (action.startsWith(u"set ")) {
+            const QString assignment = action.mid(4);
+            ds.FieldByName(assignment.section(u'=', 0, 0))->SetAsString(assignment.section(u'=', 1));
+        }
+    };
+}
+
+QString currentText(const TDataSet &ds, const TField *nr)
+{
+    if (!ds.Active() || ds.CurrentRow() < 0)
+        return QStringLiteral("-");
+    if (ds.IsPendingRow(ds.CurrentRow()))
+        return QStringLiteral("*");
+    const QString t = ds.RowText(ds.CurrentRow(), nr);
+    return t.isEmpty() ? QStringLiteral("()") : t;
+}
+
+QString rowsText(const TDataSet &ds, const TField *nr)
+{
+    QStringList rows;
+    for (int r = 0; r < ds.RowCount(); ++r) {
+        if (ds.IsPendingRow(r))
+            continue;
+        const QString t = ds.RowText(r, nr);
+        rows << (t.isEmpty() ? QStringLiteral("()") : t);
+    }
+    return rows.join(u' ');
+}
+
+QByteArray fileHash(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+} // namespace
+
+class TestTables : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        SetRegionalSettings(german());
+        SetBusyTimeout(200);
+    }
+
+    void operations_data();
+    void operations();
+    void orderSwitch();
+    void rowsForGrid();
+    void findKey();
+    void fieldConversions_data();
+    void fieldConversions();
+    void postWritesTheFile();
+    void requiredAndSizes();
+    void createTableRoundTrip();
+    void createTableReplacesSafely();
+    void appendUpdateRows();
+    void openErrors_data();
+    void openErrors();
+    void lockedByAnotherProgram();
+    void queryBasics();
+    void queryErrors_data();
+    void queryErrors();
+    void queryReusesUnchangedResult();
+};
+
+void TestTables::operations_data()
+{
+    QTest::addColumn<QString>("fixture");  // rows | empty | required
+    QTest::addColumn<QString>("handlers"); // Event=action;...
+    QTest::addColumn<QString>("ops");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QString>("rows");
+    QTest::addColumn<QString>("events");
+
+    // Moves.
+    QTest::newRow("open: the first record in index order is current")
+        << "rows" << "" << "open" << "browse bof" << "10" << "10 20 30" << "active";
+    QTest::newRow("next and prior raise a scroll each")
+        << "rows" << "" << "open next next prior" << "browse" << "20" << "10 20 30"
+        << "active scrolled scrolled scrolled";
+    QTest::newRow("next on the last record sets eof and does not scroll")
+        << "rows" << "" << "open last next" << "browse eof" << "30" << "10 20 30" << "active scrolled";
+    QTest::newRow("first sets bof")
+        << "rows" << "" << "open last first" << "browse bof" << "10" << "10 20 30" << "active scrolled scrolled";
+    QTest::newRow("moves on a closed table fail")
+        << "rows" << "" << "next" << "closed" << "-" << ""
+        << "!Operation bei geschlossener Datenmenge nicht ausführbar";
+    QTest::newRow("an empty table is at bof and eof")
+        << "empty" << "" << "open next" << "browse bof eof" << "-" << "" << "active";
+
+    // Edit.
+    QTest::newRow("edit: record change, then AfterEdit")
+        << "rows" << "" << "open edit" << "edit bof" << "10" << "10 20 30" << "active state:edit record AfterEdit";
+    QTest::newRow("edit while editing does nothing")
+        << "rows" << "" << "open edit edit" << "edit bof" << "10" << "10 20 30" << "active state:edit record AfterEdit";
+    QTest::newRow("edit on an empty table inserts")
+        << "empty" << "" << "open edit" << "insert" << "*" << "" << "active state:insert NewRecord changed AfterInsert";
+    QTest::newRow("a field change is no record change")
+        << "rows" << "" << "open edit Name=x" << "edit bof" << "10" << "10 20 30"
+        << "active state:edit record AfterEdit field:Name";
+    QTest::newRow("text that does not convert is refused, editing goes on")
+        << "rows" << "" << "open edit Nr=abc" << "edit bof" << "10" << "10 20 30"
+        << "active state:edit record AfterEdit !'abc' ist kein gültiger Integerwert für Feld 'Nr'";
+
+    // Insert and append.
+    QTest::newRow("insert: NewRecord, changed mark cleared, AfterInsert")
+        << "rows" << "" << "open next insert" << "insert" << "*" << "10 20 30"
+        << "active scrolled state:insert NewRecord changed AfterInsert";
+    QTest::newRow("post puts the new record at its place in the order")
+        << "rows" << "" << "open append Nr=15 post" << "browse" << "15" << "10 15 20 30"
+        << "active state:insert NewRecord changed AfterInsert field:Nr update BeforePost state:browse changed";
+    QTest::newRow("post of an edited record moves it to its new place")
+        << "rows" << "" << "open edit Nr=40 post" << "browse" << "40" << "20 30 40"
+        << "active state:edit record AfterEdit field:Nr update BeforePost state:browse changed";
+    QTest::newRow("post while browsing does nothing")
+        << "rows" << "" << "open post" << "browse bof" << "10" << "10 20 30" << "active";
+
+    // Cancel.
+    QTest::newRow("cancel drops the changes of an edit")
+        << "rows" << "" << "open edit Nr=40 cancel" << "browse" << "10" << "10 20 30"
+        << "active state:edit record AfterEdit field:Nr state:browse changed";
+    QTest::newRow("cancel of an insert returns to the record before")
+        << "rows" << "" << "open next insert cancel" << "browse" << "20" << "10 20 30"
+        << "active scrolled state:insert NewRecord changed AfterInsert state:browse changed";
+    QTest::newRow("cancel of an append leaves the last record current")
+        << "rows" << "" << "open append cancel" << "browse" << "30" << "10 20 30"
+        << "active state:insert NewRecord changed AfterInsert state:browse changed";
+
+    // The leave rule.
+    QTest::newRow("leave rule: an untouched new record is dropped before the move")
+        << "rows" << "" << "open append prior" << "browse" << "20" << "10 20 30"
+        << "active state:insert NewRecord changed AfterInsert update state:browse changed scrolled";
+    QTest::newRow("leave rule: a changed new record is saved before the move")
+        << "rows" << "" << "open append Nr=25 first" << "browse bof" << "10" << "10 20 25 30"
+        << "active state:insert NewRecord changed AfterInsert field:Nr update update BeforePost state:browse "
+           "changed scrolled";
+    QTest::newRow("leave rule: an abandoned save stops the move")
+        << "rows" << "BeforePost=abort" << "open append Nr=25 first" << "insert" << "*" << "10 20 30"
+        << "active state:insert NewRecord changed AfterInsert field:Nr update update BeforePost !abort";
+    QTest::newRow("a value set in AfterInsert marks the record as changed")
+        << "rows" << "AfterInsert=set Name=neu" << "open append next" << "browse" << "10" << "() 10 20 30"
+        << "active state:insert NewRecord changed AfterInsert field:Name update update BeforePost state:browse "
+           "changed scrolled";
+    QTest::newRow("a value set in OnNewRecord does not")
+        << "rows" << "OnNewRecord=set Name=x" << "open append prior" << "browse" << "20" << "10 20 30"
+        << "active state:insert NewRecord field:Name changed AfterInsert update state:browse changed scrolled";
+    QTest::newRow("save rule: a new record removed in BeforePost, the move does not happen")
+        << "rows" << "BeforePost=delete+abort" << "open append Nr=25 first" << "browse" << "30" << "10 20 30"
+        << "active state:insert NewRecord changed AfterInsert field:Nr update update BeforePost state:browse "
+           "changed !abort";
+    QTest::newRow("save rule: a stored record being edited is deleted in BeforePost")
+        << "rows" << "BeforePost=delete+abort;BeforeDelete=" << "open next edit Name=zz post" << "browse" << "30"
+        << "10 30"
+        << "active scrolled state:edit record AfterEdit field:Name update BeforePost BeforeDelete state:browse "
+           "changed !abort";
+    QTest::newRow("leave rule before insert saves the pending record")
+        << "rows" << "" << "open append Nr=5 insert" << "insert" << "*" << "5 10 20 30"
+        << "active state:insert NewRecord changed AfterInsert field:Nr update update BeforePost state:browse "
+           "changed state:insert NewRecord changed AfterInsert";
+    QTest::newRow("refresh applies the leave rule and keeps the record current")
+        << "rows" << "" << "open append Nr=5 refresh" << "browse" << "5" << "5 10 20 30"
+        << "active state:insert NewRecord changed AfterInsert field:Nr update update BeforePost state:browse "
+           "changed changed";
+    QTest::newRow("bound controls write their texts before the save")
+        << "rows" << "" << "open edit ctl:Nr=35 post" << "browse" << "35" << "20 30 35"
+        << "active state:edit record AfterEdit update field:Nr BeforePost state:browse changed";
+    QTest::newRow("leave rule: a control's text makes an untouched record changed")
+        << "rows" << "" << "open append ctl:Nr=25 first" << "browse bof" << "10" << "10 20 25 30"
+        << "active state:insert NewRecord changed AfterInsert update field:Nr update BeforePost state:browse "
+           "changed scrolled";
+    QTest::newRow("required field: the save fails before BeforePost")
+        << "required" << "" << "open append Nr=5 post" << "insert" << "*" << "10 20 30"
+        << "active state:insert NewRecord changed AfterInsert field:Nr update !Feld 'Name' muß einen Wert haben";
+    QTest::newRow("close drops the pending record without any event of it")
+        << "rows" << "" << "open append Nr=5 close open" << "browse bof" << "10" << "10 20 30"
+        << "active state:insert NewRecord changed AfterInsert field:Nr inactive active";
+
+    // Delete.
+    QTest::newRow("delete: BeforeDelete, then the next record is current")
+        << "rows" << "BeforeDelete=" << "open next delete" << "browse" << "30" << "10 30"
+        << "active scrolled BeforeDelete changed";
+    QTest::newRow("deleting the last record makes the new last one current")
+        << "rows" << "" << "open last delete" << "browse" << "20" << "10 20" << "active scrolled changed";
+    QTest::newRow("BeforeDelete may abandon the deletion")
+        << "rows" << "BeforeDelete=abort" << "open delete" << "browse bof" << "10" << "10 20 30"
+        << "active BeforeDelete !abort";
+    QTest::newRow("delete of a record being inserted only drops it")
+        << "rows" << "BeforeDelete=" << "open append Nr=5 delete" << "browse" << "30" << "10 20 30"
+        << "active state:insert NewRecord changed AfterInsert field:Nr state:browse changed";
+    QTest::newRow("delete on an empty table fails")
+        << "empty" << "" << "open delete" << "browse bof eof" << "-" << ""
+        << "active !Operation bei leerer Datenmenge nicht ausführbar";
+    QTest::newRow("delete on a closed table fails")
+        << "rows" << "" << "delete" << "closed" << "-" << ""
+        << "!Operation bei geschlossener Datenmenge nicht ausführbar";
+    QTest::newRow("deleting every record leaves an empty table")
+        << "rows" << "" << "open delete delete delete" << "browse bof eof" << "-" << ""
+        << "active changed changed changed";
+}
+
+void TestTables::operations()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, handlers);
+    QFETCH(QString, ops);
+    QFETCH(QString, state);
+    QFETCH(QString, current);
+    QFETCH(QString, rows);
+    QFETCH(QString, events);
+
+    QTemporaryDir dir;
+    makeTable(dir.path(), fixture == u"required", fixture != u"empty");
+
+    QStringList log;
+    TTable table(QStringLiteral("Tbl"));
+    table.SetDatabaseName(dir.path());
+    table.SetTableName(QStringLiteral("t.db"));
+    table.SetIndexFieldNames(QStringLiteral("Nr"));
+    TField *nr = table.AddField(QStringLiteral("Nr"), TFieldType::ftInteger);
+    table.AddField(QStringLiteral("Name"), TFieldType::ftString, 20);
+    table.OnNewRecord = handler(QStringLiteral("NewRecord"), QString(), log);
+    table.AfterInsert = handler(QStringLiteral("AfterInsert"), QString(), log);
+    table.AfterEdit = handler(QStringLiteral("AfterEdit"), QString(), log);
+    table.BeforePost = handler(QStringLiteral("BeforePost"), QString(), log);
+    for (const QString &h : handlers.split(u';', Qt::SkipEmptyParts)) {
+        const QString event = h.section(u'=', 0, 0);
+        const QString action = h.section(u'=', 1);
+        TDataSet::Event e = handler(event == u"OnNewRecord" ? QStringLiteral("NewRecord") : event, action, log);
+        if (event == u"OnNewRecord")
+            table.OnNewRecord = e;
+        else if (event == u"AfterInsert")
+            table.AfterInsert = e;
+        else if (event == u"BeforePost")
+            table.BeforePost = e;
+        else if (event == u"BeforeDelete")
+            table.BeforeDelete = e;
+    }
+    TDataSource source;
+    source.SetDataSet(&table);
+    LogLink link(log);
+    link.SetDataSource(&source);
+    log.clear();
+
+    for (const QString &op : ops.split(u' ', Qt::SkipEmptyParts)) {
+        try {
+            if (op == u"open")
+                table.Open();
+            else if (op == u"close")
+                table.Close();
+            else if (op == u"first")
+                table.First();
+            else if (op == u"last")
+                table.Last();
+            else if (op == u"next")
+                table.Next();
+            else if (op == u"prior")
+                table.Prior();
+            else if (op == u"insert")
+                table.Insert();
+            else if (op == u"append")
+                table.Append();
+            else if (op == u"edit")
+                table.Edit();
+            else if (op == u"post")
+                table.Post();
+            else if (op == u"cancel")
+                table.Cancel();
+            else if (op == u"delete")
+                table.Delete();
+            else if (op == u"refresh")
+                table.Refresh();
+            else if (op.startsWith(u"ctl:")) {
+                link.field = table.FieldByName(op.mid(4).section(u'=', 0, 0));
+                link.pendingText = op.section(u'=', 1);
+                link.pending = true;
+            } else if (op.contains(u'='))
+                table.FieldByName(op.section(u'=', 0, 0))->SetAsString(op.section(u'=', 1));
+            else
+                QFAIL(qPrintable(QStringLiteral("unknown operation ") + op));
+        } catch (const EAbort &) {
+            log << QStringLiteral("!abort");
+        } catch (const Exception &e) {
+            log << u'!' + e.message();
+        }
+    }
+    QCOMPARE(stateText(table), state);
+    QCOMPARE(currentText(table, nr), current);
+    QCOMPARE(rowsText(table, nr), rows);
+    QCOMPARE(log.join(u' '), events);
+
+    // What the table shows of its stored records is what the file holds.
+    if (table.Active()) {
+        QStringList fileRows;
+        for (const QString &r : rawRows(dir.filePath(QStringLiteral("T.DB")), QStringLiteral("SELECT Nr FROM T ORDER BY Nr, rowid")))
+            fileRows << (r == u"NULL" ? QStringLiteral("()") : r);
+        QCOMPARE(fileRows.join(u' '), rows);
+    }
+}
+
+void TestTables::orderSwitch()
+{
+    QTemporaryDir dir;
+    makeTable(dir.path());
+    TTable table(QStringLiteral("Tbl"));
+    table.SetDatabaseName(dir.path());
+    table.SetTableName(QStringLiteral("T.DB"));
+    table.SetIndexFieldNames(QStringLiteral("Nr"));
+    table.Open();
+    TField *nr = table.FieldByName(QStringLiteral("Nr"));
+    table.Next(); // 20 / b
+
+    // The current record stays current in the new order.
+    table.SetIndexFieldNames(QStringLiteral("Name"));
+    QCOMPARE(rowsText(table, nr), QStringLiteral("30 20 10"));
+    QCOMPARE(nr->AsInteger(), 20);
+    QCOMPARE(table.CurrentRow(), 1);
+
+    // A pending record is saved first; an abandoned save keeps the order.
+    table.BeforePost = [](TDataSet &) { throw EAbort(); };
+    table.Append();
+    table.FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("0"));
+    QVERIFY_THROWS_EXCEPTION(EAbort, table.SetIndexFieldNames(QStringLiteral("Nr")));
+    QCOMPARE(table.IndexFieldNames(), QStringLiteral("Name"));
+    QCOMPARE(table.State(), TDataSetState::dsInsert);
+    table.BeforePost = nullptr;
+    nr->SetAsInteger(5);
+    table.SetIndexFieldNames(QStringLiteral("Nr"));
+    QCOMPARE(rowsText(table, nr), QStringLiteral("5 10 20 30"));
+    QCOMPARE(nr->AsInteger(), 5);
+
+    // Another program wrote in between: the new order reads the file again.
+    rawExec(dir.filePath(QStringLiteral("T.DB")), QStringLiteral("INSERT INTO T VALUES (7, 'zz')"));
+    table.SetIndexFieldNames(QStringLiteral("Name"));
+    QCOMPARE(rowsText(table, nr), QStringLiteral("5 30 20 10 7"));
+
+    // An ordering that the table lacks.
+    try {
+        table.SetIndexFieldNames(QStringLiteral("Gibtsnicht"));
+        QFAIL("no error");
+    } catch (const EDatabaseError &e) {
+        QCOMPARE(e.message(), QStringLiteral("Tabelle 'T.DB' hat keinen Index für die Felder 'Gibtsnicht'"));
+    }
+    QCOMPARE(table.IndexFieldNames(), QStringLiteral("Name"));
+    QCOMPARE(rowsText(table, nr), QStringLiteral("5 30 20 10 7"));
+}
+
+void TestTables::rowsForGrid()
+{
+    QTemporaryDir dir;
+    makeTable(dir.path());
+    TTable table(QStringLiteral("Tbl"));
+    table.SetDatabaseName(dir.path());
+    table.SetTableName(QStringLiteral("T.DB"));
+    table.SetIndexFieldNames(QStringLiteral("Nr"));
+    TField *nr = table.AddField(QStringLiteral("Nr"), TFieldType::ftInteger);
+    TField *name = table.AddField(QStringLiteral("Name"), TFieldType::ftString, 20);
+    // A calculated field that reads another field of the row being shown.
+    TField *calc = table.AddCalculatedField(QStringLiteral("Calc"), TFieldType::ftString, 20);
+    calc->OnGetText = [name](TField &, QString &text, bool display) {
+        text = (display ? QStringLiteral("<") : QStringLiteral("[")) + name->AsString();
+    };
+    table.Open();
+    QStringList log;
+    TDataSource source;
+    source.SetDataSet(&table);
+    LogLink link(log);
+    link.SetDataSource(&source);
+
+    table.Next();
+    table.Insert(); // before 20
+    name->SetAsString(QStringLiteral("neu"));
+    log.clear();
+    QCOMPARE(table.RowCount(), 4);
+    QCOMPARE(table.RecordCount(), 3);
+    QCOMPARE(table.CurrentRow(), 1);
+    QVERIFY(table.IsPendingRow(1));
+    QStringList shown;
+    for (int r = 0; r < table.RowCount(); ++r)
+        shown << table.RowText(r, nr) + u'/' + table.RowText(r, calc) + u'/' + table.RowText(r, calc, false);
+    QCOMPARE(shown.join(u' '), QStringLiteral("10/<c/[c /<neu/[neu 20/<b/[b 30/<a/[a"));
+    // Reading rows moved nothing and told nobody.
+    QVERIFY(log.isEmpty());
+    QCOMPARE(name->AsString(), QStringLiteral("neu"));
+
+    // Going to a row passes the leave rule and lands on the record shown
+    // there, wherever the saved record went.
+    nr->SetAsInteger(40);
+    table.GotoRow(2); // the record 20
+    QCOMPARE(nr->AsInteger(), 20);
+    QCOMPARE(rowsText(table, nr), QStringLiteral("10 20 30 40"));
+    table.SetRecNo(4);
+    QCOMPARE(nr->AsInteger(), 40);
+    QCOMPARE(table.RecNo(), 4);
+}
+
+void TestTables::findKey()
+{
+    QTemporaryDir dir;
+    TTable types(QStringLiteral("Types"));
+    types.SetDatabaseName(dir.path());
+    types.SetTableName(QStringLiteral("ART.DB"));
+    types.FieldDefs = {{QStringLiteral("Nr"), TFieldType::ftAutoInc, 0, false},
+                       {QStringLiteral("Name"), TFieldType::ftString, 40, false}};
+    types.IndexDefs = {{QString(), QStringLiteral("Nr"), TIndexOptions(TIndexOption::ixPrimary) | TIndexOption::ixUnique}};
+    types.CreateTable();
+    rawExec(dir.filePath(QStringLiteral("ART.DB")),
+            QStringLiteral("INSERT INTO Art VALUES (1, 'eins'); INSERT INTO Art VALUES (5, 'fünf'); "
+                           "INSERT INTO Art VALUES (9, NULL);"));
+    types.Open();
+    TField *nr = types.FieldByName(QStringLiteral("Nr"));
+    QCOMPARE(nr->DataType(), TFieldType::ftAutoInc);
+    QVERIFY(types.FindKey(5));
+    QCOMPARE(types.FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("fünf"));
+    QVERIFY(!types.FindKey(4));
+    QCOMPARE(nr->AsInteger(), 5);
+    QVERIFY(!types.FindKey(QVariant()));
+
+    // The lookup without moving: a missing record, an empty value.
+    QCOMPARE(types.LookupKey(1, QStringLiteral("Name")).toString(), QStringLiteral("eins"));
+    QVERIFY(!types.LookupKey(2, QStringLiteral("Name")).isValid());
+    QVERIFY(types.LookupKey(9, QStringLiteral("Name")).isValid());
+    QCOMPARE(nr->AsInteger(), 5);
+
+    // The store numbers added records and never reuses a number.
+    types.Last();
+    types.Delete();
+    types.Append();
+    types.FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("neu"));
+    types.Post();
+    QCOMPARE(nr->AsInteger(), 10);
+}
+
+void TestTables::fieldConversions_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("asString"); // or the error
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<QString>("editText");
+    QTest::addColumn<QString>("stored"); // as SQLite holds it
+
+    const int i = static_cast<int>(TFieldType::ftInteger);
+    const int s = static_cast<int>(TFieldType::ftSmallint);
+    const int c = static_cast<int>(TFieldType::ftCurrency);
+    const int f = static_cast<int>(TFieldType::ftFloat);
+    const int d = static_cast<int>(TFieldType::ftDate);
+    const int t = static_cast<int>(TFieldType::ftString);
+    QTest::newRow("integer") << i << 0 << "  -42" << "-42" << "-42" << "-42" << "-42";
+    QTest::newRow("integer: not a number") << i << 0 << "12x" << "!'12x' ist kein gültiger Integerwert für Feld 'F'"
+                                           << "" << "" << "NULL";
+    QTest::newRow("integer: beyond 32 bits") << i << 0 << "2147483648"
+                                             << "!'2147483648' ist kein gültiger Integerwert für Feld 'F'" << ""
+                                             << "" << "NULL";
+    QTest::newRow("smallint: beyond 16 bits") << s << 0 << "40000"
+                                              << "!'40000' ist kein gültiger Integerwert für Feld 'F'" << "" << ""
+                                              << "NULL";
+    QTest::newRow("empty text clears") << i << 0 << "" << "" << "" << "" << "NULL";
+    QTest::newRow("currency: decimal comma, shown in the currency format")
+        << c << 0 << "1234,5" << "1234,5" << "1.234,50 €" << "1234,50" << "1234.5";
+    QTest::newRow("currency: typed with its symbol") << c << 0 << "12,00 €" << "12" << "12,00 €" << "12,00" << "12";
+    QTest::newRow("currency: not a number") << c << 0 << "zwölf"
+                                            << "!'zwölf' ist kein gültiger Gleitkommawert für Feld 'F'" << "" << ""
+                                            << "NULL";
+    QTest::newRow("float") << f << 0 << "0,25" << "0,25" << "0,25" << "0,25" << "0.25";
+    QTest::newRow("date: short date text in, 'YYYY-MM-DD' stored")
+        << d << 0 << "24.12.2025" << "24.12.2025" << "24.12.2025" << "24.12.2025" << "2025-12-24";
+    QTest::newRow("date: two-digit year") << d << 0 << "1.2.97" << "01.02.1997" << "01.02.1997" << "01.02.1997"
+                                          << "1997-02-01";
+    QTest::newRow("date: invalid") << d << 0 << "31.02.2025" << "!'31.02.2025' ist kein gültiges Datum" << "" << ""
+                                   << "NULL";
+    QTest::newRow("text: cut at the field's size") << t << 5 << "Miete Mai" << "Miete" << "Miete" << "Miete"
+                                                   << "Miete";
+}
+
+void TestTables::fieldConversions()
+{
+    QFETCH(int, type);
+    QFETCH(int, size);
+    QFETCH(QString, input);
+    QFETCH(QString, asString);
+    QFETCH(QString, display);
+    QFETCH(QString, editText);
+    QFETCH(QString, stored);
+
+    QTemporaryDir dir;
+    TTable table(QStringLiteral("Tbl"));
+    table.SetDatabaseName(dir.path());
+    table.SetTableName(QStringLiteral("F.DB"));
+    table.FieldDefs = {{QStringLiteral("F"), static_cast<TFieldType>(type), size, false}};
+    table.CreateTable();
+    table.Open();
+    TField *field = table.FieldByName(QStringLiteral("F"));
+    table.Append();
+    try {
+        field->SetAsString(input);
+        QCOMPARE(field->AsString(), asString);
+    } catch (const Exception &e) {
+        QCOMPARE(u'!' + e.message(), asString);
+        QVERIFY(field->IsNull());
+    }
+    QCOMPARE(field->DisplayText(), display);
+    QCOMPARE(field->Text(), editText);
+    table.Post();
+    QCOMPARE(rawRows(dir.filePath(QStringLiteral("F.DB")), QStringLiteral("SELECT F FROM F")),
+             QStringList{stored});
+    // Read back from the file, the value is the same.
+    table.Close();
+    table.Open();
+    QCOMPARE(field->DisplayText(), display);
+    if (field->IsNull())
+        QCOMPARE(field->AsInteger(), 0);
+}
+
+void TestTables::postWritesTheFile()
+{
+    QTemporaryDir dir;
+    const QString file = makeTable(dir.path());
+    TTable table(QStringLiteral("Tbl"));
+    table.SetDatabaseName(dir.path());
+    table.SetTableName(QStringLiteral("T.DB"));
+    table.SetIndexFieldNames(QStringLiteral("Nr"));
+    table.Open();
+    table.Edit();
+    table.FieldByName(QStringLiteral("Name"))->SetAsString(QString());
+    table.Post();
+    table.Next();
+    table.Delete();
+    // Every post and delete is committed at once: a second connection sees it.
+    QCOMPARE(rawRows(file, QStringLiteral("SELECT Nr, Name FROM T ORDER BY Nr")),
+             (QStringList{QStringLiteral("10|NULL"), QStringLiteral("30|a")}));
+    QVERIFY(!QFile::exists(file + QStringLiteral("-journal")));
+    QCOMPARE(rawRows(file, QStringLiteral("PRAGMA journal_mode")), QStringList{QStringLiteral("delete")});
+    // A record that another program deleted meanwhile cannot be saved.
+    rawExec(file, QStringLiteral("DELETE FROM T WHERE Nr = 30"));
+    table.Last();
+    table.Edit();
+    table.FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("x"));
+    QVERIFY_THROWS_EXCEPTION(EDBEngineError, table.Post());
+    QCOMPARE(table.State(), TDataSetState::dsEdit);
+}
+
+void TestTables::requiredAndSizes()
+{
+    QTemporaryDir dir;
+    makeTable(dir.path(), true);
+    TTable table(QStringLiteral("Tbl"));
+    table.SetDatabaseName(dir.path());
+    table.SetTableName(QStringLiteral("T.DB"));
+    table.Open();
+    TField *name = table.FieldByName(QStringLiteral("Name"));
+    QVERIFY(name->Required());
+    QVERIFY(!table.FieldByName(QStringLiteral("Nr"))->Required());
+    QCOMPARE(name->DisplayWidth(), 20);
+    QCOMPARE(table.FieldByName(QStringLiteral("Nr"))->DisplayWidth(), 11);
+    QVERIFY(table.FieldByName(QStringLiteral("Nr"))->RightAligned());
+    QVERIFY(!table.FieldByName(QStringLiteral("Nr"))->IsValidChar(u'a'));
+    try {
+        table.FieldByName(QStringLiteral("Gibtsnicht"));
+        QFAIL("no error");
+    } catch (const EDatabaseError &e) {
+        QCOMPARE(e.message(), QStringLiteral("Feld 'Gibtsnicht' nicht gefunden"));
+    }
+    // Writing while browsing is refused.
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, name->SetAsString(QStringLiteral("x")));
+    try {
+        table.SetDatabaseName(QStringLiteral("/tmp"));
+        QFAIL("no error");
+    } catch (const EDatabaseError &e) {
+        QCOMPARE(e.message(), QStringLiteral("Operation bei geöffneter Datenbank nicht ausführbar"));
+    }
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, table.SetTableName(QStringLiteral("X.DB")));
+}
+
+void TestTables::createTableRoundTrip()
+{
+    QTemporaryDir dir;
+    const QList<TFieldDef> fields = {
+        {QStringLiteral("Key"), TFieldType::ftAutoInc, 0, false},
+        {QStringLiteral("Datum"), TFieldType::ftDate, 0, true},
+        {QStringLiteral("Klein"), TFieldType::ftSmallint, 0, false},
+        {QStringLiteral("Zahl"), TFieldType::ftInteger, 0, false},
+        {QStringLiteral("Text"), TFieldType::ftString, 33, false},
+        {QStringLiteral("Wert"), TFieldType::ftFloat, 0, false},
+        {QStringLiteral("Betrag"), TFieldType::ftCurrency, 0, false},
+        {QStringLiteral("Order"), TFieldType::ftString, 5, false}, // a keyword as a name
+    };
+    const QList<TIndexDef> indexes = {
+        {QString(), QStringLiteral("Key"), TIndexOptions(TIndexOption::ixPrimary) | TIndexOption::ixUnique},
+        {QStringLiteral("Datum"), QStringLiteral("Datum"), {}},
+        {QStringLiteral("TextZahl"), QStringLiteral("Text;Zahl"), TIndexOption::ixUnique},
+        {QStringLiteral("TextNocase"), QStringLiteral("Text"), TIndexOptions(TIndexOption::ixCaseInsensitive) | TIndexOption::ixDescending},
+    };
+    TTable source(QStringLiteral("Source"));
+    source.SetDatabaseName(dir.path());
+    source.SetTableName(QStringLiteral("QUELLE.DB"));
+    source.FieldDefs = fields;
+    source.IndexDefs = indexes;
+    source.CreateTable();
+
+    TTable reread(QStringLiteral("Reread"));
+    reread.SetDatabaseName(dir.path());
+    reread.SetTableName(QStringLiteral("quelle.db"));
+    reread.UpdateFieldDefs();
+    reread.UpdateIndexDefs();
+    QCOMPARE(reread.FieldDefs, fields);
+    QCOMPARE(reread.IndexDefs.size(), indexes.size());
+    for (const TIndexDef &def : indexes)
+        QVERIFY2(reread.IndexDefs.contains(def), qPrintable(def.Name));
+
+    // A copy made from the definitions read back has the same schema text.
+    TTable copy(QStringLiteral("Copy"));
+    copy.SetDatabaseName(dir.path());
+    copy.SetTableName(QStringLiteral("Quelle2.DB"));
+    copy.FieldDefs = reread.FieldDefs;
+    copy.IndexDefs = reread.IndexDefs;
+    copy.CreateTable();
+    const QString schemaSql = QStringLiteral("SELECT type, replace(name, 'Quelle2', 'Quelle'), replace(sql, 'Quelle2', 'Quelle') FROM sqlite_schema "
+                                             "WHERE name NOT LIKE 'sqlite%' ORDER BY name");
+    QStringList a = rawRows(dir.filePath(QStringLiteral("QUELLE.DB")), schemaSql);
+    QStringList b = rawRows(dir.filePath(QStringLiteral("Quelle2.DB")), schemaSql);
+    b.replaceInStrings(QStringLiteral("Quelle2_"), QStringLiteral("Quelle_"));
+    QCOMPARE(b, a);
+}
+
+void TestTables::createTableReplacesSafely()
+{
+    QTemporaryDir dir;
+    const QString file = makeTable(dir.path());
+    // Another spelling of the name replaces the same file.
+    TTable fresh(QStringLiteral("Fresh"));
+    fresh.SetDatabaseName(dir.path());
+    fresh.SetTableName(QStringLiteral("t.db"));
+    fresh.FieldDefs = {{QStringLiteral("Nr"), TFieldType::ftInteger, 0, false},
+                       {QStringLiteral("Name"), TFieldType::ftString, 20, false}};
+    fresh.IndexDefs = {{QStringLiteral("Nr"), QStringLiteral("Nr"), {}}};
+
+    // A table of this program is open on the file while it is replaced.
+    TTable open(QStringLiteral("Open"));
+    open.SetDatabaseName(dir.path());
+    open.SetTableName(QStringLiteral("T.DB"));
+    open.Open();
+    fresh.CreateTable();
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("T.DB")});
+    QCOMPARE(rawRows(file, QStringLiteral("SELECT count(*) FROM T")), QStringList{QStringLiteral("0")});
+    // Its next write goes into the new file, never into the old one.
+    open.Append();
+    open.FieldByName(QStringLiteral("Nr"))->SetAsInteger(99);
+    open.Post();
+    QCOMPARE(rawRows(file, QStringLiteral("SELECT Nr FROM T")), QStringList{QStringLiteral("99")});
+    QCOMPARE(rawRows(file, QStringLiteral("PRAGMA integrity_check")), QStringList{QStringLiteral("ok")});
+    open.Close();
+
+    // A failure while building leaves the old file as it was and nothing beside it.
+    const QByteArray before = fileHash(file);
+    fresh.FieldDefs = {{QStringLiteral("Nr"), TFieldType::ftInteger, 0, false}};
+    fresh.IndexDefs = {{QStringLiteral("X"), QStringLiteral("Gibtsnicht"), {}}};
+    QVERIFY_THROWS_EXCEPTION(EDBEngineError, fresh.CreateTable());
+    QCOMPARE(fileHash(file), before);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("T.DB")});
+
+    // A directory that does not exist.
+    fresh.SetDatabaseName(dir.filePath(QStringLiteral("fehlt")));
+    try {
+        fresh.CreateTable();
+        QFAIL("no error");
+    } catch (const EDBEngineError &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("existiert nicht")), qPrintable(e.message()));
+    }
+}
+
+void TestTables::appendUpdateRows()
+{
+    QTemporaryDir dir;
+    auto makeTypes = [&](const QString &name, const QString &rows) {
+        TTable t(name);
+        t.SetDatabaseName(dir.path());
+        t.SetTableName(name + QStringLiteral(".DB"));
+        t.FieldDefs = {{QStringLiteral("Nr"), TFieldType::ftAutoInc, 0, false},
+                       {QStringLiteral("Name"), TFieldType::ftString, 40, false}};
+        t.IndexDefs = {{QString(), QStringLiteral("Nr"), TIndexOptions(TIndexOption::ixPrimary) | TIndexOption::ixUnique}};
+        t.CreateTable();
+        rawExec(dir.filePath(name + QStringLiteral(".DB")), rows);
+    };
+    makeTypes(QStringLiteral("A"), QStringLiteral("INSERT INTO A VALUES (1, 'eins'); INSERT INTO A VALUES (4, 'vier');"));
+    makeTypes(QStringLiteral("B"), QStringLiteral("INSERT INTO B VALUES (4, 'alt'); INSERT INTO B VALUES (7, 'sieben');"));
+    TTable a(QStringLiteral("A"));
+    a.SetDatabaseName(dir.path());
+    a.SetTableName(QStringLiteral("A.DB"));
+    a.Open();
+    TTable b(QStringLiteral("B"));
+    b.SetDatabaseName(dir.path());
+    b.SetTableName(QStringLiteral("B.DB"));
+    QCOMPARE(b.AppendUpdateRows(a), 2);
+    QCOMPARE(rawRows(dir.filePath(QStringLiteral("B.DB")), QStringLiteral("SELECT * FROM B ORDER BY Nr")),
+             (QStringList{QStringLiteral("1|eins"), QStringLiteral("4|vier"), QStringLiteral("7|sieben")}));
+    // The copied numbers are taken: the next added record gets a new one.
+    b.Open();
+    b.Append();
+    b.FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("neu"));
+    b.Post();
+    QCOMPARE(b.FieldByName(QStringLiteral("Nr"))->AsInteger(), 8);
+    b.Close();
+    a.Close();
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, b.AppendUpdateRows(a));
+}
+
+void TestTables::openErrors_data()
+{
+    QTest::addColumn<QString>("content"); // how T.DB is made
+    QTest::addColumn<QString>("declare"); // fields the dataset declares
+    QTest::addColumn<QString>("order");
+    QTest::addColumn<QString>("message"); // a part of the message
+
+    QTest::newRow("missing file") << "none" << "" << "" << "existiert nicht.";
+    QTest::newRow("not a database") << "text" << "" << "" << "ist keine Tabelle: sie ist keine SQLite-Datenbank.";
+    QTest::newRow("truncated") << "truncated" << "" << "" << "ist beschädigt";
+    QTest::newRow("a database without the table") << "other" << "" << "" << "enthält keine Tabelle 'T'.";
+    QTest::newRow("a declared field that the table lacks") << "good" << "Nr;Konto" << "" << "Feld 'Konto' nicht gefunden";
+    QTest::newRow("an ordering that the table lacks")
+        << "good" << "" << "Name;Nr" << "Tabelle 'T.DB' hat keinen Index für die Felder 'Name;Nr'";
+}
+
+void TestTables::openErrors()
+{
+    QFETCH(QString, content);
+    QFETCH(QString, declare);
+    QFETCH(QString, order);
+    QFETCH(QString, message);
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("T.DB"));
+    if (content == u"text") {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("Nr;Name\n10;a\n");
+    } else if (content == u"truncated") {
+        makeTable(dir.path());
+        rawExec(file, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                                     "INSERT INTO T SELECT i, hex(randomblob(8)) FROM n"));
+        QVERIFY(::truncate(QFile::encodeName(file).constData(), QFileInfo(file).size() / 2) == 0);
+    } else if (content == u"other") {
+        rawExec(file, QStringLiteral("CREATE TABLE a (x); CREATE TABLE b (y);"));
+    } else if (content == u"good") {
+        makeTable(dir.path());
+    }
+    const QByteArray before = fileHash(file);
+    TTable table(QStringLiteral("Tbl"));
+    table.SetDatabaseName(dir.path());
+    table.SetTableName(QStringLiteral("T.DB"));
+    table.SetIndexFieldNames(order);
+    for (const QString &f : declare.split(u';', Qt::SkipEmptyParts))
+        table.AddField(f, TFieldType::ftInteger);
+    try {
+        table.Open();
+        QFAIL("no error");
+    } catch (const EDatabaseError &e) {
+        QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+        if (content != u"good" && content != u"other")
+            QVERIFY2(e.message().contains(dir.path()), qPrintable(e.message()));
+    }
+    QVERIFY(!table.Active());
+    // The file is left as it was, and nothing is made beside it.
+    QCOMPARE(fileHash(file), before);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), content == u"none" ? 0 : 1);
+}
+
+void TestTables::lockedByAnotherProgram()
+{
+    QTemporaryDir dir;
+    const QString file = makeTable(dir.path());
+    TTable table(QStringLiteral("Tbl"));
+    table.SetDatabaseName(dir.path());
+    table.SetTableName(QStringLiteral("T.DB"));
+    table.Open();
+
+    sqlite3 *other = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(file).constData(), &other), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    table.Append();
+    table.FieldByName(QStringLiteral("Nr"))->SetAsInteger(40);
+    try {
+        table.Post();
+        QFAIL("no error");
+    } catch (const EDBEngineError &e) {
+        QCOMPARE(e.message(), QStringLiteral("Die Datei '%1' ist von einem anderen Programm gesperrt.").arg(file));
+    }
+    QCOMPARE(table.State(), TDataSetState::dsInsert);
+    QCOMPARE(table.FieldByName(QStringLiteral("Nr"))->AsInteger(), 40);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    table.Post();
+    QCOMPARE(rawRows(file, QStringLiteral("SELECT count(*) FROM T")), QStringList{QStringLiteral("4")});
+}
+
+void TestTables::queryBasics()
+{
+    QTemporaryDir dir;
+    makeTable(dir.path());
+    TTable master(QStringLiteral("Master"));
+    master.SetDatabaseName(dir.path());
+    master.SetTableName(QStringLiteral("T.DB"));
+    master.SetIndexFieldNames(QStringLiteral("Nr"));
+    TDataSource masterSource;
+    masterSource.SetDataSet(&master);
+
+    TQuery detail(QStringLiteral("Detail"));
+    detail.SetDatabaseName(dir.path() + u'/');
+    detail.SetSQL({QStringLiteral("SELECT Name, Nr * 2 AS Doppelt"), QStringLiteral("FROM t"),
+                   QStringLiteral("WHERE Nr = :Nr")});
+    detail.SetDataSource(&masterSource);
+    QCOMPARE(detail.ParamNames(), QStringList{QStringLiteral("Nr")});
+    master.Open();
+    detail.Open();
+    QCOMPARE(detail.RecordCount(), 1);
+    QCOMPARE(detail.FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("c"));
+    QCOMPARE(detail.FieldByName(QStringLiteral("Doppelt"))->AsInteger(), 20);
+    QVERIFY(!detail.CanModify());
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, detail.Edit());
+
+    master.Next();
+    QCOMPARE(detail.FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("b"));
+    // Typing into the master does not run it again; saving does.
+    master.Edit();
+    master.FieldByName(QStringLiteral("Nr"))->SetAsInteger(30);
+    QCOMPARE(detail.FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("b"));
+    master.Post();
+    QCOMPARE(detail.RecordCount(), 2);
+    // Its own value wins over the master's.
+    detail.SetParam(QStringLiteral("nr"), 10);
+    detail.Close();
+    detail.Open();
+    QCOMPARE(detail.FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("c"));
+    // An empty master gives an empty parameter and an empty result.
+    detail.ClearParam(QStringLiteral("Nr"));
+    rawExec(dir.filePath(QStringLiteral("T.DB")), QStringLiteral("DELETE FROM T"));
+    master.Refresh();
+    QVERIFY(detail.Active());
+    QCOMPARE(detail.RecordCount(), 0);
+    // Setting the text closes the query.
+    detail.SetSQL({QStringLiteral("SELECT 1")});
+    QVERIFY(!detail.Active());
+}
+
+void TestTables::queryErrors_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a table whose file is missing")
+        << "SELECT * FROM Fehlt" << "Die Tabelle 'Fehlt' gibt es nicht: die Datei '%1/FEHLT.DB' fehlt.";
+    QTest::newRow("a text that is no SQL")
+        << "SELECT * FROM T WHERE Nr=" << "Die SQL-Anweisung kann nicht ausgeführt werden: incomplete input";
+    QTest::newRow("a statement that writes")
+        << "DELETE FROM T" << "Die SQL-Anweisung der Datenmenge 'Q' darf die Tabellen nur lesen.";
+    QTest::newRow("two statements")
+        << "SELECT 1; DELETE FROM T" << "Die SQL-Anweisung der Datenmenge 'Q' enthält mehr als einen Befehl.";
+    QTest::newRow("a parameter without value") << "SELECT * FROM T WHERE Nr = :Nr" << "Kein Wert für Parameter 'Nr'";
+    QTest::newRow("a double-quoted text is a name, not a constant")
+        << "SELECT * FROM T WHERE Name = \"a\"" << "Die SQL-Anweisung kann nicht ausgeführt werden: no such column: a";
+}
+
+void TestTables::queryErrors()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString file = makeTable(dir.path());
+    TQuery query(QStringLiteral("Q"));
+    query.SetDatabaseName(dir.path());
+    query.SetSQL({sql});
+    try {
+        query.Open();
+        QFAIL("no error");
+    } catch (const EDatabaseError &e) {
+        QCOMPARE(e.message(), message.contains(QStringLiteral("%1")) ? message.arg(dir.path()) : message);
+    }
+    QVERIFY(!query.Active());
+    QCOMPARE(rawRows(file, QStringLiteral("SELECT count(*) FROM T")), QStringList{QStringLiteral("3")});
+}
+
+void TestTables::queryReusesUnchangedResult()
+{
+    QTemporaryDir dir;
+    const QString file = makeTable(dir.path());
+    TTable table(QStringLiteral("Tbl"));
+    table.SetDatabaseName(dir.path());
+    table.SetTableName(QStringLiteral("T.DB"));
+    TDataSource source;
+    source.SetDataSet(&table);
+    TQuery sum(QStringLiteral("Sum"));
+    sum.SetDatabaseName(dir.path());
+    sum.SetSQL({QStringLiteral("SELECT SUM(Nr) AS S FROM T")});
+    sum.SetDataSource(&source);
+    QStringList log;
+    TDataSource sumSource;
+    sumSource.SetDataSet(&sum);
+    LogLink link(log);
+    link.SetDataSource(&sumSource);
+    table.Open();
+    sum.Open();
+    QCOMPARE(sum.ExecutionCount(), 1);
+    log.clear();
+
+    // Moves: the result is provably the same, the SQL does not run, and the
+    // listeners hear of the run all the same.
+    table.Next();
+    table.Next();
+    QCOMPARE(sum.ExecutionCount(), 1);
+    QCOMPARE(log.join(u' '), QStringLiteral("changed changed"));
+    QCOMPARE(sum.FieldByName(QStringLiteral("S"))->AsInteger(), 60);
+    // Our own save changes the file: the SQL runs.
+    table.Edit();
+    table.FieldByName(QStringLiteral("Nr"))->SetAsInteger(31);
+    table.Post();
+    QCOMPARE(sum.FieldByName(QStringLiteral("S"))->AsInteger(), 61);
+    const int afterPost = sum.ExecutionCount();
+    // Another program's write is seen too.
+    rawExec(file, QStringLiteral("UPDATE T SET Nr = 11 WHERE Nr = 10"));
+    table.First();
+    QCOMPARE(sum.FieldByName(QStringLiteral("S"))->AsInteger(), 62);
+    QCOMPARE(sum.ExecutionCount(), afterPost + 1);
+    // And so is a file that another one replaced.
+    const QString other = dir.filePath(QStringLiteral("other.db"));
+    rawExec(other, QStringLiteral("CREATE TABLE T (Nr INTEGER, Name VARCHAR(20)); INSERT INTO T VALUES (1000, 'x');"));
+    QVERIFY(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(file).constData()) == 0);
+    sum.Close();
+    sum.Open();
+    QCOMPARE(sum.FieldByName(QStringLiteral("S"))->AsInteger(), 1000);
+}
+
+QTEST_GUILESS_MAIN(TestTables)
+#include "tst_tables.moc"
