@@ -2,10 +2,30 @@
 #include "shell/errorboundary.h"
 
 #include "base/errors.h"
+#include "boundwidgets/boundhooks.h"
+#include "dateedit/dateedit.h"
 #include "shell/messageboxes.h"
 
 #include <exception>
 #include <new>
+
+namespace {
+
+// Every error of the program reaches the user through one path: the error
+// hook of the controls, which counts what it showed (a control that takes
+// the focus does not show the same error twice) and puts up the error box.
+void ShowError(const QString &text)
+{
+    ShowErrorMessage(nullptr, text);
+}
+
+const bool errorBoxesInstalled = [] {
+    SetErrorHook([](QWidget *, const QString &message) { ShowErrorBox(message); });
+    SetDateEditErrorReporter([](QWidget *parent, const Exception &error) { ShowErrorMessage(parent, error.message()); });
+    return true;
+}();
+
+} // namespace
 
 QString CurrentErrorText()
 {
@@ -30,7 +50,7 @@ bool RunGuarded(const std::function<void()> &work)
     } catch (const EAbort &) {
         return false;
     } catch (...) {
-        ShowErrorBox(CurrentErrorText());
+        ShowError(CurrentErrorText());
         return false;
     }
 }
@@ -47,7 +67,7 @@ bool TalveroApplication::notify(QObject *receiver, QEvent *event)
     } catch (const EAbort &) {
         return false;
     } catch (...) {
-        ShowErrorBox(CurrentErrorText());
+        ShowError(CurrentErrorText());
         return false;
     }
 }

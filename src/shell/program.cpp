@@ -44,10 +44,6 @@ void placeInto(QWidget *box, QWidget *child)
 
 TalveroProgram::TalveroProgram() : Book(std::make_unique<Checkbook>())
 {
-    // The errors of the controls go to the program's error box.
-    SetErrorHook([](QWidget *, const QString &message) { ShowErrorBox(message); });
-    SetDateEditErrorReporter([](QWidget *, const Exception &error) { ShowErrorBox(error.message()); });
-
     Hauptfenster = std::make_unique<THauptfenster>();
     THauptfenster *main = Hauptfenster.get();
     ScheckListe = new TScheckListe(Book->ScheckListe, main);
@@ -58,7 +54,7 @@ TalveroProgram::TalveroProgram() : Book(std::make_unique<Checkbook>())
     Buchauswahl = new TBuchauswahl(main);
     Druckerausgabe = new TDruckerausgabe(main);
     Buchen = new TBuchen(Book->Hauptfenster, main);
-    Buchen->OnError = [](QWidget *, const Exception &error) { ShowErrorBox(error.message()); };
+    Buchen->OnError = [](QWidget *parent, const Exception &error) { ShowErrorMessage(parent, error.message()); };
 
     placeRegister();
     wireCommands();
