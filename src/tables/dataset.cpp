@@ -178,9 +178,10 @@ void TDataSet::EnableControls()
         return;
     if (m_changedWhileDisabled) {
         m_changedWhileDisabled = false;
-        // Links hear of an active change only when there was one.
-        DataEvent(TDataEvent::deActiveChange);
-        if (Active() && m_stateWhenDisabled != TDataSetState::dsInactive && m_state != m_stateWhenDisabled)
+        const bool wasActive = m_stateWhenDisabled != TDataSetState::dsInactive;
+        if (Active() != wasActive)
+            DataEvent(TDataEvent::deActiveChange);
+        else if (Active() && m_state != m_stateWhenDisabled)
             DataEvent(TDataEvent::deUpdateState);
         if (Active())
             DataEvent(TDataEvent::deDataSetChange);

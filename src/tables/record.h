@@ -5,16 +5,17 @@
 #pragma once
 
 #include <QString>
+#include <QVarLengthArray>
 
-#include <cstdint>
 #include <variant>
-#include <vector>
 
 using TValue = std::variant<std::monostate, qint64, double, QString>;
 
 inline bool IsNullValue(const TValue &v) { return std::holds_alternative<std::monostate>(v); }
 
+// The values live inside the record for tables of up to ten columns: one
+// allocation per record, which counts at 100,000 checks.
 struct TRecord {
     qint64 RowId = 0; // SQLite's rowid; 0 for a record not yet written
-    std::vector<TValue> Values;
+    QVarLengthArray<TValue, 10> Values;
 };

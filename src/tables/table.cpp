@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -453,13 +454,38 @@ void TTable::readRecords(std::vector<std::unique_ptr<TRecord>> &records)
     for (const TFieldDef &c : s.columns)
         types.push_back(c.DataType);
     records.clear();
+    // Short texts repeat from record to record ("Ja", "Nein"): they share one
+    // string instead of allocating their own.
+    struct Interned {
+        QByteArray bytes;
+        QString text;
+    };
+    std::vector<std::vector<Interned>> interned(static_cast<size_t>(n));
     int rc;
     while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
         auto record = std::make_unique<TRecord>();
         record->RowId = sqlite3_column_int64(stmt.get(), 0);
         record->Values.reserve(static_cast<size_t>(n));
-        for (int c = 0; c < n; ++c)
-            record->Values.push_back(ReadColumn(stmt.get(), c + 1, types[static_cast<size_t>(c)]));
+        for (int c = 0; c < n; ++c) {
+            const TFieldType type = types[static_cast<size_t>(c)];
+            if (type == TFieldType::ftString && sqlite3_column_type(stmt.get(), c + 1) == SQLITE_TEXT) {
+                const char *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt.get(), c + 1));
+                const int length = sqlite3_column_bytes(stmt.get(), c + 1);
+                if (length > 0 && length <= 12) {
+                    std::vector<Interned> &pool = interned[static_cast<size_t>(c)];
+                    const auto hit = std::find_if(pool.begin(), pool.end(), [&](const Interned &i) {
+                        return i.bytes.size() == length && std::memcmp(i.bytes.constData(), text, static_cast<size_t>(length)) == 0;
+                    });
+                    if (hit != pool.end()) {
+                        record->Values.emplace_back(hit->text);
+                        continue;
+                    }
+                    if (pool.size() < 8)
+                        pool.push_back({QByteArray(text, length), QString::fromUtf8(text, length)});
+                }
+            }
+            record->Values.push_back(ReadColumn(stmt.get(), c + 1, type));
+        }
         records.push_back(std::move(record));
     }
     if (rc != SQLITE_DONE)
