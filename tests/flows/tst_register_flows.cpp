@@ -311,6 +311,57 @@ private Q_SLOTS:
                  QStringList{QStringLiteral("2026-09-09|Alter")});
     }
 
+    void invalidDateBecomesTodayAndKeepsTheFocus()
+    {
+        Program p;
+        p.start();
+        Program::enter(QStringLiteral("32.12"));
+        QCoreApplication::processEvents();
+        QTRY_COMPARE(Program::focus(), static_cast<QWidget *>(p.row().DateEdit1));
+        QCOMPARE(p.row().DateEdit1->text(), QStringLiteral("15.06.2026"));
+        QVERIFY(p.boxes.isEmpty());
+    }
+
+    void orderCommands()
+    {
+        Program p;
+        p.start();
+        p.typeCheck(QStringLiteral("1.2.2026"), QStringLiteral("9"), QStringLiteral("A"), QStringLiteral("1"), QString());
+        p.typeCheck(QStringLiteral("2.2.2026"), QStringLiteral("3"), QStringLiteral("B"), QStringLiteral("2"), QString());
+        THauptfenster &main = *p.program->Hauptfenster;
+        TTable &table = p.data().Tbl_Scheck;
+        // The untouched new check is removed by the leave rule and the order
+        // stays, while the menu already marks the new one.
+        main.nachSchecknummer1->trigger();
+        QVERIFY(main.nachSchecknummer1->isChecked());
+        QVERIFY(!main.nachDatum1->isChecked());
+        QCOMPARE(table.IndexFieldNames(), QStringLiteral("Ausstelldatum"));
+        QCOMPARE(table.RecordCount(), 2);
+        QVERIFY(p.boxes.isEmpty());
+        // Given again, it switches; the current check stays current.
+        main.nachSchecknummer1->trigger();
+        QCOMPARE(table.IndexFieldNames(), QStringLiteral("Schecknummer"));
+        QCOMPARE(p.program->DBGrid1->GridModel()->index(0, 1).data().toString(), QStringLiteral("3"));
+        QCOMPARE(p.data().Tbl_ScheckSchecknummer->AsInteger(), 3);
+    }
+
+    void f4InsertsBeforeTheCurrentCheck()
+    {
+        Program p;
+        p.start();
+        p.typeCheck(QStringLiteral("1.2.2026"), QStringLiteral("9"), QStringLiteral("A"), QStringLiteral("1"), QString());
+        TTable &table = p.data().Tbl_Scheck;
+        table.Cancel();
+        table.First();
+        p.row().DateEdit1->setText(QStringLiteral("x"));
+        p.row().DBEdit2->setFocus();
+        QTest::keyClick(p.row().DBEdit2, Qt::Key_F4);
+        QCOMPARE(table.State(), TDataSetState::dsInsert);
+        QCOMPARE(table.CurrentRow(), 0); // before the stored check
+        QCOMPARE(p.row().DateEdit1->text(), QString());
+        QCOMPARE(p.data().Tbl_ScheckScheck_art->AsInteger(), 1);
+    }
+
     void booking_data()
     {
         QTest::addColumn<QString>("dialogDate");
