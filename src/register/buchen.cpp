@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 
 TBuchen::TBuchen(HauptfensterData &book, QWidget *parent)
@@ -63,4 +64,12 @@ void TBuchen::BitBtn1Click()
         else
             QMessageBox::critical(this, QStringLiteral("Talvero"), error.message());
     }
+}
+
+void TBuchen::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (const QScreen *screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+    BitBtn1->setFocus(Qt::ActiveWindowFocusReason);
 }

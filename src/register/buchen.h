@@ -35,6 +35,10 @@ public:
     QPushButton *BitBtn1;
     QPushButton *BitBtn2;
 
+protected:
+    // Centred on the screen, the OK button first in the tab order.
+    void showEvent(QShowEvent *event) override;
+
 private:
     HauptfensterData &m_data;
 };
