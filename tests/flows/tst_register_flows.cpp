@@ -235,6 +235,26 @@ private Q_SLOTS:
         }
     }
 
+    void storedCheckWithNumberClearedIsDeleted()
+    {
+        Program p;
+        p.start();
+        p.typeCheck(QStringLiteral("1.2.2026"), QStringLiteral("5"), QStringLiteral("A"), QStringLiteral("1"), QString());
+        p.typeCheck(QStringLiteral("2.2.2026"), QStringLiteral("6"), QStringLiteral("B"), QStringLiteral("2"), QString());
+        TTable &table = p.data().Tbl_Scheck;
+        table.Cancel();
+        table.First();
+        p.row().DBEdit1->setFocus();
+        p.row().DBEdit1->selectAll();
+        QTest::keyClick(p.row().DBEdit1, Qt::Key_Delete);
+        QCOMPARE(table.State(), TDataSetState::dsEdit);
+        p.program->DBNavigator2->BtnClick(TNavigateBtn::nbPost);
+        QCOMPARE(p.checks("SELECT Schecknummer FROM Scheck"), L({"6"}));
+        QCOMPARE(table.State(), TDataSetState::dsBrowse);
+        QCOMPARE(table.RecordCount(), 1);
+        QVERIFY(p.boxes.isEmpty());
+    }
+
     void emptyPurposeSavesNothing()
     {
         Program p;
