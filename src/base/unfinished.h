@@ -1,0 +1,30 @@
+// The interim face of a window whose work is not built yet: its caption, its
+// scaled size and one line saying so, with an OK button. The window class
+// and the datasets it owns exist already, so that the checkbook binds them.
+#pragma once
+
+#include "base/formscaling.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+inline void LayoutUnfinishedDialog(QDialog &dialog, const QString &caption, int width, int height, bool scaled = true)
+{
+    dialog.setWindowTitle(caption);
+    if (scaled)
+        ScaleFormToScreen(dialog, width, height);
+    else
+        dialog.resize(width, height);
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *label = new QLabel(QStringLiteral("Dieser Teil von Talvero ist in dieser Version noch nicht verfügbar."), &dialog);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
+    layout->addWidget(label, 1);
+    auto *buttons = new QDialogButtonBox(&dialog);
+    buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    layout->addWidget(buttons);
+}

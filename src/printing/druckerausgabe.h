@@ -1,0 +1,12 @@
+// The printing dialog: printing, previewing and setting up the printer for
+// the check list.
+#pragma once
+
+#include <QDialog>
+
+class TDruckerausgabe : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TDruckerausgabe(QWidget *parent = nullptr);
+};

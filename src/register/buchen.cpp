@@ -1,0 +1,66 @@
+// The booking dialog's layout and the booking itself.
+#include "register/buchen.h"
+
+#include "base/errors.h"
+#include "base/formscaling.h"
+#include "dateedit/dateedit.h"
+#include "store/checkbook.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStyle>
+
+TBuchen::TBuchen(HauptfensterData &data, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowCloseButtonHint),
+      m_data(data)
+{
+    setObjectName(QStringLiteral("Buchen"));
+    setWindowTitle(QStringLiteral("Scheck buchen"));
+    setModal(true);
+    ScaleFormToScreen(*this, 318, 204);
+
+    GroupBox1 = new QGroupBox(QStringLiteral("Buchungsdaten"), this);
+    GroupBox1->setGeometry(11, 4, 281, 121);
+    Label1 = new QLabel(QStringLiteral("Buchungsdatum"), GroupBox1);
+    Label1->move(20, 48);
+    DateEdit1 = new TDateEdit(GroupBox1);
+    DateEdit1->setObjectName(QStringLiteral("DateEdit1"));
+    DateEdit1->setGeometry(140, 44, 97, 23);
+    DateEdit1->ValidDateColor = 0x00FF0000; // blue, red in the lowest byte
+
+    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setGeometry(16, 136, 81, 26);
+    BitBtn1->setDefault(true);
+    BitBtn2 = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("Abbruch"), this);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    BitBtn2->setGeometry(208, 136, 89, 26);
+
+    setTabOrder(BitBtn1, BitBtn2);
+    setTabOrder(BitBtn2, DateEdit1);
+
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TBuchen::BitBtn1Click()
+{
+    try {
+        TTable &table = m_data.Tbl_Scheck;
+        table.Edit();
+        m_data.Tbl_ScheckGebucht->SetAsString(QStringLiteral("Ja"));
+        m_data.Tbl_ScheckBuchdatum->SetAsString(DateEdit1->text());
+        table.Post();
+        accept();
+    } catch (const EAbort &) {
+        // The save rules removed a check without number; the dialog stays.
+    } catch (const Exception &error) {
+        if (OnError)
+            OnError(this, error);
+        else
+            QMessageBox::critical(this, QStringLiteral("Talvero"), error.message());
+    }
+}

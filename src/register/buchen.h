@@ -1,0 +1,40 @@
+// The booking dialog: marks the current check of the register as debited on
+// the date the user confirms. Created once, hidden between uses, so its date
+// field keeps what was left in it.
+#pragma once
+
+#include <QDialog>
+
+#include <functional>
+
+class Exception;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class TDateEdit;
+struct HauptfensterData;
+
+class TBuchen : public QDialog {
+    Q_OBJECT
+
+public:
+    TBuchen(HauptfensterData &data, QWidget *parent = nullptr);
+
+    // Books the current check: start editing, "Ja", the dialog's date as
+    // booking date, save through the check save rules, close. A failure or
+    // an abandoned save keeps the dialog open.
+    void BitBtn1Click();
+
+    // Where a failure of the booking is shown; the silent abort never
+    // reaches it. Default: the program's error box.
+    std::function<void(QWidget *parent, const Exception &error)> OnError;
+
+    QGroupBox *GroupBox1;
+    QLabel *Label1;
+    TDateEdit *DateEdit1;
+    QPushButton *BitBtn1;
+    QPushButton *BitBtn2;
+
+private:
+    HauptfensterData &m_data;
+};

@@ -1,0 +1,166 @@
+// The entry row's controls, their places, and the keys of the register.
+#include "register/entryrow.h"
+
+#include "boundwidgets/boundhooks.h"
+#include "boundwidgets/dbedit.h"
+#include "boundwidgets/dblookupcombo.h"
+#include "boundwidgets/dbtext.h"
+#include "dateedit/dateedit.h"
+#include "register/checksaverules.h"
+#include "store/checkbook.h"
+
+#include <QLabel>
+#include <QMetaObject>
+
+namespace {
+
+constexpr int LabelTop = 5;
+constexpr int ControlTop = 25;
+constexpr int ControlHeight = 22;
+
+QFont arial(int pixels, bool bold = false)
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+} // namespace
+
+TEntryRow::TEntryRow(Checkbook &book, QWidget *parent) : QWidget(parent), m_book(book)
+{
+    setObjectName(QStringLiteral("EntryRow"));
+    setFont(arial(13));
+    HauptfensterData &data = m_book.Hauptfenster;
+
+    addLabel(QStringLiteral("Datum"), 5);
+    DateEdit1 = new TDateEdit(this);
+    DateEdit1->setObjectName(QStringLiteral("DateEdit1"));
+    DateEdit1->setGeometry(5, ControlTop, 90, ControlHeight);
+    DateEdit1->setToolTip(QStringLiteral("Ausstelldatum"));
+    DateEdit1->OnKeyPress = [this](QObject *, QChar &key) { DateEdit1KeyPress(key); };
+
+    struct EditPlace {
+        TDBEdit **edit;
+        const char *name;
+        const char16_t *field;
+        const char16_t *label;
+        const char16_t *hint;
+        int left;
+        int width;
+    };
+    const EditPlace edits[] = {
+        {&DBEdit1, "DBEdit1", u"Schecknummer", u"Scheck-Nr.", u"Schecknummer", 100, 81},
+        {&DBEdit2, "DBEdit2", u"Verwendungszweck", u"Verwendungszweck", u"Verwendungszweck", 185, 155},
+        {&DBEdit3, "DBEdit3", u"Betrag", u"Betrag", u"Scheckhöhe", 343, 71},
+        {&DBEdit4, "DBEdit4", u"Gebucht", u"Gebucht", u"ist der Scheck schon abgebucht (j/n)", 418, 36},
+    };
+    for (const EditPlace &place : edits) {
+        addLabel(QString::fromUtf16(place.label), place.left);
+        auto *edit = new TDBEdit(this);
+        edit->setObjectName(QString::fromLatin1(place.name));
+        edit->setGeometry(place.left, ControlTop, place.width, ControlHeight);
+        edit->setToolTip(QString::fromUtf16(place.hint));
+        edit->SetDataSource(&data.Scr_Schecks);
+        edit->SetDataField(QString::fromUtf16(place.field));
+        edit->OnKeyPress = [this, edit](QChar &key) { DBEdit1KeyPress(edit, key); };
+        *place.edit = edit;
+    }
+
+    addLabel(QStringLiteral("Scheckart"), 458);
+    DBLookupCombo1 = new TDBLookupCombo(this);
+    DBLookupCombo1->setObjectName(QStringLiteral("DBLookupCombo1"));
+    DBLookupCombo1->setGeometry(458, ControlTop, 90, ControlHeight);
+    DBLookupCombo1->setToolTip(QStringLiteral("Art des Schecks"));
+    DBLookupCombo1->SetDataSource(&data.Scr_Schecks);
+    DBLookupCombo1->SetDataField(QStringLiteral("Scheck_art"));
+    DBLookupCombo1->SetLookupSource(&data.Scr_Scheck_art);
+    DBLookupCombo1->SetLookupField(QStringLiteral("Scheck_art"));
+    DBLookupCombo1->SetLookupDisplay(QStringLiteral("Scheckart"));
+    DBLookupCombo1->OnKeyPress = [this](QChar &key) { DBLookupCombo1KeyPress(key); };
+
+    addLabel(QStringLiteral("offener Bestand"), 557);
+    DBText1 = new TDBText(this);
+    DBText1->setObjectName(QStringLiteral("DBText1"));
+    DBText1->setGeometry(557, ControlTop, 107, 17);
+    DBText1->setFont(arial(15, true));
+    DBText1->setStyleSheet(QStringLiteral("color: red;"));
+    DBText1->setFocusPolicy(Qt::NoFocus);
+    DBText1->SetDataSource(&data.Scr_Sql_Schecks);
+    DBText1->SetDataField(QStringLiteral("Summe"));
+
+    setTabOrder(DateEdit1, DBEdit1);
+    setTabOrder(DBEdit1, DBEdit2);
+    setTabOrder(DBEdit2, DBEdit3);
+    setTabOrder(DBEdit3, DBEdit4);
+    setTabOrder(DBEdit4, DBLookupCombo1);
+
+    m_rules = std::make_unique<CheckSaveRules>(m_book, *DateEdit1);
+}
+
+TEntryRow::~TEntryRow() = default;
+
+QLabel *TEntryRow::addLabel(const QString &caption, int left)
+{
+    auto *label = new QLabel(caption, this);
+    label->move(left, LabelTop);
+    label->adjustSize();
+    return label;
+}
+
+void TEntryRow::DateEdit1KeyPress(QChar &key)
+{
+    if (key.unicode() != 13)
+        return;
+    key = QChar(0);
+    DBEdit1->setFocus(Qt::TabFocusReason);
+}
+
+void TEntryRow::DBEdit1KeyPress(QWidget *sender, QChar &key)
+{
+    if (key.unicode() != 13)
+        return;
+    key = QChar(0);
+    // Queued, as a posted message: the move happens after the key is handled.
+    QWidget *next = nullptr;
+    if (sender == DBEdit1)
+        next = DBEdit2;
+    else if (sender == DBEdit2)
+        next = DBEdit3;
+    else if (sender == DBEdit3)
+        next = DBEdit4;
+    else
+        next = DBLookupCombo1;
+    QMetaObject::invokeMethod(next, [next] { next->setFocus(Qt::TabFocusReason); }, Qt::QueuedConnection);
+}
+
+void TEntryRow::DBLookupCombo1KeyPress(QChar &key)
+{
+    if (key.unicode() == 13)
+        SaveAndContinue();
+}
+
+void TEntryRow::DBGrid1KeyPress(QChar &key)
+{
+    if (key.unicode() == 13)
+        DateEdit1->setFocus(Qt::OtherFocusReason);
+}
+
+void TEntryRow::DBNavigator1Click()
+{
+    m_rules->CopyDateToField();
+}
+
+void TEntryRow::SaveAndContinue()
+{
+    if (!DBEdit1->text().isEmpty() && !DBEdit2->text().isEmpty()) {
+        RunGuarded(this, [this] {
+            TTable &table = m_book.Hauptfenster.Tbl_Scheck;
+            table.Edit();
+            table.Post();
+            table.Append();
+        });
+    }
+    DateEdit1->setFocus(Qt::OtherFocusReason);
+}

@@ -1,0 +1,61 @@
+// The entry row under the register: the date field and the bound controls in
+// which a check is typed with the Enter key alone, the open balance, and the
+// keys that move through them and save a check.
+#pragma once
+
+#include "boundwidgets/keychar.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class Checkbook;
+class CheckSaveRules;
+class QLabel;
+class TDateEdit;
+class TDBEdit;
+class TDBLookupCombo;
+class TDBText;
+
+class TEntryRow : public QWidget {
+    Q_OBJECT
+
+public:
+    // Builds the row over the main window's datasets of book and hangs the
+    // check save rules on the check table.
+    explicit TEntryRow(Checkbook &book, QWidget *parent = nullptr);
+    ~TEntryRow() override;
+
+    CheckSaveRules &Rules() { return *m_rules; }
+
+    // Enter in the date field: on to the check number (leaving the field
+    // commits its text as a date).
+    void DateEdit1KeyPress(QChar &key);
+    // Enter in one of the four edits: the focus moves to the next control
+    // after the key has been handled.
+    void DBEdit1KeyPress(QWidget *sender, QChar &key);
+    // Enter in the type list: save and continue.
+    void DBLookupCombo1KeyPress(QChar &key);
+    // Enter in the register grid: back to the date field.
+    void DBGrid1KeyPress(QChar &key);
+    // After any button of the moving navigator.
+    void DBNavigator1Click();
+
+    // Save and continue: with number and purpose shown, edit, save and
+    // append a new check; in every case the focus goes to the date field.
+    void SaveAndContinue();
+
+    TDateEdit *DateEdit1;
+    TDBEdit *DBEdit1; // Schecknummer
+    TDBEdit *DBEdit2; // Verwendungszweck
+    TDBEdit *DBEdit3; // Betrag
+    TDBEdit *DBEdit4; // Gebucht
+    TDBLookupCombo *DBLookupCombo1;
+    TDBText *DBText1; // offener Bestand
+
+private:
+    QLabel *addLabel(const QString &caption, int left);
+
+    Checkbook &m_book;
+    std::unique_ptr<CheckSaveRules> m_rules;
+};
