@@ -209,19 +209,19 @@ int main(int argc, char *argv[])
         table.Open();
         table.MoveBy(Checks / 2);
         TField *amount = table.FieldByName(QStringLiteral("Betrag"));
-        int n = 0;
-        const double oursMs = best(20, [&] {
-            table.Edit();
-            amount->SetAsFloat(++n);
-            table.Post();
-        });
         sqlite3_stmt *update = nullptr;
         check(sqlite3_prepare_v2(raw, "UPDATE Scheck SET Ausstelldatum = ?1, Schecknummer = ?2, Verwendungszweck = ?3, "
                                       "Gebucht = ?4, Betrag = ?5, Scheck_art = ?6, Buchdatum = ?7, Konto = ?8 "
                                       "WHERE rowid = ?9",
                                  -1, &update, nullptr),
               raw);
-        const double rawMs = best(20, [&] {
+        int n = 0;
+        auto oursPost = [&] {
+            table.Edit();
+            amount->SetAsFloat(++n);
+            table.Post();
+        };
+        auto rawPost = [&] {
             check(sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), raw);
             sqlite3_bind_text(update, 1, "2001-02-03", -1, SQLITE_STATIC);
             sqlite3_bind_int(update, 2, 4711);
@@ -235,7 +235,13 @@ int main(int argc, char *argv[])
             check(sqlite3_step(update), raw);
             sqlite3_reset(update);
             check(sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr), raw);
-        });
+        };
+        // Alternating, so that both meet the same disk.
+        double oursMs = 1e300, rawMs = 1e300;
+        for (int i = 0; i < 30; ++i) {
+            oursMs = std::min(oursMs, best(1, oursPost));
+            rawMs = std::min(rawMs, best(1, rawPost));
+        }
         sqlite3_finalize(update);
         report("1 durable post of a changed check", oursMs, rawMs);
     }

@@ -451,17 +451,29 @@ void TDataSet::Post()
     const TRecord *old = inserting ? nullptr : m_records[static_cast<size_t>(m_current)].get();
     InternalPost(*m_editBuffer, old);
 
-    std::unique_ptr<TRecord> saved;
-    if (inserting) {
-        saved = std::move(m_editBuffer);
-    } else {
-        // The stored record object stays the same one; it takes the values.
-        saved = std::move(m_records[static_cast<size_t>(m_current)]);
-        *saved = std::move(*m_editBuffer);
-        m_records.erase(m_records.begin() + m_current);
+    if (!inserting) {
+        // The stored record object stays the same one; it takes the values,
+        // and moves only when its place in the order changed.
+        TRecord &stored = *m_records[static_cast<size_t>(m_current)];
+        stored = std::move(*m_editBuffer);
         m_editBuffer.reset();
+        m_modified = false;
+        const size_t i = static_cast<size_t>(m_current);
+        const bool inPlace = !KeepsOrder()
+            || ((i == 0 || CompareRecords(*m_records[i - 1], stored) < 0)
+                && (i + 1 == m_records.size() || CompareRecords(stored, *m_records[i + 1]) < 0));
+        if (!inPlace) {
+            std::unique_ptr<TRecord> moving = std::move(m_records[i]);
+            m_records.erase(m_records.begin() + m_current);
+            PlaceRecord(std::move(moving));
+        }
+        m_bof = m_eof = false;
+        SetState(TDataSetState::dsBrowse);
+        DataEvent(TDataEvent::deDataSetChange);
+        return;
     }
-    const int fallbackRow = inserting ? m_insertRow : m_current;
+    std::unique_ptr<TRecord> saved = std::move(m_editBuffer);
+    const int fallbackRow = m_insertRow;
     m_insertRow = -1;
     m_modified = false;
     if (KeepsOrder()) {

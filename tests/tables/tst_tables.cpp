@@ -210,6 +210,7 @@ private Q_SLOTS:
     void queryErrors_data();
     void queryErrors();
     void queryReusesUnchangedResult();
+    void disabledControls();
 };
 
 void TestTables::operations_data()
@@ -1076,6 +1077,40 @@ void TestTables::queryReusesUnchangedResult()
     sum.Close();
     sum.Open();
     QCOMPARE(sum.FieldByName(QStringLiteral("S"))->AsInteger(), 1000);
+}
+
+void TestTables::disabledControls()
+{
+    // A loop over all records (printing) tells the controls and the detail
+    // queries nothing until it is done; then they hear of it once.
+    QTemporaryDir dir;
+    makeTable(dir.path());
+    TTable table(QStringLiteral("Tbl"));
+    table.SetDatabaseName(dir.path());
+    table.SetTableName(QStringLiteral("T.DB"));
+    table.SetIndexFieldNames(QStringLiteral("Nr"));
+    TDataSource source;
+    source.SetDataSet(&table);
+    TQuery detail(QStringLiteral("Detail"));
+    detail.SetDatabaseName(dir.path());
+    detail.SetSQL({QStringLiteral("SELECT Name FROM T WHERE Nr = :Nr")});
+    detail.SetDataSource(&source);
+    QStringList log;
+    LogLink link(log);
+    link.SetDataSource(&source);
+    table.Open();
+    detail.Open();
+    log.clear();
+    table.DisableControls();
+    table.DisableControls();
+    for (table.First(); !table.Eof(); table.Next()) {
+    }
+    table.EnableControls();
+    QVERIFY(log.isEmpty());
+    QCOMPARE(detail.FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("c"));
+    table.EnableControls();
+    QCOMPARE(log.join(u' '), QStringLiteral("changed"));
+    QCOMPARE(detail.FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("a"));
 }
 
 QTEST_GUILESS_MAIN(TestTables)
