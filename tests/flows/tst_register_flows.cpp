@@ -248,7 +248,7 @@ private Q_SLOTS:
         p.row().DBEdit1->selectAll();
         QTest::keyClick(p.row().DBEdit1, Qt::Key_Delete);
         QCOMPARE(table.State(), TDataSetState::dsEdit);
-        p.program->DBNavigator2->BtnClick(TNavigateBtn::nbPost);
+        QVERIFY_THROWS_EXCEPTION(EAbort, p.program->DBNavigator2->BtnClick(TNavigateBtn::nbPost));
         QCOMPARE(p.checks("SELECT Schecknummer FROM Scheck"), L({"6"}));
         QCOMPARE(table.State(), TDataSetState::dsBrowse);
         QCOMPARE(table.RecordCount(), 1);
