@@ -420,13 +420,7 @@ void TDBGrid::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    const QChar typed = KeyChar(event);
-    if (!typed.isNull() && OnKeyPress) {
-        QChar key = typed;
-        if (!RunGuarded(this, [&] { OnKeyPress(key); }) || key.isNull()) {
-            event->accept();
-            return;
-        }
-    }
+    if (KeyPressConsumed(this, OnKeyPress, event))
+        return;
     QTableView::keyPressEvent(event);
 }

@@ -243,13 +243,7 @@ void TDBLookupCombo::showPopup()
 
 void TDBLookupCombo::keyPressEvent(QKeyEvent *event)
 {
-    const QChar typed = KeyChar(event);
-    if (!typed.isNull() && OnKeyPress) {
-        QChar key = typed;
-        if (!RunGuarded(this, [&] { OnKeyPress(key); }) || key.isNull()) {
-            event->accept();
-            return;
-        }
-    }
+    if (KeyPressConsumed(this, OnKeyPress, event))
+        return;
     QComboBox::keyPressEvent(event);
 }

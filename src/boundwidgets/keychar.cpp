@@ -1,6 +1,8 @@
 // Mapping of Qt key events to typed characters.
 #include "boundwidgets/keychar.h"
 
+#include "boundwidgets/boundhooks.h"
+
 #include <QKeyEvent>
 
 QChar KeyChar(const QKeyEvent *event)
@@ -36,4 +38,16 @@ QChar KeyChar(const QKeyEvent *event)
     if (c.unicode() < 32 || c.unicode() == 127)
         return QChar(0);
     return c;
+}
+
+bool KeyPressConsumed(QWidget *widget, const TKeyPressEvent &hook, QKeyEvent *event)
+{
+    const QChar typed = KeyChar(event);
+    if (typed.isNull() || !hook)
+        return false;
+    QChar key = typed;
+    if (RunGuarded(widget, [&] { hook(key); }) && !key.isNull())
+        return false;
+    event->accept();
+    return true;
 }

@@ -14,4 +14,11 @@ class QKeyEvent;
 
 QChar KeyChar(const QKeyEvent *event);
 
+class QWidget;
+
+// Offers the typed character of event to hook, where Qt called the widget:
+// true when the hook consumed the key (set it to 0) or failed (its error is
+// shown), so that the widget must not handle the key itself.
+bool KeyPressConsumed(QWidget *widget, const TKeyPressEvent &hook, QKeyEvent *event);
+
 

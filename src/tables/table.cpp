@@ -702,34 +702,28 @@ QVariant TTable::LookupKey(const QVariant &key, const QString &resultField) cons
                           m_schema->columns[column].DataType);
 }
 
-void TTable::UpdateFieldDefs()
+// The definitions as the table file holds them now, through the open
+// connection or a short-lived one of its own.
+auto TTable::readSchema() -> std::unique_ptr<Schema>
 {
-    if (Active()) {
-        auto schema = loadSchema(connection());
-        FieldDefs = schema->columns;
-        return;
-    }
+    if (Active())
+        return loadSchema(connection());
     const QString path = FilePath();
     if (path.isEmpty())
         throw EDBEngineError(QStringLiteral("Die Datei '%1' existiert nicht.").arg(JoinPath(DatabaseName(), m_tableName)),
                              SQLITE_CANTOPEN);
     auto db = SqliteConnection::OpenFile(path);
-    FieldDefs = loadSchema(*db)->columns;
+    return loadSchema(*db);
+}
+
+void TTable::UpdateFieldDefs()
+{
+    FieldDefs = readSchema()->columns;
 }
 
 void TTable::UpdateIndexDefs()
 {
-    if (Active()) {
-        auto schema = loadSchema(connection());
-        IndexDefs = schema->indexes;
-        return;
-    }
-    const QString path = FilePath();
-    if (path.isEmpty())
-        throw EDBEngineError(QStringLiteral("Die Datei '%1' existiert nicht.").arg(JoinPath(DatabaseName(), m_tableName)),
-                             SQLITE_CANTOPEN);
-    auto db = SqliteConnection::OpenFile(path);
-    IndexDefs = loadSchema(*db)->indexes;
+    IndexDefs = readSchema()->indexes;
 }
 
 // --- Creating tables and copying rows --------------------------------------------

@@ -83,6 +83,7 @@ private:
     void buildOrder(const QString &fieldNames, bool check);
     void createFile(const TTable *rowsFrom);
     SqliteConnection &connection();
+    std::unique_ptr<Schema> readSchema();
 
     QString m_tableName;
     QString m_indexFieldNames;
