@@ -1,4 +1,4 @@
-// The delete question, the error box and their replaceable hooks.
+// The delete question and its replaceable hook.
 #include "boundwidgets/boundhooks.h"
 
 #include <QMessageBox>
@@ -18,27 +18,10 @@ bool defaultConfirm(QWidget *parent, const QString &question)
     return box.clickedButton() == ok;
 }
 
-void defaultError(QWidget *parent, const QString &message)
-{
-    QMessageBox::critical(parent, QStringLiteral("Talvero"), message);
-}
-
 TConfirmHook &confirmHook()
 {
     static TConfirmHook hook;
     return hook;
-}
-
-TErrorHook &errorHook()
-{
-    static TErrorHook hook;
-    return hook;
-}
-
-int &shownErrors()
-{
-    static int count = 0;
-    return count;
 }
 
 } // namespace
@@ -57,24 +40,4 @@ bool ConfirmQuestion(QWidget *parent, const QString &question)
 {
     const TConfirmHook hook = confirmHook(); // a copy: the hook may replace itself
     return hook ? hook(parent, question) : defaultConfirm(parent, question);
-}
-
-void SetErrorHook(TErrorHook hook)
-{
-    errorHook() = std::move(hook);
-}
-
-void ShowErrorMessage(QWidget *parent, const QString &message)
-{
-    ++shownErrors();
-    const TErrorHook hook = errorHook();
-    if (hook)
-        hook(parent, message);
-    else
-        defaultError(parent, message);
-}
-
-int ShownErrorCount()
-{
-    return shownErrors();
 }

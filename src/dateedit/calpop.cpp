@@ -557,22 +557,22 @@ void TfrmCalPop::paintEvent(QPaintEvent *e)
 void TfrmCalPop::keyPressEvent(QKeyEvent *e)
 {
     e->accept();
-    DateEditGuard(this, [this, e] { FormKeyDown(e->key()); });
+    RunGuarded(this, [this, e] { FormKeyDown(e->key()); });
 }
 
 void TfrmCalPop::mousePressEvent(QMouseEvent *e)
 {
     const QPoint at = e->position().toPoint();
-    DateEditGuard(this, [this, at] { FormMouseDown(at.x(), at.y()); });
+    RunGuarded(this, [this, at] { FormMouseDown(at.x(), at.y()); });
 }
 
 void TfrmCalPop::mouseMoveEvent(QMouseEvent *e)
 {
     const QPoint at = e->position().toPoint();
-    DateEditGuard(this, [this, at] { FormMouseMove(at.x(), at.y()); });
+    RunGuarded(this, [this, at] { FormMouseMove(at.x(), at.y()); });
 }
 
 void TfrmCalPop::mouseReleaseEvent(QMouseEvent *)
 {
-    DateEditGuard(this, [this] { FormMouseUp(); });
+    RunGuarded(this, [this] { FormMouseUp(); });
 }

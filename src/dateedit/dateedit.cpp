@@ -26,12 +26,6 @@ static void InitDateEditResources()
 
 namespace {
 
-TErrorReporter &errorReporter()
-{
-    static TErrorReporter reporter;
-    return reporter;
-}
-
 // What a key means to the field. Windows hands an edit typed characters
 // apart from the keys that only move or delete; Qt delivers both as one
 // event, so the character is reconstructed from the key and its modifiers.
@@ -83,36 +77,6 @@ KeyKind ClassifyKey(const QKeyEvent *e, const QString &separator)
 
 } // namespace
 
-bool DateEditGuard(QWidget *widget, const std::function<void()> &work)
-{
-    try {
-        work();
-        return true;
-    } catch (const EAbort &) {
-    } catch (const Exception &error) {
-        ReportDateEditError(widget, error);
-    } catch (const std::exception &error) {
-        ReportDateEditError(widget, Exception(QString::fromUtf8(error.what())));
-    }
-    return false;
-}
-
-void SetDateEditErrorReporter(TErrorReporter reporter)
-{
-    errorReporter() = std::move(reporter);
-}
-
-void ReportDateEditError(QWidget *parent, const Exception &error)
-{
-    if (errorReporter()) {
-        errorReporter()(parent, error);
-        return;
-    }
-    QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), error.message(),
-                    QMessageBox::Ok, parent ? parent->window() : nullptr);
-    box.exec();
-}
-
 TDateButton::TDateButton(TDateEdit *owner)
     : QPushButton(owner)
 {
@@ -131,7 +95,7 @@ void TDateButton::Click()
     auto *edit = qobject_cast<TDateEdit *>(parentWidget());
     if (!edit)
         return;
-    DateEditGuard(edit, [edit] {
+    RunGuarded(edit, [edit] {
         // On the heap and watched: closing the field's window while the
         // popup runs destroys the popup with its owner.
         QPointer<TfrmCalPop> popup = new TfrmCalPop(edit);
@@ -269,7 +233,7 @@ void TDateEdit::resizeEvent(QResizeEvent *e)
         Button->update();
     }
     if (Date == 0)
-        DateEditGuard(this, [this] { SetDate(Now()); });
+        RunGuarded(this, [this] { SetDate(Now()); });
 }
 
 void TDateEdit::keyPressEvent(QKeyEvent *e)
@@ -283,7 +247,7 @@ void TDateEdit::keyPressEvent(QKeyEvent *e)
         return;
     case KeyKind::Enter: {
         QChar key(u'\r');
-        if (OnKeyPress && !DateEditGuard(this, [this, &key] { OnKeyPress(key); })) {
+        if (OnKeyPress && !RunGuarded(this, [this, &key] { OnKeyPress(key); })) {
             e->accept();
             return;
         }
@@ -312,7 +276,7 @@ void TDateEdit::mouseReleaseEvent(QMouseEvent *e)
     SelectPart();
     if (OnMouseUp) {
         const QPoint at = e->position().toPoint();
-        DateEditGuard(this, [this, e, at] { OnMouseUp(this, e->button(), e->modifiers(), at.x(), at.y()); });
+        RunGuarded(this, [this, e, at] { OnMouseUp(this, e->button(), e->modifiers(), at.x(), at.y()); });
     }
 }
 
@@ -322,7 +286,7 @@ void TDateEdit::focusInEvent(QFocusEvent *e)
     if (m_entered)
         return; // back from another window or a context menu
     m_entered = true;
-    DateEditGuard(this, [this] { DoEnter(); });
+    RunGuarded(this, [this] { DoEnter(); });
 }
 
 void TDateEdit::focusOutEvent(QFocusEvent *e)
@@ -333,7 +297,7 @@ void TDateEdit::focusOutEvent(QFocusEvent *e)
     if (!m_entered)
         return;
     m_entered = false;
-    DateEditGuard(this, [this] { DoExit(); });
+    RunGuarded(this, [this] { DoExit(); });
 }
 
 void TDateEdit::DoEnter()

@@ -4,6 +4,7 @@
 // button inside its right edge.
 #pragma once
 
+#include "base/errorreport.h"
 #include "base/events.h"
 #include "dateedit/datetime.h"
 
@@ -21,19 +22,6 @@ class TDateEdit;
 using TNotifyEvent = std::function<void(QObject *Sender)>;
 using TMouseEvent = std::function<void(QObject *Sender, Qt::MouseButton Button,
                                        Qt::KeyboardModifiers Shift, int X, int Y)>;
-
-// Where an error raised inside the field's event handling goes: the
-// program's error box. The default shows a critical message box captioned
-// with the application's name; the shell and tests install their own. An
-// empty function restores the default.
-using TErrorReporter = std::function<void(QWidget *Parent, const Exception &Error)>;
-void SetDateEditErrorReporter(TErrorReporter reporter);
-void ReportDateEditError(QWidget *parent, const Exception &error);
-
-// Runs an event handler's work at the boundary where Qt called into the
-// field or the popup: the silent abort ends it quietly, every other error is
-// reported. Returns whether the work ran to its end.
-bool DateEditGuard(QWidget *widget, const std::function<void()> &work);
 
 // The drop-down button placed inside the field's right edge. Its picture is
 // the resource "CALPOPUP"; a click opens the calendar popup for its field.

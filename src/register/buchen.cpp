@@ -1,14 +1,13 @@
 // The booking dialog's layout and the booking itself.
 #include "register/buchen.h"
 
-#include "base/errors.h"
+#include "base/errorreport.h"
 #include "base/formscaling.h"
 #include "dateedit/dateedit.h"
 #include "store/checkbook.h"
 
 #include <QGroupBox>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -49,21 +48,16 @@ TBuchen::TBuchen(HauptfensterData &book, QWidget *parent)
 
 void TBuchen::BitBtn1Click()
 {
-    try {
+    // A check without number is removed by the save rules without a message;
+    // that and every failure keep the dialog open.
+    RunGuarded(this, [this] {
         TTable &table = m_data.Tbl_Scheck;
         table.Edit();
         m_data.Tbl_ScheckGebucht->SetAsString(QStringLiteral("Ja"));
         m_data.Tbl_ScheckBuchdatum->SetAsString(DateEdit1->text());
         table.Post();
         accept();
-    } catch (const EAbort &) {
-        // The save rules removed a check without number; the dialog stays.
-    } catch (const Exception &error) {
-        if (OnError)
-            OnError(this, error);
-        else
-            QMessageBox::critical(this, QStringLiteral("Talvero"), error.message());
-    }
+    });
 }
 
 void TBuchen::showEvent(QShowEvent *event)

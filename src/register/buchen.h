@@ -5,9 +5,6 @@
 
 #include <QDialog>
 
-#include <functional>
-
-class Exception;
 class QGroupBox;
 class QLabel;
 class QPushButton;
@@ -24,10 +21,6 @@ public:
     // booking date, save through the check save rules, close. A failure or
     // an abandoned save keeps the dialog open.
     void BitBtn1Click();
-
-    // Where a failure of the booking is shown; the silent abort never
-    // reaches it. Default: the program's error box.
-    std::function<void(QWidget *parent, const Exception &error)> OnError;
 
     QGroupBox *GroupBox1;
     QLabel *Label1;

@@ -1,20 +1,24 @@
-// The boundary where Qt calls into our code: the silent abort ends the
-// operation quietly, every other error is shown in the error box and the
-// program goes on.
+// The boundary where Qt calls into the main window's code: the silent abort
+// ends the operation quietly, every other error is shown in the error box
+// and the program goes on (RunGuarded of base/errorreport.h).
 #pragma once
+
+#include "base/errorreport.h"
 
 #include <QApplication>
 
 #include <functional>
 #include <utility>
 
-// Runs work. Returns true when it ended normally, false when it raised an
-// error (shown in the error box) or the silent abort (shown nowhere).
-bool RunGuarded(const std::function<void()> &work);
+// Points the one error path at the error box (the main window does so when
+// it is created).
+void InstallErrorBox();
 
-// The text the error box shows for the exception in flight; for use inside a
-// catch block only.
-QString CurrentErrorText();
+// Runs work through the one error path, without a parent window.
+inline bool RunGuarded(const std::function<void()> &work)
+{
+    return RunGuarded(nullptr, work);
+}
 
 // Wraps a handler for connect(): the slot runs the handler through RunGuarded
 // and ignores the signal's arguments.

@@ -84,6 +84,7 @@ THauptfenster::THauptfenster(QWidget *parent)
 {
     setObjectName(QStringLiteral("Hauptfenster"));
     setWindowTitle(QStringLiteral("Talvero 97"));
+    InstallErrorBox();
     QFont systemFont = font();
     systemFont.setPixelSize(13);
     setFont(systemFont);

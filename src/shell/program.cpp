@@ -54,7 +54,6 @@ TalveroProgram::TalveroProgram() : Book(std::make_unique<Checkbook>())
     Buchauswahl = new TBuchauswahl(main);
     Druckerausgabe = new TDruckerausgabe(main);
     Buchen = new TBuchen(Book->Hauptfenster, main);
-    Buchen->OnError = [](QWidget *parent, const Exception &error) { ShowErrorMessage(parent, error.message()); };
 
     placeRegister();
     wireCommands();

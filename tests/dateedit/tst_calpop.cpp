@@ -120,7 +120,7 @@ private Q_SLOTS:
         m_changes.clear();
         m_errors.clear();
         m_edit->OnDateChange = [this](QObject *) { m_changes << m_edit->text(); };
-        SetDateEditErrorReporter([this](QWidget *, const Exception &error) { m_errors << error.message(); });
+        SetErrorHook([this](QWidget *, const QString &message) { m_errors << message; });
     }
 
     void cleanup()
@@ -128,7 +128,7 @@ private Q_SLOTS:
         QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(u'\n')));
         delete m_window;
         SetClock({});
-        SetDateEditErrorReporter({});
+        SetErrorHook({});
         SetRegionalSettings(RegionalSettings());
     }
 

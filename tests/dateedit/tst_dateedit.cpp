@@ -103,7 +103,7 @@ private Q_SLOTS:
         m_changes.clear();
         m_errors.clear();
         m_keyPresses = 0;
-        SetDateEditErrorReporter([this](QWidget *, const Exception &error) { m_errors << error.message(); });
+        SetErrorHook([this](QWidget *, const QString &message) { m_errors << message; });
         m_edit->OnDateChange = [this](QObject *sender) {
             QCOMPARE(sender, m_edit);
             m_changes << m_edit->text();
@@ -117,7 +117,7 @@ private Q_SLOTS:
         QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(u'\n')));
         delete m_window;
         SetClock({});
-        SetDateEditErrorReporter({});
+        SetErrorHook({});
         SetRegionalSettings(RegionalSettings());
     }
 

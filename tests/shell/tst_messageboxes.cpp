@@ -74,6 +74,8 @@ class TestMessageBoxes : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { InstallErrorBox(); }
+
     void boxLooks_data()
     {
         QTest::addColumn<int>("kind");
