@@ -1,7 +1,7 @@
 // The entry row's controls, their places, and the keys of the register.
 #include "register/entryrow.h"
 
-#include "boundwidgets/boundhooks.h"
+#include "base/errorreport.h"
 #include "boundwidgets/dbedit.h"
 #include "boundwidgets/dblookupcombo.h"
 #include "boundwidgets/dbtext.h"

@@ -1,7 +1,6 @@
 // Creating the windows in the program's order and connecting them.
 #include "shell/program.h"
 
-#include "boundwidgets/boundhooks.h"
 #include "boundwidgets/dbgrid.h"
 #include "boundwidgets/dblookupcombo.h"
 #include "boundwidgets/dbnavigator.h"
