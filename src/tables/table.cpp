@@ -444,7 +444,11 @@ void TTable::buildOrder(const QString &fieldNames, bool check)
 void TTable::readRecords(std::vector<std::unique_ptr<TRecord>> &records)
 {
     SqliteConnection &db = connection();
-    Schema &s = *m_schema;
+    readRows(db, *m_schema, records);
+}
+
+void TTable::readRows(SqliteConnection &db, Schema &s, std::vector<std::unique_ptr<TRecord>> &records)
+{
     // Read before the rows: a write that comes in between shows as a change.
     s.dataVersion = db.dataVersion(QStringLiteral("main"));
     SqliteStatement stmt = db.prepare(s.selectSql, EngineAction::Read);
@@ -809,12 +813,22 @@ void settleOldFile(const QString &target)
 
 int TTable::copyRows(SqliteConnection &db, Schema &target, const TTable &source)
 {
-    if (!source.Active())
+    if (!source.Active() || !source.m_db)
         throw EDatabaseError(DbMessages::DataSetClosed());
+    // The records as the source's file holds them now, not as the source
+    // read them when it opened: another dataset over the same file (the
+    // check type dialog's) or another program may have changed them since.
+    auto reader = SqliteConnection::OpenFile(source.m_db->path());
+    auto stored = loadSchema(*reader);
+    stored->selectSql = "SELECT rowid, " + stored->columnList() + " FROM " + stored->quotedTable() + " ORDER BY rowid";
+    std::vector<std::unique_ptr<TRecord>> records;
+    readRows(*reader, *stored, records);
+    reader.reset();
+
     const int n = static_cast<int>(target.columns.size());
     std::vector<int> from;
     for (const TFieldDef &c : target.columns)
-        from.push_back(source.ColumnIndex(c.Name));
+        from.push_back(columnIndexOf(stored->columns, c.Name));
     QByteArray insertSql = "INSERT INTO " + target.quotedTable() + " (" + target.columnList() + ") VALUES (";
     for (int c = 0; c < n; ++c)
         insertSql += (c ? ", ?" : "?") + QByteArray::number(c + 1);
@@ -845,7 +859,7 @@ int TTable::copyRows(SqliteConnection &db, Schema &target, const TTable &source)
     }
     int copied = 0;
     std::vector<TValue> values(static_cast<size_t>(n));
-    for (const auto &record : source.Records()) {
+    for (const auto &record : records) {
         for (int c = 0; c < n; ++c) {
             const int f = from[static_cast<size_t>(c)];
             values[static_cast<size_t>(c)] = f < 0 ? TValue() : convertValue(record->Values[static_cast<size_t>(f)],

@@ -58,8 +58,9 @@ public:
     // The same, with the stored records of source copied in before the new
     // file takes the place of the old one (see AppendUpdateRows).
     void CreateTableWithRows(const TTable &source);
-    // Copies all stored records of the open table source into this table's
-    // file, in one transaction, matching fields by name: a record whose
+    // Copies all stored records of the open table source, as its file holds
+    // them at this moment, into this table's file, in one transaction,
+    // matching fields by name: a record whose
     // primary key (or unique index) this table holds already updates that
     // record, any other is added. Returns the number of records copied.
     int AppendUpdateRows(const TTable &source);
@@ -79,6 +80,7 @@ private:
     static std::unique_ptr<Schema> loadSchema(SqliteConnection &db);
     static int copyRows(SqliteConnection &db, Schema &target, const TTable &source);
     void readRecords(std::vector<std::unique_ptr<TRecord>> &records);
+    static void readRows(SqliteConnection &db, Schema &schema, std::vector<std::unique_ptr<TRecord>> &records);
     void reread();
     void buildOrder(const QString &fieldNames, bool check);
     void createFile(const TTable *rowsFrom);

@@ -208,6 +208,7 @@ private Q_SLOTS:
     void inUseQuery();
     void createCheckbookLikeOpenOne();
     void createCheckbookOverOpenTables();
+    void newCheckbookTakesTypesAsStored();
     void createCheckbookFailures();
     void directoryTests();
     void defaultCheckbook();
@@ -624,6 +625,35 @@ void TestStore::createCheckbookOverOpenTables()
     book.BindCheckbook(a.path());
     QCOMPARE(h.Tbl_Scheck.RecordCount(), 0);
     QCOMPARE(h.Tbl_Scheck_Art.RecordCount(), 3);
+}
+
+void TestStore::newCheckbookTakesTypesAsStored()
+{
+    // The check type dialog's table changes the types while the main
+    // window's type table, the source of a new checkbook, stays open.
+    QTemporaryDir a;
+    makeCheckbook(a.path(), threeChecks);
+    Checkbook book;
+    auto &h = book.Hauptfenster;
+    book.BindCheckbook(a.path());
+    auto &types = book.ScheckArt.TBL_ScheckArt;
+    types.Append();
+    book.ScheckArt.TBL_ScheckArtScheckart->SetAsString(QStringLiteral("Überweisung"));
+    types.Post();
+    types.First();
+    types.Edit();
+    book.ScheckArt.TBL_ScheckArtScheckart->SetAsString(QStringLiteral("Inhaberscheck"));
+    types.Post();
+    QVERIFY(types.FindKey(2));
+    types.Delete();
+    // Another program added one too.
+    rawExec(a.filePath(QStringLiteral("SCHECKAR.DB")), QStringLiteral("INSERT INTO Scheckar VALUES (20, 'Fremd')"));
+
+    QTemporaryDir b;
+    book.CreateTableLikeWithRows(h.Tbl_Scheck_Art, b.path(), ScheckarFileName());
+    QCOMPARE(rawRows(b.filePath(QStringLiteral("SCHECKAR.DB")), QStringLiteral("SELECT * FROM Scheckar ORDER BY 1")),
+             (QStringList{QStringLiteral("1|Inhaberscheck"), QStringLiteral("3|Verrechnungsscheck"),
+                          QStringLiteral("4|Überweisung"), QStringLiteral("20|Fremd")}));
 }
 
 void TestStore::createCheckbookFailures()
