@@ -263,10 +263,13 @@ void TQuery::run(QList<TFieldDef> &columns, std::vector<std::unique_ptr<TRecord>
                 table = table.section(u'.', -1);
             const QString fileName = table + QStringLiteral(".DB");
             const QString file = FindTableFile(directory, fileName);
-            bool known = false;
-            for (const Attached &a : c.attached)
-                known = known || a.schema.compare(table, Qt::CaseInsensitive) == 0;
-            if (file.isEmpty() || known)
+            for (const Attached &a : c.attached) {
+                // Attached already, and still no such table: the file holds another.
+                if (a.schema.compare(table, Qt::CaseInsensitive) == 0)
+                    throw EDBEngineError(QStringLiteral("Die Datei '%1' enthält keine Tabelle '%2'.").arg(a.file, table),
+                                         SQLITE_ERROR);
+            }
+            if (file.isEmpty())
                 throw EDBEngineError(QStringLiteral("Die Tabelle '%1' gibt es nicht: die Datei '%2' fehlt.")
                                          .arg(table, JoinPath(directory, fileName.toUpper())),
                                      SQLITE_CANTOPEN);

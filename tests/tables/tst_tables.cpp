@@ -999,6 +999,8 @@ void TestTables::queryErrors_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("a table whose file is missing")
         << "SELECT * FROM Fehlt" << "Die Tabelle 'Fehlt' gibt es nicht: die Datei '%1/FEHLT.DB' fehlt.";
+    QTest::newRow("a table file that holds no such table")
+        << "SELECT * FROM Leer" << "Die Datei '%1/LEER.DB' enthält keine Tabelle 'Leer'.";
     QTest::newRow("a text that is no SQL")
         << "SELECT * FROM T WHERE Nr=" << "Die SQL-Anweisung kann nicht ausgeführt werden: incomplete input";
     QTest::newRow("a statement that writes")
@@ -1016,6 +1018,7 @@ void TestTables::queryErrors()
     QFETCH(QString, message);
     QTemporaryDir dir;
     const QString file = makeTable(dir.path());
+    rawExec(dir.filePath(QStringLiteral("LEER.DB")), QStringLiteral("CREATE TABLE Anders (x)"));
     TQuery query(QStringLiteral("Q"));
     query.SetDatabaseName(dir.path());
     query.SetSQL({sql});
