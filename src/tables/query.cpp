@@ -10,8 +10,10 @@
 #include "tables/engine.h"
 #include "tables/sqliteconnection.h"
 
+#include "base/errorreport.h"
 #include "base/filenames.h"
 
+#include <QCoreApplication>
 #include <QDate>
 
 namespace {
@@ -43,6 +45,26 @@ TValue variantValue(const QVariant &v)
     default:
         return v.toString();
     }
+}
+
+// Messages of master runs waiting to be shown.
+QStringList g_pendingReports;
+
+// Shows message through the program's error path as soon as the operation
+// in progress is over; the same message waiting already is not repeated.
+void reportAfterOperation(const QString &message)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || g_pendingReports.contains(message))
+        return;
+    g_pendingReports.append(message);
+    QMetaObject::invokeMethod(
+        app,
+        [message] {
+            g_pendingReports.removeAll(message);
+            ShowErrorMessage(nullptr, message);
+        },
+        Qt::QueuedConnection);
 }
 
 bool blankTail(const char *tail)
@@ -173,19 +195,42 @@ void TQuery::MasterChanged()
         return;
     // Close and open as one change for the query's own links.
     DisableControls();
+    m_masterRun = true;
+    m_masterRunError.clear();
     try {
         Close();
         Open();
     } catch (...) {
+        m_masterRun = false;
         EnableControls();
         throw;
     }
+    m_masterRun = false;
     EnableControls();
+    if (!m_masterRunError.isEmpty())
+        reportAfterOperation(m_masterRunError);
 }
 
 void TQuery::InternalOpen(QList<TFieldDef> &columns, std::vector<std::unique_ptr<TRecord>> &records)
 {
-    run(columns, records);
+    if (!m_masterRun) {
+        run(columns, records);
+        return;
+    }
+    // A run for the master must not break off the master's own operation (a
+    // move, the start of editing, a save) half done, with its other
+    // listeners unaware of it: the query stands open and empty, so that the
+    // master's next change runs it again, and the message follows.
+    try {
+        run(columns, records);
+    } catch (const Exception &error) {
+        m_masterRunError = error.message();
+        columns = FieldDefList();
+        records.clear();
+        // No rows are no result of the text: nothing to reuse.
+        m_cache->valid = false;
+        m_cache->records.clear();
+    }
 }
 
 void TQuery::InternalClose()
@@ -321,7 +366,7 @@ void TQuery::run(QList<TFieldDef> &columns, std::vector<std::unique_ptr<TRecord>
     // What the result depends on, read before it is computed.
     std::vector<qint64> versions;
     for (const Attached &a : c.attached)
-        versions.push_back(m_db->dataVersion(a.schema));
+        versions.push_back(m_db->dataVersion(a.schema, a.file));
     if (ReuseUnchangedResult && c.valid && c.sql == sql && c.params == params && c.versions == versions) {
         columns = c.columns;
         records = std::move(c.records);
@@ -375,7 +420,9 @@ void TQuery::run(QList<TFieldDef> &columns, std::vector<std::unique_ptr<TRecord>
         records.push_back(std::move(record));
     }
     if (rc != SQLITE_DONE) {
-        const EDBEngineError error = EngineError(rc, m_db->handle(), directory, EngineAction::Query);
+        // A lock or damage is in one of the files read; with one, name it.
+        const QString file = c.attached.size() == 1 ? c.attached.front().file : directory;
+        const EDBEngineError error = EngineError(rc, m_db->handle(), file, EngineAction::Query);
         sqlite3_reset(stmt);
         records.clear();
         throw error;

@@ -29,7 +29,9 @@ public:
 
     // The master. While it is open, every open, move, start of editing or
     // inserting, save, cancel, deletion and refresh of its dataset runs this
-    // query again (close, then open); a change of one field does not.
+    // query again (close, then open); a change of one field does not. Such a
+    // run that fails leaves the query open without rows, and its message is
+    // shown through the error path once the master's operation is over.
     TDataSource *DataSource() const;
     void SetDataSource(TDataSource *source);
 
@@ -71,4 +73,7 @@ private:
     std::unique_ptr<SqliteConnection> m_db;
     std::unique_ptr<Cache> m_cache;
     int m_executions = 0;
+    bool m_masterRun = false;   // Open is running for the master link
+    QString m_masterRunError;   // what that run failed with
+
 };

@@ -315,13 +315,13 @@ void SqliteConnection::attach(const QString &file, const QString &schema)
     }
 }
 
-qint64 SqliteConnection::dataVersion(const QString &schema)
+qint64 SqliteConnection::dataVersion(const QString &schema, const QString &file)
 {
     SqliteStatement stmt = prepare(QByteArray("PRAGMA ") + QuoteIdent(schema).toUtf8() + ".data_version",
                                    EngineAction::Query);
     const int rc = sqlite3_step(stmt.get());
     if (rc != SQLITE_ROW)
-        fail(rc, EngineAction::Query);
+        fail(rc, EngineAction::Query, file);
     return sqlite3_column_int64(stmt.get(), 0);
 }
 

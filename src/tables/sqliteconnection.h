@@ -79,8 +79,9 @@ public:
     // Attaches a table file read-only under schema name; raises the
     // engine's message when it is not a readable database.
     void attach(const QString &file, const QString &schema);
-    // PRAGMA data_version of one schema ("main" or an attached one).
-    qint64 dataVersion(const QString &schema);
+    // PRAGMA data_version of one schema ("main" or an attached one); a
+    // failure names file (this connection's own file when empty).
+    qint64 dataVersion(const QString &schema, const QString &file = QString());
 
     // Whether the file at path is still the one this connection opened (or
     // attached under schema): a file renamed into its place is another one.

@@ -8,6 +8,7 @@
 #include "tables/query.h"
 #include "tables/table.h"
 
+#include "base/errorreport.h"
 #include "dateedit/regional.h"
 
 #include <QCryptographicHash>
@@ -210,6 +211,7 @@ private Q_SLOTS:
     void queryErrors_data();
     void queryErrors();
     void queryReusesUnchangedResult();
+    void masterRunFailsWhileLocked();
     void disabledControls();
 };
 
@@ -1080,6 +1082,58 @@ void TestTables::queryReusesUnchangedResult()
     sum.Close();
     sum.Open();
     QCOMPARE(sum.FieldByName(QStringLiteral("S"))->AsInteger(), 1000);
+}
+
+void TestTables::masterRunFailsWhileLocked()
+{
+    // Another program holds the file longer than the busy timeout while the
+    // master moves and starts editing: the master's operation goes through
+    // whole, the detail stands empty, the engine's message naming the file
+    // comes once the operation is over, and the next change runs it again.
+    QTemporaryDir dir;
+    const QString file = makeTable(dir.path());
+    TTable table(QStringLiteral("Tbl"));
+    table.SetDatabaseName(dir.path());
+    table.SetTableName(QStringLiteral("T.DB"));
+    table.SetIndexFieldNames(QStringLiteral("Nr"));
+    TDataSource source;
+    source.SetDataSet(&table);
+    TQuery sum(QStringLiteral("Sum"));
+    sum.SetDatabaseName(dir.path() + u'/');
+    sum.SetSQL({QStringLiteral("SELECT SUM(Nr) AS S FROM T")});
+    sum.SetDataSource(&source); // the first link of the source
+    QStringList log;
+    LogLink link(log);
+    link.SetDataSource(&source);
+    table.AfterEdit = handler(QStringLiteral("AfterEdit"), QString(), log);
+    QStringList shown;
+    SetErrorHook([&shown](QWidget *, const QString &message) { shown << message; });
+    table.Open();
+    sum.Open();
+    TField *s = sum.FieldByName(QStringLiteral("S"));
+    QCOMPARE(s->AsInteger(), 60);
+
+    sqlite3 *other = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(file).constData(), &other), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    log.clear();
+    table.Next();
+    table.Edit();
+    QCOMPARE(log.join(u' '), QStringLiteral("scrolled state:edit record AfterEdit"));
+    QCOMPARE(table.FieldByName(QStringLiteral("Nr"))->AsInteger(), 20);
+    QVERIFY(sum.Active());
+    QVERIFY(s->IsNull());
+    QVERIFY(shown.isEmpty());
+    QCoreApplication::processEvents();
+    QCOMPARE(shown, QStringList{QStringLiteral("Die Datei '%1' ist von einem anderen Programm gesperrt.").arg(file)});
+
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    table.Cancel();
+    QCOMPARE(s->AsInteger(), 60);
+    QCoreApplication::processEvents();
+    QCOMPARE(shown.size(), 1);
+    SetErrorHook(nullptr);
 }
 
 void TestTables::disabledControls()
