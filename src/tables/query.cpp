@@ -302,7 +302,7 @@ void TQuery::run(QList<TFieldDef> &columns, std::vector<std::unique_ptr<TRecord>
             const QString message = QString::fromUtf8(sqlite3_errmsg(m_db->handle()));
             static const QString noTable = QStringLiteral("no such table: ");
             if (!message.startsWith(noTable) || attempt > 32)
-                m_db->fail(rc, EngineAction::Query, directory);
+                m_db->fail(rc, EngineAction::Query, c.attached.size() == 1 ? c.attached.front().file : directory);
             QString table = message.mid(noTable.size());
             if (table.contains(u'.'))
                 table = table.section(u'.', -1);

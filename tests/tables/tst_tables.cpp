@@ -1126,6 +1126,16 @@ void TestTables::masterRunFailsWhileLocked()
     QVERIFY(shown.isEmpty());
     QCoreApplication::processEvents();
     QCOMPARE(shown, QStringList{QStringLiteral("Die Datei '%1' ist von einem anderen Programm gesperrt.").arg(file)});
+    // Opened outright, a query fails at once with the same message.
+    TQuery fresh(QStringLiteral("Fresh"));
+    fresh.SetDatabaseName(dir.path());
+    fresh.SetSQL({QStringLiteral("SELECT Name FROM T")});
+    try {
+        fresh.Open();
+        QFAIL("no error");
+    } catch (const EDBEngineError &e) {
+        QCOMPARE(e.message(), shown.value(0));
+    }
 
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
