@@ -196,6 +196,7 @@ private Q_SLOTS:
     }
 
     void bindCheckbook();
+    void recordLayouts();
     void bindPartialFailure_data();
     void bindPartialFailure();
     void openBalanceAndSums_data();
@@ -255,6 +256,43 @@ void TestStore::bindCheckbook()
     book.CloseCheckbookDatasets();
     for (TDataSet *set : book.CheckbookDatasets())
         QVERIFY(!set->Active());
+}
+
+void TestStore::recordLayouts()
+{
+    // The fields as the register grid, the type list and the check type
+    // dialog take them: in column order, name, type, size, display width,
+    // shown or not.
+    QTemporaryDir dir;
+    makeCheckbook(dir.path());
+    Checkbook book;
+    book.BindCheckbook(dir.path());
+    auto describe = [](const TDataSet &ds) {
+        static const char *types[] = {"?", "Text", "Smallint", "Integer", "Zähler", "Float", "Währung", "Datum"};
+        QStringList list;
+        for (const TField *f : ds.Fields())
+            list << QStringLiteral("%1 %2%3 %4%5")
+                        .arg(f->FieldName(), QString::fromUtf8(types[static_cast<int>(f->DataType())]),
+                             f->Size() ? QStringLiteral("(%1)").arg(f->Size()) : QString())
+                        .arg(f->DisplayWidth())
+                        .arg(QString::fromLatin1(f->Calculated() ? " berechnet" : "")
+                             + QString::fromLatin1(f->Visible() ? "" : " verborgen"));
+        return list;
+    };
+    QCOMPARE(describe(book.Hauptfenster.Tbl_Scheck),
+             (QStringList{QStringLiteral("Ausstelldatum Datum 10"), QStringLiteral("Schecknummer Integer 11"),
+                          QStringLiteral("Verwendungszweck Text(60) 25"), QStringLiteral("Gebucht Text(10) 8"),
+                          QStringLiteral("Art Text(40) 12 berechnet"), QStringLiteral("Betrag Währung 10"),
+                          QStringLiteral("Scheck_art Integer 11 verborgen"), QStringLiteral("Buchdatum Datum 10"),
+                          QStringLiteral("Konto Integer 11 verborgen")}));
+    QCOMPARE(describe(book.Hauptfenster.Tbl_Scheck_Art),
+             (QStringList{QStringLiteral("Scheck_art Zähler 11"), QStringLiteral("Scheckart Text(40) 40")}));
+    QCOMPARE(describe(book.ScheckArt.TBL_ScheckArt),
+             (QStringList{QStringLiteral("Scheck_art Integer 11 verborgen"), QStringLiteral("Scheckart Text(40) 20")}));
+    // Nothing in the check table is required: a new check without date and
+    // number reaches the save rules.
+    for (const TField *f : book.Hauptfenster.Tbl_Scheck.Fields())
+        QVERIFY2(!f->Required(), qPrintable(f->FieldName()));
 }
 
 void TestStore::bindPartialFailure_data()
