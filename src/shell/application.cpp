@@ -13,13 +13,24 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QTranslator>
 
-bool InstallQtTranslations(QTranslator &translator)
+QString TKeyNames::translate(const char *context, const char *sourceText, const char *disambiguation, int n) const
 {
-    if (!translator.load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        return false;
-    return QCoreApplication::installTranslator(&translator);
+    Q_UNUSED(disambiguation);
+    Q_UNUSED(n);
+    if (qstrcmp(context, "QShortcut") == 0 && qstrcmp(sourceText, "Shift") == 0)
+        return QStringLiteral("Umsch");
+    return QString();
+}
+
+bool InstallQtTranslations(QTranslator &translator, TKeyNames &keyNames)
+{
+    const bool loaded =
+        translator.load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))
+        && QCoreApplication::installTranslator(&translator);
+    // Installed last, asked first.
+    QCoreApplication::installTranslator(&keyNames);
+    return loaded;
 }
 
 int RunTalvero(int argc, char *argv[])
@@ -30,7 +41,8 @@ int RunTalvero(int argc, char *argv[])
 
     // Qt's own dialogs and texts (shortcut names, standard buttons) in German.
     QTranslator qtTranslator;
-    InstallQtTranslations(qtTranslator);
+    TKeyNames keyNames;
+    InstallQtTranslations(qtTranslator, keyNames);
 
     const QString programDirectory = ProgramDirectoryOf(ExecutablePath());
     SetRegionalSettings(ReadRegionalSettings(QLocale::system(), JoinPath(programDirectory, QStringLiteral("intl.ini"))));

@@ -603,15 +603,25 @@ bool THauptfenster::eventFilter(QObject *watched, QEvent *event)
     }
 
     // A key event travels from the focused control up to the window; the key
-    // handler runs once, when the event reaches its first receiver.
+    // handler runs once, when the event reaches its first receiver. What the
+    // handler does can move the focus (an error box takes it while it is
+    // shown), so a step up the way of the same event is told apart by the
+    // event and the receivers it has already passed, not by the focus.
     if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
         auto *widget = static_cast<QWidget *>(watched);
+        const bool passedUp = event == m_keyInFlight && m_keyReceiver && widget->isAncestorOf(m_keyReceiver);
         QWidget *focus = QApplication::focusWidget();
-        const bool first = focus ? widget == focus : widget == this;
+        const bool first = !passedUp && (focus ? widget == focus : widget == this);
+        m_keyInFlight = event;
+        m_keyReceiver = widget;
         if (first && widget->window() == this) {
             const auto *key = static_cast<QKeyEvent *>(event);
             RunGuarded([this, key] { FormKeyDown(key->key(), key->modifiers()); });
         }
+    } else if (event->type() == QEvent::KeyRelease) {
+        // The press has gone its whole way; the next press may reuse the
+        // address of its event.
+        m_keyInFlight = nullptr;
     }
     return QMainWindow::eventFilter(watched, event);
 }

@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QMainWindow>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -175,5 +176,8 @@ private:
     qint32 m_gridCellColor = -6;
     QString m_helpFile;
     bool m_shown = false;
+    // The key press on its way up from its first receiver (eventFilter()).
+    const QEvent *m_keyInFlight = nullptr;
+    QPointer<QWidget> m_keyReceiver;
     std::unique_ptr<HelpWindow> m_helpWindow;
 };

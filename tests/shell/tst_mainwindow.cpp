@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDialog>
 #include <QFile>
 #include <QFrame>
 #include <QKeyEvent>
@@ -624,6 +625,50 @@ private Q_SLOTS:
         QCOMPARE(f.boxes.size(), 1);
         QCOMPARE(f.boxes.at(0).text, QStringLiteral("Schlüsselverletzung"));
         QVERIFY(f.window->isVisible());
+    }
+
+    void functionKeyOnce_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<bool>("focused");
+        QTest::newRow("a modal box in the handler") << QStringLiteral("modal") << true;
+        QTest::newRow("the focus lost in the handler") << QStringLiteral("clearFocus") << true;
+        QTest::newRow("no control has the focus") << QString() << false;
+    }
+    // A key that the focused control leaves travels up to the window as the
+    // same event; the handler runs once for it, also when it took the focus
+    // away meanwhile (the error box does), and once for each further press.
+    void functionKeyOnce()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, focused);
+        Fixture f;
+        QVERIFY(f.showAndActivate());
+        THauptfenster *w = f.window.get();
+        int appends = 0;
+        w->hooks().appendCheck = [&] {
+            ++appends;
+            if (meanwhile == QStringLiteral("modal")) {
+                QDialog box(w);
+                QTimer::singleShot(0, &box, &QDialog::accept);
+                box.exec();
+            } else if (meanwhile == QStringLiteral("clearFocus") && QApplication::focusWidget()) {
+                QApplication::focusWidget()->clearFocus();
+            }
+        };
+        QWidget *target = w;
+        if (focused) {
+            f.dateEdit->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), f.dateEdit);
+            target = f.dateEdit;
+        } else if (QApplication::focusWidget()) {
+            QApplication::focusWidget()->clearFocus();
+        }
+        QTest::keyClick(target, Qt::Key_F5);
+        QCOMPARE(appends, 1);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget *>(w),
+                        Qt::Key_F5);
+        QCOMPARE(appends, 2);
     }
 
     void colourScheme_data()

@@ -80,6 +80,8 @@ private Q_SLOTS:
                                                       << "/a" << true << true << -6;
         QTest::newRow("2 and -1 with a leading space are on") << QByteArray("/a\r\n2\r\n -1\r\n-6\r\n")
                                                                << "/a" << true << true << -6;
+        QTest::newRow("plus sign after spaces, a tab is no space")
+            << QByteArray("/a\r\n  +0\r\n\t0\r\n8421504\r\n") << "/a" << false << true << -6;
         QTest::newRow("trailing space is a failure") << QByteArray("/a\r\n0 \r\n0\r\n8421504\r\n")
                                                       << "/a" << true << true << -6;
         QTest::newRow("failure on line 3 keeps line 2") << QByteArray("/a\r\n0\r\nx\r\n8421504\r\n")
