@@ -726,6 +726,26 @@ private Q_SLOTS:
         QCOMPARE(p.checks("SELECT count(*) FROM Scheck"), L({"1"}));
     }
 
+    // The checkbook outlives the entry row: once the row is gone, the check
+    // table runs none of its rules and the Art column still names the type.
+    void checkbookOutlivesTheEntryRow()
+    {
+        QTemporaryDir dir;
+        CreateDefaultCheckbook(dir.path());
+        Checkbook book;
+        book.BindCheckbook(dir.path());
+        auto row = std::make_unique<TEntryRow>(book);
+        TTable &table = book.Hauptfenster.Tbl_Scheck;
+        QVERIFY(table.BeforePost);
+        row.reset();
+        QVERIFY(!table.OnNewRecord && !table.AfterInsert && !table.AfterEdit && !table.BeforePost);
+        table.Append();
+        book.Hauptfenster.Tbl_ScheckSchecknummer->SetAsInteger(3);
+        book.Hauptfenster.Tbl_ScheckScheck_art->SetAsInteger(2);
+        table.Post();
+        QCOMPARE(book.Hauptfenster.Tbl_ScheckArt->DisplayText(), QStringLiteral("Barscheck"));
+    }
+
     void settingsAcrossRestart()
     {
         Program p;
