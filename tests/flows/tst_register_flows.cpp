@@ -554,16 +554,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("bookedBefore"); // typed into Gebucht with the check
         QTest::addColumn<QString>("dialogDate");
+        QTest::addColumn<bool>("byEnter"); // Enter in the date field instead of a click on OK
         QTest::addColumn<QString>("stored"); // empty: the dialog stays open, nothing stored
-        QTest::newRow("with a date") << "" << "15.03.1997" << "Ja|1997-03-15";
-        QTest::newRow("empty date is today") << "" << "" << "Ja|2026-06-15";
-        QTest::newRow("booked before: its date is replaced") << "j" << "15.03.1997" << "Ja|1997-03-15";
-        QTest::newRow("invalid date keeps the dialog") << "" << "31.02.1997" << "";
+        QTest::newRow("with a date") << "" << "15.03.1997" << false << "Ja|1997-03-15";
+        QTest::newRow("Enter in the date field is OK") << "" << "15.03.1997" << true << "Ja|1997-03-15";
+        QTest::newRow("empty date is today") << "" << "" << false << "Ja|2026-06-15";
+        QTest::newRow("booked before: its date is replaced") << "j" << "15.03.1997" << false << "Ja|1997-03-15";
+        // Enter presses OK before the field's own check on leaving.
+        QTest::newRow("invalid date keeps the dialog") << "" << "31.02.1997" << true << "";
     }
     void booking()
     {
         QFETCH(QString, bookedBefore);
         QFETCH(QString, dialogDate);
+        QFETCH(bool, byEnter);
         QFETCH(QString, stored);
         Program p;
         p.start();
@@ -577,7 +581,10 @@ private Q_SLOTS:
         bool closed = false;
         QVERIFY(RunModal(dialog, [&] {
             dialog.DateEdit1->setText(dialogDate);
-            QTest::mouseClick(dialog.BitBtn1, Qt::LeftButton);
+            if (byEnter)
+                QTest::keyClick(dialog.DateEdit1, Qt::Key_Return);
+            else
+                QTest::mouseClick(dialog.BitBtn1, Qt::LeftButton);
             closed = !dialog.isVisible();
         }));
 
