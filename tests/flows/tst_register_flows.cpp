@@ -580,6 +580,11 @@ private Q_SLOTS:
         TBuchen &dialog = *p.program->Buchen;
         bool closed = false;
         QVERIFY(RunModal(dialog, [&] {
+            if (byEnter) {
+                dialog.DateEdit1->setFocus();
+                QVERIFY(QTest::qWaitForWindowActive(&dialog));
+                QTRY_VERIFY(dialog.DateEdit1->hasFocus());
+            }
             dialog.DateEdit1->setText(dialogDate);
             if (byEnter)
                 QTest::keyClick(dialog.DateEdit1, Qt::Key_Return);
