@@ -10,11 +10,22 @@ CheckSaveRules::CheckSaveRules(Checkbook &book, TDateEdit &dateEdit)
     : m_book(book), m_data(book.Hauptfenster), m_dateEdit(dateEdit)
 {
     TTable &table = m_data.Tbl_Scheck;
+    m_checkbookArtText = m_data.Tbl_ScheckArt->OnGetText;
     table.OnNewRecord = [this](TDataSet &) { Tbl_ScheckNewRecord(); };
     table.AfterInsert = [this](TDataSet &) { Tbl_ScheckAfterInsert(); };
     table.AfterEdit = [this](TDataSet &) { Tbl_ScheckAfterEdit(); };
     table.BeforePost = [this](TDataSet &) { Tbl_ScheckBeforePost(); };
     m_data.Tbl_ScheckArt->OnGetText = [this](TField &, QString &text, bool) { text = Tbl_ScheckArtGetText(); };
+}
+
+CheckSaveRules::~CheckSaveRules()
+{
+    TTable &table = m_data.Tbl_Scheck;
+    table.OnNewRecord = nullptr;
+    table.AfterInsert = nullptr;
+    table.AfterEdit = nullptr;
+    table.BeforePost = nullptr;
+    m_data.Tbl_ScheckArt->OnGetText = std::move(m_checkbookArtText);
 }
 
 void CheckSaveRules::Tbl_ScheckNewRecord()

@@ -6,14 +6,21 @@
 
 #include <QString>
 
+#include <functional>
+
 class Checkbook;
 struct HauptfensterData;
 class TDateEdit;
+class TField;
 
 class CheckSaveRules {
 public:
-    // Hangs the rules on the check table's events and the Art field's text.
+    // Hangs the rules on the check table's events and the Art field's text;
+    // the destructor takes them off again and gives the Art field back its
+    // checkbook's text, since the checkbook outlives the window that owns
+    // the rules.
     CheckSaveRules(Checkbook &book, TDateEdit &dateEdit);
+    ~CheckSaveRules();
     CheckSaveRules(const CheckSaveRules &) = delete;
     CheckSaveRules &operator=(const CheckSaveRules &) = delete;
 
@@ -42,4 +49,5 @@ private:
     Checkbook &m_book;
     HauptfensterData &m_data;
     TDateEdit &m_dateEdit;
+    std::function<void(TField &, QString &, bool)> m_checkbookArtText;
 };

@@ -25,9 +25,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <sqlite3.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -58,6 +60,41 @@ QStringList SqlRows(const QString &file, const char *sql)
     sqlite3_finalize(stmt);
     sqlite3_close(db);
     return rows;
+}
+
+// Runs sql on a file; the error text, empty when it went through.
+QString SqlExec(const QString &file, const QString &sql)
+{
+    sqlite3 *db = nullptr;
+    QString error;
+    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        error = QStringLiteral("<cannot open>");
+    } else {
+        char *message = nullptr;
+        if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &message) != SQLITE_OK)
+            error = QString::fromUtf8(message ? message : "<error>");
+        sqlite3_free(message);
+    }
+    sqlite3_close(db);
+    return error;
+}
+
+// Shows dialog modally and runs action inside it, as a user would act in
+// the open dialog; a dialog that action leaves open is closed with reject.
+// False when the dialog had to be closed by the watchdog.
+bool RunModal(QDialog &dialog, const std::function<void()> &action)
+{
+    QTimer::singleShot(0, &dialog, [&] {
+        action();
+        if (dialog.isVisible())
+            dialog.reject();
+    });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, &dialog, [&] { dialog.reject(); });
+    watchdog.start(5000);
+    dialog.exec();
+    return watchdog.isActive();
 }
 
 // The program on a fresh default checkbook that is also its program
@@ -102,6 +139,18 @@ struct Program {
         QVERIFY(QTest::qWaitForWindowActive(program->Hauptfenster.get()));
     }
 
+    // Checks written into SCHECK.DB before the program starts, in the
+    // columns Ausstelldatum, Schecknummer, Verwendungszweck, Gebucht, Betrag,
+    // Scheck_art, Buchdatum.
+    void seed(const QString &values)
+    {
+        QCOMPARE(SqlExec(checkFile(), QStringLiteral("INSERT INTO Scheck (Ausstelldatum, Schecknummer, "
+                                                     "Verwendungszweck, Gebucht, Betrag, Scheck_art, Buchdatum) "
+                                                     "VALUES ")
+                                          + values),
+                 QString());
+    }
+
     HauptfensterData &data() { return program->Book->Hauptfenster; }
     TEntryRow &row() { return *program->EntryRow; }
     QString checkFile() const { return dir.filePath(QStringLiteral("SCHECK.DB")); }
@@ -119,8 +168,13 @@ struct Program {
     {
         QWidget *target = focus();
         QVERIFY(target);
-        if (!text.isEmpty())
-            QTest::keyClicks(target, text);
+        for (const QChar c : text) {
+            // keyClicks types Latin-1 only.
+            if (c.unicode() < 256)
+                QTest::keyClick(target, c.toLatin1());
+            else
+                QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
         QTest::keyClick(focus(), Qt::Key_Return);
         QCoreApplication::processEvents();
     }
@@ -193,6 +247,8 @@ private Q_SLOTS:
         for (const char *no : {"n", "nein", "x", "0"})
             QTest::newRow(no) << QString::fromLatin1(no) << "Nein";
         QTest::newRow("empty") << QString() << "Nein";
+        // Only a to z change case: the long s is no s.
+        QTest::newRow("yes with a long s") << QStringLiteral("ye\u017f") << "Nein";
     }
     void typedCheckIsStored()
     {
@@ -279,6 +335,8 @@ private Q_SLOTS:
         QCOMPARE(table.State(), TDataSetState::dsBrowse);
         QCOMPARE(table.RecordCount(), 2);
         QCOMPARE(p.data().Tbl_ScheckSchecknummer->AsInteger(), 2);
+        // The save rules ran up to the removal: the empty date became today.
+        QCOMPARE(p.row().DateEdit1->text(), QStringLiteral("15.06.2026"));
         // The second one does.
         table.First();
         QCOMPARE(p.data().Tbl_ScheckSchecknummer->AsInteger(), 1);
@@ -382,40 +440,158 @@ private Q_SLOTS:
         QCOMPARE(p.data().Tbl_ScheckScheck_art->AsInteger(), 1);
     }
 
-    void booking_data()
+    // A stored check saved with the post button: its booked flag becomes
+    // "Ja" or "Nein", and a booking date is added to a booked check that has
+    // none, never taken away.
+    void storedCheckFlagAndBookingDate_data()
     {
-        QTest::addColumn<QString>("dialogDate");
-        QTest::addColumn<QString>("stored"); // empty: the dialog stays open, nothing stored
-        QTest::newRow("with a date") << "15.03.1997" << "Ja|1997-03-15";
-        QTest::newRow("empty date is today") << "" << "Ja|2026-06-15";
-        QTest::newRow("invalid date keeps the dialog") << "31.02.1997" << "";
+        QTest::addColumn<QString>("storedFlag");
+        QTest::addColumn<QString>("storedDate"); // SQL
+        QTest::addColumn<QString>("typed");      // into Gebucht; empty: the purpose is changed instead
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("booked without a date gets today") << "Nein" << "NULL" << "j" << "Ja|2026-06-15";
+        QTest::newRow("booked with a date keeps it") << "Nein" << "'2026-01-10'" << "ja" << "Ja|2026-01-10";
+        QTest::newRow("booked set to n keeps its date") << "Ja" << "'2026-01-10'" << "n" << "Nein|2026-01-10";
+        QTest::newRow("a stored y is written as Ja") << "y" << "NULL" << "" << "Ja|2026-06-15";
     }
-    void booking()
+    void storedCheckFlagAndBookingDate()
     {
-        QFETCH(QString, dialogDate);
+        QFETCH(QString, storedFlag);
+        QFETCH(QString, storedDate);
+        QFETCH(QString, typed);
         QFETCH(QString, stored);
+        Program p;
+        p.seed(QStringLiteral("('2026-01-05', 7, 'Miete', '%1', 100, 1, %2)").arg(storedFlag, storedDate));
+        p.start();
+        TTable &table = p.data().Tbl_Scheck;
+        table.Cancel();
+        TDBEdit *edit = typed.isEmpty() ? p.row().DBEdit2 : p.row().DBEdit4;
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, typed.isEmpty() ? QStringLiteral("Pacht") : typed);
+        QCOMPARE(table.State(), TDataSetState::dsEdit);
+        p.program->DBNavigator2->Button(TNavigateBtn::nbPost)->click();
+        QCOMPARE(p.checks("SELECT Gebucht, Buchdatum FROM Scheck"), QStringList{stored});
+        QCOMPARE(table.State(), TDataSetState::dsBrowse);
+        QVERIFY(p.boxes.isEmpty());
+    }
+
+    void emptyDateFieldBecomesTodayAtSave()
+    {
+        Program p;
+        p.seed(QStringLiteral("(NULL, 7, 'Miete', 'Nein', 100, 1, NULL)"));
+        p.start();
+        p.data().Tbl_Scheck.Cancel();
+        p.program->DBNavigator1->BtnClick(TNavigateBtn::nbFirst);
+        QCOMPARE(p.row().DateEdit1->text(), QString());
+        p.row().DBEdit2->setFocus();
+        QTest::keyClicks(p.row().DBEdit2, QStringLiteral("e"));
+        p.program->DBNavigator2->Button(TNavigateBtn::nbPost)->click();
+        QCOMPARE(p.checks("SELECT Ausstelldatum, Verwendungszweck FROM Scheck"),
+                 QStringList{QStringLiteral("2026-06-15|Mietee")});
+        QCOMPARE(p.row().DateEdit1->text(), QStringLiteral("15.06.2026"));
+        QVERIFY(p.boxes.isEmpty());
+    }
+
+    // A save that starts while the date field still holds a text that is no
+    // date: the message, nothing stored, the typed check kept as it was.
+    void invalidDateAtSaveKeepsTheCheck_data()
+    {
+        QTest::addColumn<bool>("byF5");
+        QTest::newRow("F5 in the date field") << true;
+        QTest::newRow("post button") << false;
+    }
+    void invalidDateAtSaveKeepsTheCheck()
+    {
+        QFETCH(bool, byF5);
+        Program p;
+        p.start();
+        Program::enter(QStringLiteral("1.2.2026"));
+        Program::enter(QStringLiteral("5"));
+        QTest::keyClicks(Program::focus(), QStringLiteral("Gas"));
+        TDateEdit *date = p.row().DateEdit1;
+        date->setFocus();
+        date->selectAll();
+        QTest::keyClicks(date, QStringLiteral("31.02.2026"));
+        QCOMPARE(Program::focus(), static_cast<QWidget *>(date));
+        if (byF5)
+            QTest::keyClick(date, Qt::Key_F5);
+        else
+            p.program->DBNavigator2->Button(TNavigateBtn::nbPost)->click();
+        QCOMPARE(p.boxes.size(), 1);
+        QCOMPARE(p.boxes.first().kind, MessageBoxKind::Error);
+        QCOMPARE(p.boxes.first().text, QStringLiteral("'31.02.2026' ist kein gültiges Datum"));
+        QCOMPARE(p.checks(), QStringList());
+        QCOMPARE(p.data().Tbl_Scheck.State(), TDataSetState::dsInsert);
+        QCOMPARE(p.row().DBEdit1->text(), QStringLiteral("5"));
+        QCOMPARE(p.row().DBEdit2->text(), QStringLiteral("Gas"));
+        QCOMPARE(date->text(), QStringLiteral("31.02.2026"));
+        QVERIFY(p.data().Tbl_ScheckGebucht->IsNull()); // the booked flag rule did not run
+    }
+
+    void enterInTheGridGoesToTheDateField()
+    {
         Program p;
         p.start();
         p.typeCheck(QStringLiteral("1.2.2026"), QStringLiteral("5"), QStringLiteral("Gas"), QStringLiteral("50"), QString());
+        TDBGrid *grid = p.program->DBGrid1;
+        // Leaving the empty date field gives it today's date and keeps the
+        // focus there once; the second F2 reaches the grid.
+        QTest::keyClick(Program::focus(), Qt::Key_F2);
+        QTRY_COMPARE(Program::focus(), static_cast<QWidget *>(p.row().DateEdit1));
+        QTest::keyClick(Program::focus(), Qt::Key_F2);
+        QCOMPARE(Program::focus(), static_cast<QWidget *>(grid));
+        const QStringList before = p.checks();
+        QTest::keyClick(grid, Qt::Key_Return);
+        QCOMPARE(Program::focus(), static_cast<QWidget *>(p.row().DateEdit1));
+        QCOMPARE(p.checks(), before);
+        QCOMPARE(p.data().Tbl_Scheck.State(), TDataSetState::dsInsert);
+        QCOMPARE(p.data().Tbl_Scheck.RecordCount(), 1);
+        QVERIFY(p.boxes.isEmpty());
+    }
+
+    void booking_data()
+    {
+        QTest::addColumn<QString>("bookedBefore"); // typed into Gebucht with the check
+        QTest::addColumn<QString>("dialogDate");
+        QTest::addColumn<bool>("byEnter"); // Enter in the date field instead of a click on OK
+        QTest::addColumn<QString>("stored"); // empty: the dialog stays open, nothing stored
+        QTest::newRow("with a date") << "" << "15.03.1997" << false << "Ja|1997-03-15";
+        QTest::newRow("Enter in the date field is OK") << "" << "15.03.1997" << true << "Ja|1997-03-15";
+        QTest::newRow("empty date is today") << "" << "" << false << "Ja|2026-06-15";
+        QTest::newRow("booked before: its date is replaced") << "j" << "15.03.1997" << false << "Ja|1997-03-15";
+        // Enter presses OK before the field's own check on leaving.
+        QTest::newRow("invalid date keeps the dialog") << "" << "31.02.1997" << true << "";
+    }
+    void booking()
+    {
+        QFETCH(QString, bookedBefore);
+        QFETCH(QString, dialogDate);
+        QFETCH(bool, byEnter);
+        QFETCH(QString, stored);
+        Program p;
+        p.start();
+        p.typeCheck(QStringLiteral("1.2.2026"), QStringLiteral("5"), QStringLiteral("Gas"), QStringLiteral("50"),
+                    bookedBefore);
         TTable &table = p.data().Tbl_Scheck;
         table.Cancel();
-        QCOMPARE(p.row().DBText1->text(), QStringLiteral("50,00 €"));
+        QCOMPARE(p.row().DBText1->text(), bookedBefore.isEmpty() ? QStringLiteral("50,00 €") : QString());
 
         TBuchen &dialog = *p.program->Buchen;
         bool closed = false;
-        QTimer::singleShot(0, &dialog, [&] {
+        QVERIFY(RunModal(dialog, [&] {
+            if (byEnter) {
+                dialog.DateEdit1->setFocus();
+                QVERIFY(QTest::qWaitForWindowActive(&dialog));
+                QTRY_VERIFY(dialog.DateEdit1->hasFocus());
+            }
             dialog.DateEdit1->setText(dialogDate);
-            QTest::mouseClick(dialog.BitBtn1, Qt::LeftButton);
+            if (byEnter)
+                QTest::keyClick(dialog.DateEdit1, Qt::Key_Return);
+            else
+                QTest::mouseClick(dialog.BitBtn1, Qt::LeftButton);
             closed = !dialog.isVisible();
-            if (!closed)
-                dialog.reject();
-        });
-        QTimer watchdog;
-        watchdog.setSingleShot(true);
-        QObject::connect(&watchdog, &QTimer::timeout, &dialog, [&] { dialog.reject(); });
-        watchdog.start(5000);
-        dialog.exec();
-        QVERIFY(watchdog.isActive());
+        }));
 
         if (stored.isEmpty()) {
             QVERIFY(!closed);
@@ -426,38 +602,91 @@ private Q_SLOTS:
             QCOMPARE(table.State(), TDataSetState::dsEdit); // "Ja" pending in the record
         } else {
             QVERIFY(closed);
+            QVERIFY(p.boxes.isEmpty());
             QCOMPARE(p.checks("SELECT Gebucht, Buchdatum FROM Scheck"),
                      QStringList{stored});
+            QCOMPARE(table.State(), TDataSetState::dsBrowse);
             QCOMPARE(p.row().DBText1->text(), QString()); // left the open balance
         }
     }
 
+    // The first OK removes the new check without number and leaves the
+    // dialog open; the next one books the check that is then current.
     void bookingCheckWithoutNumberKeepsDialogOpen()
     {
         Program p;
-        p.start(); // on the new, empty check
+        p.start();
+        p.typeCheck(QStringLiteral("1.2.2026"), QStringLiteral("5"), QStringLiteral("Gas"), QStringLiteral("50"), QString());
+        TTable &table = p.data().Tbl_Scheck;
+        QCOMPARE(table.State(), TDataSetState::dsInsert); // on the new, empty check
         TBuchen &dialog = *p.program->Buchen;
-        bool open = false;
-        QTimer::singleShot(0, &dialog, [&] {
+        bool openAfterFirst = false;
+        bool openAfterSecond = true;
+        QVERIFY(RunModal(dialog, [&] {
             dialog.BitBtn1Click();
-            open = dialog.isVisible();
-            dialog.reject();
-        });
-        dialog.exec();
-        QVERIFY(open);
+            openAfterFirst = dialog.isVisible();
+            dialog.BitBtn1Click();
+            openAfterSecond = dialog.isVisible();
+        }));
+        QVERIFY(openAfterFirst);
+        QVERIFY(!openAfterSecond);
         QVERIFY(p.boxes.isEmpty());
-        QCOMPARE(p.checks(), QStringList());
+        // The dialog's date field gave itself today's date when first shown.
+        QCOMPARE(p.checks("SELECT Schecknummer, Gebucht, Buchdatum FROM Scheck"),
+                 QStringList{QStringLiteral("5|Ja|2026-06-15")});
+        QCOMPARE(table.RecordCount(), 1);
     }
 
+    // Abbruch changes nothing, whatever was typed in the dialog, and the
+    // dialog shows that text again the next time, also on a later day.
+    void bookingDialogKeepsItsDate()
+    {
+        Program p;
+        p.start();
+        p.typeCheck(QStringLiteral("1.2.2026"), QStringLiteral("5"), QStringLiteral("Gas"), QStringLiteral("50"), QString());
+        TTable &table = p.data().Tbl_Scheck;
+        table.Cancel();
+        const QStringList before = p.checks();
+        TBuchen &dialog = *p.program->Buchen;
+        QString shownFirst;
+        bool closedByAbbruch = false;
+        QVERIFY(RunModal(dialog, [&] {
+            shownFirst = dialog.DateEdit1->text();
+            dialog.DateEdit1->setText(QStringLiteral("15.03.1997"));
+            QTest::mouseClick(dialog.BitBtn2, Qt::LeftButton);
+            closedByAbbruch = !dialog.isVisible();
+        }));
+        QCOMPARE(shownFirst, QStringLiteral("15.06.2026"));
+        QVERIFY(closedByAbbruch);
+        QCOMPARE(p.checks(), before);
+        QCOMPARE(table.State(), TDataSetState::dsBrowse);
+
+        SetClock([] { return QDateTime(QDate(2026, 6, 20), QTime(9, 0)); });
+        QString shownAgain;
+        QVERIFY(RunModal(dialog, [&] { shownAgain = dialog.DateEdit1->text(); }));
+        QCOMPARE(shownAgain, QStringLiteral("15.03.1997"));
+        QCOMPARE(p.checks(), before);
+    }
+
+    // Each way of deleting asks the same question; only the pop-up menu
+    // (through the moving navigator) puts the current check's date into the
+    // date field afterwards, whatever the answer.
     void deleting_data()
     {
+        QTest::addColumn<QString>("via");
         QTest::addColumn<bool>("ok");
-        QTest::newRow("OK deletes") << true;
-        QTest::newRow("Cancel keeps") << false;
+        QTest::addColumn<QString>("dateAfter");
+        QTest::newRow("pop-up menu, OK deletes") << "popup" << true << "02.02.2026";
+        QTest::newRow("pop-up menu, Cancel keeps") << "popup" << false << "01.02.2026";
+        QTest::newRow("navigator button, OK deletes") << "navigator" << true << "x";
+        QTest::newRow("navigator button, Cancel keeps") << "navigator" << false << "x";
+        QTest::newRow("Ctrl+Del in the grid, OK deletes") << "grid" << true << "x";
     }
     void deleting()
     {
+        QFETCH(QString, via);
         QFETCH(bool, ok);
+        QFETCH(QString, dateAfter);
         Program p;
         p.start();
         p.typeCheck(QStringLiteral("1.2.2026"), QStringLiteral("1"), QStringLiteral("A"), QStringLiteral("1"), QString());
@@ -467,12 +696,36 @@ private Q_SLOTS:
         table.First();
         p.row().DateEdit1->setText(QStringLiteral("x"));
         p.deleteAnswer = ok;
-        p.program->Hauptfenster->Schecklschen1Click();
+        if (via == QStringLiteral("popup"))
+            p.program->Hauptfenster->Schecklschen1Click();
+        else if (via == QStringLiteral("navigator"))
+            p.program->DBNavigator2->Button(TNavigateBtn::nbDelete)->click();
+        else
+            QTest::keyClick(p.program->DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
         QCOMPARE(p.questions, QStringList{QStringLiteral("Datensatz löschen?")});
         QCOMPARE(p.checks("SELECT Schecknummer FROM Scheck ORDER BY 1"),
                  ok ? L({"2"}) : L({"1", "2"}));
-        // Either way the date field shows the current check's date.
-        QCOMPARE(p.row().DateEdit1->text(), ok ? QStringLiteral("02.02.2026") : QStringLiteral("01.02.2026"));
+        QCOMPARE(p.data().Tbl_ScheckSchecknummer->AsInteger(), ok ? 2 : 1);
+        QCOMPARE(p.row().DateEdit1->text(), dateAfter);
+        QVERIFY(p.boxes.isEmpty());
+    }
+
+    // On the new check of an empty checkbook the first delete only drops it;
+    // the next one is refused by the store after the question.
+    void deletingOnAnEmptyTable()
+    {
+        Program p;
+        p.start();
+        THauptfenster &main = *p.program->Hauptfenster;
+        main.Schecklschen1->trigger();
+        QCOMPARE(p.data().Tbl_Scheck.State(), TDataSetState::dsBrowse);
+        QVERIFY(p.boxes.isEmpty());
+        main.Schecklschen1->trigger();
+        QCOMPARE(p.questions.size(), 2);
+        QCOMPARE(p.boxes.size(), 1);
+        QCOMPARE(p.boxes.first().kind, MessageBoxKind::Error);
+        QCOMPARE(p.boxes.first().text, QStringLiteral("Operation bei leerer Datenmenge nicht ausführbar"));
+        QCOMPARE(p.checks(), QStringList());
     }
 
     void deletingTheNewCheckLeavesTheTable()
@@ -483,6 +736,26 @@ private Q_SLOTS:
         p.program->DBNavigator2->BtnClick(TNavigateBtn::nbDelete);
         QCOMPARE(p.data().Tbl_Scheck.State(), TDataSetState::dsBrowse);
         QCOMPARE(p.checks("SELECT count(*) FROM Scheck"), L({"1"}));
+    }
+
+    // The checkbook outlives the entry row: once the row is gone, the check
+    // table runs none of its rules and the Art column still names the type.
+    void checkbookOutlivesTheEntryRow()
+    {
+        QTemporaryDir dir;
+        CreateDefaultCheckbook(dir.path());
+        Checkbook book;
+        book.BindCheckbook(dir.path());
+        auto row = std::make_unique<TEntryRow>(book);
+        TTable &table = book.Hauptfenster.Tbl_Scheck;
+        QVERIFY(table.BeforePost);
+        row.reset();
+        QVERIFY(!table.OnNewRecord && !table.AfterInsert && !table.AfterEdit && !table.BeforePost);
+        table.Append();
+        book.Hauptfenster.Tbl_ScheckSchecknummer->SetAsInteger(3);
+        book.Hauptfenster.Tbl_ScheckScheck_art->SetAsInteger(2);
+        table.Post();
+        QCOMPARE(book.Hauptfenster.Tbl_ScheckArt->DisplayText(), QStringLiteral("Barscheck"));
     }
 
     void settingsAcrossRestart()
