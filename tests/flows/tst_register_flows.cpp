@@ -18,47 +18,22 @@
 #include "store/checkbook.h"
 #include "store/checkbookfiles.h"
 
+#include "support/files.h"
+#include "support/germandates.h"
+#include "support/rawsqlite.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
-#include <sqlite3.h>
-
 #include <memory>
 
-namespace {
+using namespace testsupport;
 
-// Rows of an SQL statement on a file, each row its columns joined by "|",
-// NULL as "<null>".
-QStringList SqlRows(const QString &file, const char *sql)
-{
-    QStringList rows;
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return {QStringLiteral("<cannot open>")};
-    }
-    sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            QStringList columns;
-            for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
-                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, i));
-                columns << (text ? QString::fromUtf8(text) : QStringLiteral("<null>"));
-            }
-            rows << columns.join(u'|');
-        }
-    } else {
-        rows << QString::fromUtf8(sqlite3_errmsg(db));
-    }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return rows;
-}
+namespace {
 
 // The program on a fresh default checkbook that is also its program
 // directory; message boxes and the delete question answered by the test.
@@ -108,7 +83,7 @@ struct Program {
     QStringList checks(const char *sql = "SELECT Ausstelldatum, Schecknummer, Verwendungszweck, Gebucht, "
                                          "Betrag, Scheck_art, Buchdatum FROM Scheck ORDER BY rowid")
     {
-        return SqlRows(checkFile(), sql);
+        return rawRows(checkFile(), QString::fromUtf8(sql));
     }
 
     static QWidget *focus() { return QApplication::focusWidget(); }
@@ -168,7 +143,7 @@ private Q_SLOTS:
     }
     void init()
     {
-        SetClock([] { return QDateTime(QDate(2026, 6, 15), QTime(10, 0)); });
+        fixClock(QDateTime(QDate(2026, 6, 15), QTime(10, 0)));
     }
     void cleanup() { SetClock({}); }
 
@@ -202,7 +177,7 @@ private Q_SLOTS:
         p.start();
         p.typeCheck(QStringLiteral("28.12.1996"), QStringLiteral("4711"), QStringLiteral("Miete Dezember"),
                     QStringLiteral("1234,50"), booked);
-        const QString bookingDate = stored == QStringLiteral("Ja") ? iso(QDate(2026, 6, 15)) : QStringLiteral("<null>");
+        const QString bookingDate = stored == QStringLiteral("Ja") ? iso(QDate(2026, 6, 15)) : QStringLiteral("NULL");
         QCOMPARE(p.checks(), QStringList{QStringLiteral("1996-12-28|4711|Miete Dezember|%1|1234.5|1|%2")
                                              .arg(stored, bookingDate)});
         // Save and continue: on a new check again, focus in the date field.
@@ -293,7 +268,7 @@ private Q_SLOTS:
         Program::enter(QStringLiteral("77"));
         QTest::keyClicks(Program::focus(), QStringLiteral("Strom"));
         QTest::keyClick(Program::focus(), Qt::Key_F5);
-        QCOMPARE(p.checks(), QStringList{QStringLiteral("2026-03-03|77|Strom|Nein|<null>|1|<null>")});
+        QCOMPARE(p.checks(), QStringList{QStringLiteral("2026-03-03|77|Strom|Nein|NULL|1|NULL")});
         QCOMPARE(p.data().Tbl_Scheck.State(), TDataSetState::dsInsert);
         QCOMPARE(p.row().DateEdit1->text(), QString());
     }
@@ -422,7 +397,7 @@ private Q_SLOTS:
             QCOMPARE(p.boxes.size(), 1);
             QCOMPARE(p.boxes.first().text, QStringLiteral("'31.02.1997' ist kein gültiges Datum"));
             QCOMPARE(p.checks("SELECT Gebucht, Buchdatum FROM Scheck"),
-                     QStringList{QStringLiteral("Nein|<null>")});
+                     QStringList{QStringLiteral("Nein|NULL")});
             QCOMPARE(table.State(), TDataSetState::dsEdit); // "Ja" pending in the record
         } else {
             QVERIFY(closed);
@@ -488,10 +463,7 @@ private Q_SLOTS:
     void settingsAcrossRestart()
     {
         Program p;
-        QFile cfg(p.dir.filePath(QStringLiteral("TALVERO.CFG")));
-        QVERIFY(cfg.open(QIODevice::WriteOnly));
-        cfg.write(p.dir.path().toUtf8() + "\r\n1\r\n1\r\n8421504\r\n");
-        cfg.close();
+        writeFile(p.dir.filePath(QStringLiteral("TALVERO.CFG")), p.dir.path().toUtf8() + "\r\n1\r\n1\r\n8421504\r\n");
         p.start();
         THauptfenster &main = *p.program->Hauptfenster;
         QCOMPARE(p.program->DBGrid1->palette().color(QPalette::Base), QColor(0x80, 0x80, 0x80));
