@@ -1,6 +1,8 @@
 // The test checkbook: creating, filling and opening its two tables.
 #include "boundfixture.h"
 
+#include "store/checkbookfiles.h"
+
 #include <QTest>
 
 QList<FixtureCheck> BoundFixture::DefaultChecks()
@@ -19,33 +21,18 @@ BoundFixture::BoundFixture(const QList<FixtureCheck> &rows)
 
     TTable maker(QStringLiteral("New_Tbl"));
     maker.SetDatabaseName(dir);
-    maker.SetTableName(QStringLiteral("SCHECKAR.DB"));
-    maker.FieldDefs = {
-        {QStringLiteral("Scheck_art"), TFieldType::ftAutoInc, 0, false},
-        {QStringLiteral("Scheckart"), TFieldType::ftString, 40, false},
-    };
-    maker.IndexDefs = {{QString(), QStringLiteral("Scheck_art"), TIndexOption::ixPrimary | TIndexOption::ixUnique}};
+    maker.SetTableName(ScheckarFileName());
+    maker.FieldDefs = ScheckarFieldDefs();
+    maker.IndexDefs = ScheckarIndexDefs();
     maker.CreateTable();
 
-    maker.SetTableName(QStringLiteral("SCHECK.DB"));
-    maker.FieldDefs = {
-        {QStringLiteral("Ausstelldatum"), TFieldType::ftDate, 0, false},
-        {QStringLiteral("Schecknummer"), TFieldType::ftInteger, 0, false},
-        {QStringLiteral("Verwendungszweck"), TFieldType::ftString, 60, false},
-        {QStringLiteral("Gebucht"), TFieldType::ftString, 10, false},
-        {QStringLiteral("Betrag"), TFieldType::ftCurrency, 0, false},
-        {QStringLiteral("Scheck_art"), TFieldType::ftInteger, 0, false},
-        {QStringLiteral("Buchdatum"), TFieldType::ftDate, 0, false},
-        {QStringLiteral("Konto"), TFieldType::ftInteger, 0, false},
-    };
-    maker.IndexDefs = {
-        {QStringLiteral("Ausstelldatum"), QStringLiteral("Ausstelldatum"), {}},
-        {QStringLiteral("Schecknummer"), QStringLiteral("Schecknummer"), {}},
-    };
+    maker.SetTableName(ScheckFileName());
+    maker.FieldDefs = ScheckFieldDefs();
+    maker.IndexDefs = ScheckIndexDefs();
     maker.CreateTable();
 
     Types.SetDatabaseName(dir);
-    Types.SetTableName(QStringLiteral("SCHECKAR.DB"));
+    Types.SetTableName(ScheckarFileName());
     Types.Open();
     for (const char *name : {"Bar", "Überweisung", "Dauerauftrag"}) {
         Types.Append();
@@ -55,7 +42,7 @@ BoundFixture::BoundFixture(const QList<FixtureCheck> &rows)
     Types.First();
 
     Checks.SetDatabaseName(dir);
-    Checks.SetTableName(QStringLiteral("SCHECK.DB"));
+    Checks.SetTableName(ScheckFileName());
     Checks.SetIndexFieldNames(QStringLiteral("Schecknummer"));
     Checks.AddField(QStringLiteral("Ausstelldatum"), TFieldType::ftDate);
     Checks.AddField(QStringLiteral("Schecknummer"), TFieldType::ftInteger);
@@ -93,7 +80,7 @@ QList<int> BoundFixture::StoredNumbers() const
 {
     TTable reader(QStringLiteral("reader"));
     reader.SetDatabaseName(m_dir.path());
-    reader.SetTableName(QStringLiteral("SCHECK.DB"));
+    reader.SetTableName(ScheckFileName());
     reader.SetIndexFieldNames(QStringLiteral("Schecknummer"));
     reader.Open();
     QList<int> numbers;

@@ -1,6 +1,7 @@
 // A small checkbook for the bound widget tests: a check table and a check
-// type table in a temporary directory, created through the engine, opened
-// in table cursors with their data sources as the register uses them.
+// type table in a temporary directory, created through the engine with the
+// checkbook's own layouts, opened in table cursors with their data sources
+// as the register uses them.
 #pragma once
 
 #include "tables/datasource.h"
