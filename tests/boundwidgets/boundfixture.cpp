@@ -1,6 +1,8 @@
-// The test checkbook: creating, filling and opening its two tables.
+// The test checkbook: creating, filling and opening its two tables; the
+// error box and the question recorded.
 #include "boundfixture.h"
 
+#include "boundwidgets/boundhooks.h"
 #include "store/checkbookfiles.h"
 
 #include <QTest>
@@ -104,4 +106,26 @@ void BoundFixture::GoToNumber(int number)
         }
     }
     QFAIL("no check with this number");
+}
+
+void RecordBoxes(QStringList &errors)
+{
+    errors.clear();
+    SetErrorHook([&errors](QWidget *, const QString &message) { errors.append(message); });
+}
+
+void RecordBoxes(QStringList &errors, QStringList &questions, const bool &answer)
+{
+    RecordBoxes(errors);
+    questions.clear();
+    SetConfirmHook([&questions, &answer](QWidget *, const QString &question) {
+        questions.append(question);
+        return answer;
+    });
+}
+
+void RestoreBoxes()
+{
+    SetConfirmHook({});
+    SetErrorHook({});
 }
