@@ -13,6 +13,22 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+namespace {
+
+// Adds an "s" at the end of the edit's text, typed or pasted.
+void addAtEnd(TDBEdit *edit, bool byKey)
+{
+    edit->end(false);
+    if (byKey) {
+        QTest::keyClick(edit, Qt::Key_S);
+    } else {
+        QGuiApplication::clipboard()->setText(QStringLiteral("s"));
+        edit->paste();
+    }
+}
+
+} // namespace
+
 class TestDBEdit : public QObject {
     Q_OBJECT
 
@@ -117,13 +133,7 @@ void TestDBEdit::firstChangeStartsEditing()
     QVERIFY(showWithFocus(edit));
     QCOMPARE(edit->text(), QStringLiteral("Tanken"));
     QCOMPARE(m_fixture->Checks.State(), TDataSetState::dsBrowse);
-    edit->end(false);
-    if (byKey) {
-        QTest::keyClick(edit, Qt::Key_S);
-    } else {
-        QGuiApplication::clipboard()->setText(QStringLiteral("s"));
-        edit->paste();
-    }
+    addAtEnd(edit, byKey);
     QCOMPARE(m_fixture->Checks.State(), TDataSetState::dsEdit);
     QCOMPARE(m_afterEdit, 1);
     QCOMPARE(edit->text(), QStringLiteral("Tankens"));
@@ -155,13 +165,7 @@ void TestDBEdit::refusedEditUndoesTheChange()
     else
         m_fixture->CheckSource.AutoEdit = false;
     QVERIFY(showWithFocus(edit));
-    edit->end(false);
-    if (byKey) {
-        QTest::keyClick(edit, Qt::Key_S);
-    } else {
-        QGuiApplication::clipboard()->setText(QStringLiteral("s"));
-        edit->paste();
-    }
+    addAtEnd(edit, byKey);
     QCOMPARE(edit->text(), QStringLiteral("Tanken"));
     QVERIFY(!edit->Modified());
     QCOMPARE(m_fixture->Checks.FieldByName(QStringLiteral("Verwendungszweck"))->AsString(), QStringLiteral("Tanken"));
