@@ -27,6 +27,12 @@ void addAtEnd(TDBEdit *edit, bool byKey)
     }
 }
 
+// text with each '.' as the decimal separator in force.
+QString withDecimalSeparator(const char *text)
+{
+    return QString::fromLatin1(text).replace(u'.', Regional().decimalSeparator);
+}
+
 } // namespace
 
 class TestDBEdit : public QObject {
@@ -236,8 +242,7 @@ void TestDBEdit::conversionErrorOnSave()
     TDBEdit *amount = makeEdit(QStringLiteral("Betrag"));
     QVERIFY(showWithFocus(amount));
     amount->selectAll();
-    const QChar sep = Regional().decimalSeparator;
-    const QString bad = QStringLiteral("1") + sep + QStringLiteral("1") + sep + QStringLiteral("2");
+    const QString bad = withDecimalSeparator("1.1.2");
     QTest::keyClicks(amount, bad);
     QCOMPARE(amount->text(), bad);
     try {
@@ -257,8 +262,7 @@ void TestDBEdit::conversionErrorOnLeaving()
     TDBEdit *purpose = makeEdit(QStringLiteral("Verwendungszweck"));
     QVERIFY(showWithFocus(amount));
     amount->selectAll();
-    const QChar sep = Regional().decimalSeparator;
-    const QString bad = QStringLiteral("1") + sep + QStringLiteral("1") + sep + QStringLiteral("2");
+    const QString bad = withDecimalSeparator("1.1.2");
     QTest::keyClicks(amount, bad);
     purpose->setFocus(Qt::TabFocusReason);
     QTRY_COMPARE(m_errors.size(), 1);
@@ -287,8 +291,7 @@ void TestDBEdit::leavingForTheGridReportsOnce()
     m_window->layout()->addWidget(grid);
     QVERIFY(showWithFocus(amount));
     amount->selectAll();
-    const QChar sep = Regional().decimalSeparator;
-    const QString bad = QStringLiteral("2") + sep + QStringLiteral("2") + sep;
+    const QString bad = withDecimalSeparator("2.2.");
     QTest::keyClicks(amount, bad);
     const QRect row = grid->visualRect(grid->GridModel()->index(2, 0));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, row.center());
