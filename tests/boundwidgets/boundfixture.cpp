@@ -1,5 +1,9 @@
-// The test checkbook: creating, filling and opening its two tables.
+// The test checkbook: creating, filling and opening its two tables; the
+// error box and the question recorded.
 #include "boundfixture.h"
+
+#include "boundwidgets/boundhooks.h"
+#include "store/checkbookfiles.h"
 
 #include <QTest>
 
@@ -19,33 +23,18 @@ BoundFixture::BoundFixture(const QList<FixtureCheck> &rows)
 
     TTable maker(QStringLiteral("New_Tbl"));
     maker.SetDatabaseName(dir);
-    maker.SetTableName(QStringLiteral("SCHECKAR.DB"));
-    maker.FieldDefs = {
-        {QStringLiteral("Scheck_art"), TFieldType::ftAutoInc, 0, false},
-        {QStringLiteral("Scheckart"), TFieldType::ftString, 40, false},
-    };
-    maker.IndexDefs = {{QString(), QStringLiteral("Scheck_art"), TIndexOption::ixPrimary | TIndexOption::ixUnique}};
+    maker.SetTableName(ScheckarFileName());
+    maker.FieldDefs = ScheckarFieldDefs();
+    maker.IndexDefs = ScheckarIndexDefs();
     maker.CreateTable();
 
-    maker.SetTableName(QStringLiteral("SCHECK.DB"));
-    maker.FieldDefs = {
-        {QStringLiteral("Ausstelldatum"), TFieldType::ftDate, 0, false},
-        {QStringLiteral("Schecknummer"), TFieldType::ftInteger, 0, false},
-        {QStringLiteral("Verwendungszweck"), TFieldType::ftString, 60, false},
-        {QStringLiteral("Gebucht"), TFieldType::ftString, 10, false},
-        {QStringLiteral("Betrag"), TFieldType::ftCurrency, 0, false},
-        {QStringLiteral("Scheck_art"), TFieldType::ftInteger, 0, false},
-        {QStringLiteral("Buchdatum"), TFieldType::ftDate, 0, false},
-        {QStringLiteral("Konto"), TFieldType::ftInteger, 0, false},
-    };
-    maker.IndexDefs = {
-        {QStringLiteral("Ausstelldatum"), QStringLiteral("Ausstelldatum"), {}},
-        {QStringLiteral("Schecknummer"), QStringLiteral("Schecknummer"), {}},
-    };
+    maker.SetTableName(ScheckFileName());
+    maker.FieldDefs = ScheckFieldDefs();
+    maker.IndexDefs = ScheckIndexDefs();
     maker.CreateTable();
 
     Types.SetDatabaseName(dir);
-    Types.SetTableName(QStringLiteral("SCHECKAR.DB"));
+    Types.SetTableName(ScheckarFileName());
     Types.Open();
     for (const char *name : {"Bar", "Überweisung", "Dauerauftrag"}) {
         Types.Append();
@@ -55,7 +44,7 @@ BoundFixture::BoundFixture(const QList<FixtureCheck> &rows)
     Types.First();
 
     Checks.SetDatabaseName(dir);
-    Checks.SetTableName(QStringLiteral("SCHECK.DB"));
+    Checks.SetTableName(ScheckFileName());
     Checks.SetIndexFieldNames(QStringLiteral("Schecknummer"));
     Checks.AddField(QStringLiteral("Ausstelldatum"), TFieldType::ftDate);
     Checks.AddField(QStringLiteral("Schecknummer"), TFieldType::ftInteger);
@@ -93,7 +82,7 @@ QList<int> BoundFixture::StoredNumbers() const
 {
     TTable reader(QStringLiteral("reader"));
     reader.SetDatabaseName(m_dir.path());
-    reader.SetTableName(QStringLiteral("SCHECK.DB"));
+    reader.SetTableName(ScheckFileName());
     reader.SetIndexFieldNames(QStringLiteral("Schecknummer"));
     reader.Open();
     QList<int> numbers;
@@ -117,4 +106,26 @@ void BoundFixture::GoToNumber(int number)
         }
     }
     QFAIL("no check with this number");
+}
+
+void RecordBoxes(QStringList &errors)
+{
+    errors.clear();
+    SetErrorHook([&errors](QWidget *, const QString &message) { errors.append(message); });
+}
+
+void RecordBoxes(QStringList &errors, QStringList &questions, const bool &answer)
+{
+    RecordBoxes(errors);
+    questions.clear();
+    SetConfirmHook([&questions, &answer](QWidget *, const QString &question) {
+        questions.append(question);
+        return answer;
+    });
+}
+
+void RestoreBoxes()
+{
+    SetConfirmHook({});
+    SetErrorHook({});
 }

@@ -1,6 +1,7 @@
 // A small checkbook for the bound widget tests: a check table and a check
-// type table in a temporary directory, created through the engine, opened
-// in table cursors with their data sources as the register uses them.
+// type table in a temporary directory, created through the engine with the
+// checkbook's own layouts, opened in table cursors with their data sources
+// as the register uses them.
 #pragma once
 
 #include "tables/datasource.h"
@@ -8,6 +9,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 struct FixtureCheck {
@@ -46,3 +48,12 @@ public:
 private:
     QTemporaryDir m_dir;
 };
+
+// The bound widgets' error box records each message into errors until
+// RestoreBoxes; with questions, their confirmation question records itself
+// there too and takes answer, read when it is asked. The lists are emptied
+// first and must outlive the test.
+void RecordBoxes(QStringList &errors);
+void RecordBoxes(QStringList &errors, QStringList &questions, const bool &answer);
+// The error box and the confirmation question back to their defaults.
+void RestoreBoxes();

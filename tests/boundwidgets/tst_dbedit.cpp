@@ -2,7 +2,6 @@
 // writing into the field and the field's refusal, and its key hook.
 #include "boundfixture.h"
 
-#include "boundwidgets/boundhooks.h"
 #include "boundwidgets/dbedit.h"
 #include "boundwidgets/dbgrid.h"
 #include "dateedit/regional.h"
@@ -13,6 +12,28 @@
 #include <QScopeGuard>
 #include <QTest>
 #include <QVBoxLayout>
+
+namespace {
+
+// Adds an "s" at the end of the edit's text, typed or pasted.
+void addAtEnd(TDBEdit *edit, bool byKey)
+{
+    edit->end(false);
+    if (byKey) {
+        QTest::keyClick(edit, Qt::Key_S);
+    } else {
+        QGuiApplication::clipboard()->setText(QStringLiteral("s"));
+        edit->paste();
+    }
+}
+
+// text with each '.' as the decimal separator in force.
+QString withDecimalSeparator(const char *text)
+{
+    return QString::fromLatin1(text).replace(u'.', Regional().decimalSeparator);
+}
+
+} // namespace
 
 class TestDBEdit : public QObject {
     Q_OBJECT
@@ -37,6 +58,7 @@ private slots:
 
 private:
     TDBEdit *makeEdit(const QString &fieldName);
+    bool showWithFocus(QWidget *widget);
 
     std::unique_ptr<BoundFixture> m_fixture;
     std::unique_ptr<QWidget> m_window;
@@ -49,17 +71,16 @@ void TestDBEdit::init()
     m_fixture = std::make_unique<BoundFixture>();
     m_window = std::make_unique<QWidget>();
     new QVBoxLayout(m_window.get());
-    m_errors.clear();
     m_afterEdit = 0;
     m_fixture->Checks.AfterEdit = [this](TDataSet &) { ++m_afterEdit; };
-    SetErrorHook([this](QWidget *, const QString &message) { m_errors.append(message); });
+    RecordBoxes(m_errors);
 }
 
 void TestDBEdit::cleanup()
 {
     m_window.reset();
     m_fixture.reset();
-    SetErrorHook({});
+    RestoreBoxes();
 }
 
 TDBEdit *TestDBEdit::makeEdit(const QString &fieldName)
@@ -69,6 +90,16 @@ TDBEdit *TestDBEdit::makeEdit(const QString &fieldName)
     edit->SetDataField(fieldName);
     m_window->layout()->addWidget(edit);
     return edit;
+}
+
+// Shows the window and, once it has the keyboard, gives widget the focus.
+bool TestDBEdit::showWithFocus(QWidget *widget)
+{
+    m_window->show();
+    if (!QTest::qWaitForWindowActive(m_window.get()))
+        return false;
+    widget->setFocus();
+    return true;
 }
 
 void TestDBEdit::acceptsOnlyWhatTheFieldAllows_data()
@@ -88,9 +119,7 @@ void TestDBEdit::acceptsOnlyWhatTheFieldAllows()
     QFETCH(QString, typed);
     QFETCH(QString, expected);
     TDBEdit *edit = makeEdit(field);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-    edit->setFocus();
+    QVERIFY(showWithFocus(edit));
     edit->selectAll();
     QTest::keyClicks(edit, typed);
     QCOMPARE(edit->text(), expected);
@@ -107,18 +136,10 @@ void TestDBEdit::firstChangeStartsEditing()
 {
     QFETCH(bool, byKey);
     TDBEdit *edit = makeEdit(QStringLiteral("Verwendungszweck"));
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-    edit->setFocus();
+    QVERIFY(showWithFocus(edit));
     QCOMPARE(edit->text(), QStringLiteral("Tanken"));
     QCOMPARE(m_fixture->Checks.State(), TDataSetState::dsBrowse);
-    edit->end(false);
-    if (byKey) {
-        QTest::keyClick(edit, Qt::Key_S);
-    } else {
-        QGuiApplication::clipboard()->setText(QStringLiteral("s"));
-        edit->paste();
-    }
+    addAtEnd(edit, byKey);
     QCOMPARE(m_fixture->Checks.State(), TDataSetState::dsEdit);
     QCOMPARE(m_afterEdit, 1);
     QCOMPARE(edit->text(), QStringLiteral("Tankens"));
@@ -149,16 +170,8 @@ void TestDBEdit::refusedEditUndoesTheChange()
         m_fixture->Checks.AfterEdit = [](TDataSet &) { throw Exception(QStringLiteral("gesperrt")); };
     else
         m_fixture->CheckSource.AutoEdit = false;
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-    edit->setFocus();
-    edit->end(false);
-    if (byKey) {
-        QTest::keyClick(edit, Qt::Key_S);
-    } else {
-        QGuiApplication::clipboard()->setText(QStringLiteral("s"));
-        edit->paste();
-    }
+    QVERIFY(showWithFocus(edit));
+    addAtEnd(edit, byKey);
     QCOMPARE(edit->text(), QStringLiteral("Tanken"));
     QVERIFY(!edit->Modified());
     QCOMPARE(m_fixture->Checks.FieldByName(QStringLiteral("Verwendungszweck"))->AsString(), QStringLiteral("Tanken"));
@@ -168,9 +181,7 @@ void TestDBEdit::refusedEditUndoesTheChange()
 void TestDBEdit::escapeUndoesTheField()
 {
     TDBEdit *edit = makeEdit(QStringLiteral("Schecknummer"));
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-    edit->setFocus();
+    QVERIFY(showWithFocus(edit));
     edit->selectAll();
     QTest::keyClicks(edit, QStringLiteral("99"));
     QCOMPARE(edit->text(), QStringLiteral("99"));
@@ -204,9 +215,7 @@ void TestDBEdit::updateDataWritesOnSave()
 {
     TDBEdit *purpose = makeEdit(QStringLiteral("Verwendungszweck"));
     TDBEdit *number = makeEdit(QStringLiteral("Schecknummer"));
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-    purpose->setFocus();
+    QVERIFY(showWithFocus(purpose));
     purpose->selectAll();
     QTest::keyClicks(purpose, QStringLiteral("Benzin"));
     // The field still holds the old text until the record is saved.
@@ -231,12 +240,9 @@ void TestDBEdit::updateDataWritesOnSave()
 void TestDBEdit::conversionErrorOnSave()
 {
     TDBEdit *amount = makeEdit(QStringLiteral("Betrag"));
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-    amount->setFocus();
+    QVERIFY(showWithFocus(amount));
     amount->selectAll();
-    const QChar sep = Regional().decimalSeparator;
-    const QString bad = QStringLiteral("1") + sep + QStringLiteral("1") + sep + QStringLiteral("2");
+    const QString bad = withDecimalSeparator("1.1.2");
     QTest::keyClicks(amount, bad);
     QCOMPARE(amount->text(), bad);
     try {
@@ -254,12 +260,9 @@ void TestDBEdit::conversionErrorOnLeaving()
 {
     TDBEdit *amount = makeEdit(QStringLiteral("Betrag"));
     TDBEdit *purpose = makeEdit(QStringLiteral("Verwendungszweck"));
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-    amount->setFocus();
+    QVERIFY(showWithFocus(amount));
     amount->selectAll();
-    const QChar sep = Regional().decimalSeparator;
-    const QString bad = QStringLiteral("1") + sep + QStringLiteral("1") + sep + QStringLiteral("2");
+    const QString bad = withDecimalSeparator("1.1.2");
     QTest::keyClicks(amount, bad);
     purpose->setFocus(Qt::TabFocusReason);
     QTRY_COMPARE(m_errors.size(), 1);
@@ -286,12 +289,9 @@ void TestDBEdit::leavingForTheGridReportsOnce()
     grid->SetDataSource(&m_fixture->CheckSource);
     grid->setMinimumHeight(200);
     m_window->layout()->addWidget(grid);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-    amount->setFocus();
+    QVERIFY(showWithFocus(amount));
     amount->selectAll();
-    const QChar sep = Regional().decimalSeparator;
-    const QString bad = QStringLiteral("2") + sep + QStringLiteral("2") + sep;
+    const QString bad = withDecimalSeparator("2.2.");
     QTest::keyClicks(amount, bad);
     const QRect row = grid->visualRect(grid->GridModel()->index(2, 0));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, row.center());
@@ -312,9 +312,7 @@ void TestDBEdit::keyPressHookRunsFirst()
         if (key == u'q' || key.unicode() == 13)
             key = QChar(0);
     };
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-    edit->setFocus();
+    QVERIFY(showWithFocus(edit));
     edit->end(false);
     QTest::keyClick(edit, Qt::Key_Q);
     QCOMPARE(edit->text(), QStringLiteral("Tanken"));

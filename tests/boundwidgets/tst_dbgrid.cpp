@@ -2,7 +2,7 @@
 // dataset follow each other, Tab, Ctrl+Del and the cell colour.
 #include "boundfixture.h"
 
-#include "boundwidgets/boundhooks.h"
+#include "base/errors.h"
 #include "boundwidgets/dbgrid.h"
 #include "dateedit/regional.h"
 
@@ -71,22 +71,15 @@ void TestDBGrid::init()
     m_grid->SetColumns(kColumns);
     m_grid->SetDataSource(&m_fixture->CheckSource);
     m_grid->resize(600, 300);
-    m_questions.clear();
-    m_errors.clear();
     m_answer = true;
-    SetConfirmHook([this](QWidget *, const QString &question) {
-        m_questions.append(question);
-        return m_answer;
-    });
-    SetErrorHook([this](QWidget *, const QString &message) { m_errors.append(message); });
+    RecordBoxes(m_errors, m_questions, m_answer);
 }
 
 void TestDBGrid::cleanup()
 {
     m_grid.reset();
     m_fixture.reset();
-    SetConfirmHook({});
-    SetErrorHook({});
+    RestoreBoxes();
 }
 
 void TestDBGrid::rowAndColumnTexts_data()

@@ -2,7 +2,6 @@
 // record, and the lookup list's choice written into the data field.
 #include "boundfixture.h"
 
-#include "boundwidgets/boundhooks.h"
 #include "boundwidgets/dblookupcombo.h"
 #include "boundwidgets/dbtext.h"
 #include "dateedit/regional.h"
@@ -44,15 +43,14 @@ void TestDBLookup::init()
     m_combo->SetLookupSource(&m_fixture->TypeSource);
     m_combo->SetLookupField(QStringLiteral("Scheck_art"));
     m_combo->SetLookupDisplay(QStringLiteral("Scheckart"));
-    m_errors.clear();
-    SetErrorHook([this](QWidget *, const QString &message) { m_errors.append(message); });
+    RecordBoxes(m_errors);
 }
 
 void TestDBLookup::cleanup()
 {
     m_combo.reset();
     m_fixture.reset();
-    SetErrorHook({});
+    RestoreBoxes();
 }
 
 void TestDBLookup::showsTheTypeOfTheRecord_data()

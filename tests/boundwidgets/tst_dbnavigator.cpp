@@ -2,7 +2,6 @@
 // delete question, buttons enabled by the dataset's state, hints.
 #include "boundfixture.h"
 
-#include "boundwidgets/boundhooks.h"
 #include "boundwidgets/dbnavigator.h"
 #include "tables/dberrors.h"
 
@@ -55,22 +54,15 @@ void TestDBNavigator::init()
         m_clicks.append(button);
     };
     m_clicks.clear();
-    m_questions.clear();
-    m_errors.clear();
     m_answer = true;
-    SetConfirmHook([this](QWidget *, const QString &question) {
-        m_questions.append(question);
-        return m_answer;
-    });
-    SetErrorHook([this](QWidget *, const QString &message) { m_errors.append(message); });
+    RecordBoxes(m_errors, m_questions, m_answer);
 }
 
 void TestDBNavigator::cleanup()
 {
     m_navigator.reset();
     m_fixture.reset();
-    SetConfirmHook({});
-    SetErrorHook({});
+    RestoreBoxes();
 }
 
 // Each action from check 20 (the second of 10, 20, 30, 40), pressed as a

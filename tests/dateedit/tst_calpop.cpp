@@ -6,6 +6,8 @@
 #include "dateedit/dateedit.h"
 #include "dateedit/datetext.h"
 
+#include "support/dateedittest.h"
+
 #include <QApplication>
 #include <QFontInfo>
 #include <QScreen>
@@ -16,19 +18,9 @@
 #include <functional>
 #include <memory>
 
+using namespace testsupport;
+
 namespace {
-
-RegionalSettings german()
-{
-    RegionalSettings s;
-    s.dateSeparator = u'.';
-    s.shortDateFormat = QStringLiteral("dd.MM.yyyy");
-    s.shortDateFormatGiven = true;
-    return s;
-}
-
-// 15 June 2026, 14:30.
-const QDateTime FixedNow(QDate(2026, 6, 15), QTime(14, 30));
 
 QPoint CentreOf(const QRect &r)
 {
@@ -109,8 +101,7 @@ private:
 private Q_SLOTS:
     void init()
     {
-        SetRegionalSettings(german());
-        SetClock([] { return FixedNow; });
+        beginDateEditTest(m_errors);
         m_window = new QWidget;
         m_window->setGeometry(100, 100, 300, 80);
         m_edit = new TDateEdit(m_window);
@@ -118,18 +109,14 @@ private Q_SLOTS:
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
         m_changes.clear();
-        m_errors.clear();
         m_edit->OnDateChange = [this](QObject *) { m_changes << m_edit->text(); };
-        SetErrorHook([this](QWidget *, const QString &message) { m_errors << message; });
     }
 
     void cleanup()
     {
         QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(u'\n')));
         delete m_window;
-        SetClock({});
-        SetErrorHook({});
-        SetRegionalSettings(RegionalSettings());
+        endDateEditTest();
     }
 
     void layoutFromTheMeasuredFont()

@@ -6,6 +6,8 @@
 #include "dateedit/dateedit.h"
 #include "dateedit/datetext.h"
 
+#include "support/dateedittest.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
@@ -13,19 +15,9 @@
 #include <QTest>
 #include <QTimer>
 
+using namespace testsupport;
+
 namespace {
-
-RegionalSettings german()
-{
-    RegionalSettings s;
-    s.dateSeparator = u'.';
-    s.shortDateFormat = QStringLiteral("dd.MM.yyyy");
-    s.shortDateFormatGiven = true;
-    return s;
-}
-
-// 15 June 2026, 14:30.
-const QDateTime FixedNow(QDate(2026, 6, 15), QTime(14, 30));
 
 // Clicks the field where the caret lands at the given index.
 bool ClickAtCaret(QLineEdit *edit, int caret)
@@ -92,8 +84,7 @@ private:
 private Q_SLOTS:
     void init()
     {
-        SetRegionalSettings(german());
-        SetClock([] { return FixedNow; });
+        beginDateEditTest(m_errors);
         m_window = new QWidget;
         m_window->resize(300, 120);
         m_edit = new TDateEdit(m_window);
@@ -101,9 +92,7 @@ private Q_SLOTS:
         m_other = new QLineEdit(m_window);
         m_other->setGeometry(10, 50, 90, 21);
         m_changes.clear();
-        m_errors.clear();
         m_keyPresses = 0;
-        SetErrorHook([this](QWidget *, const QString &message) { m_errors << message; });
         m_edit->OnDateChange = [this](QObject *sender) {
             QCOMPARE(sender, m_edit);
             m_changes << m_edit->text();
@@ -116,9 +105,7 @@ private Q_SLOTS:
     {
         QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(u'\n')));
         delete m_window;
-        SetClock({});
-        SetErrorHook({});
-        SetRegionalSettings(RegionalSettings());
+        endDateEditTest();
     }
 
     void regionalCopies_data()

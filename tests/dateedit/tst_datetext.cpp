@@ -3,24 +3,15 @@
 #include "base/errors.h"
 #include "dateedit/datetext.h"
 
+#include "support/files.h"
+#include "support/germandates.h"
+
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace {
+using namespace testsupport;
 
-RegionalSettings german()
-{
-    RegionalSettings s;
-    s.dateSeparator = u'.';
-    s.shortDateFormat = QStringLiteral("dd.MM.yyyy");
-    s.longDateFormat = QStringLiteral("dddd, d. MMMM yyyy");
-    s.decimalSeparator = u',';
-    s.thousandSeparator = u'.';
-    s.currencyString = QStringLiteral("€");
-    s.currencyFormat = 3;
-    s.negCurrFormat = 8;
-    return s;
-}
+namespace {
 
 RegionalSettings withFormat(QChar sep, const char *format)
 {
@@ -41,7 +32,7 @@ private Q_SLOTS:
     void init()
     {
         // 15 June 2026, 14:30: the year window runs from 1947 to 2046.
-        SetClock([] { return QDateTime(QDate(2026, 6, 15), QTime(14, 30)); });
+        fixClock(FixedNow);
     }
     void cleanup() { SetClock({}); }
 
@@ -264,11 +255,8 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("intl.ini"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("[windows]\nsDate=x\n[Intl]\nSDATE = -\nsShortDate=yyyy-MM-dd-and-more-text\n"
-                   "iCurrDigits=3\niCurrency=9\nsCurrency=DM\n");
-        file.close();
+        writeFile(path, "[windows]\nsDate=x\n[Intl]\nSDATE = -\nsShortDate=yyyy-MM-dd-and-more-text\n"
+                        "iCurrDigits=3\niCurrency=9\nsCurrency=DM\n");
         const RegionalSettings s = ReadRegionalSettings(QLocale(QLocale::German, QLocale::Germany), path);
         QCOMPARE(s.dateSeparator, QChar(u'-'));
         QCOMPARE(s.shortDateFormat, QStringLiteral("yyyy-MM-dd-and-")); // kept to 15 characters

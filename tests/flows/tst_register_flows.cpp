@@ -18,66 +18,24 @@
 #include "store/checkbook.h"
 #include "store/checkbookfiles.h"
 
+#include "support/files.h"
+#include "support/germandates.h"
+#include "support/rawsqlite.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
-#include <sqlite3.h>
-
 #include <functional>
 #include <memory>
 
+using namespace testsupport;
+
 namespace {
-
-// Rows of an SQL statement on a file, each row its columns joined by "|",
-// NULL as "<null>".
-QStringList SqlRows(const QString &file, const char *sql)
-{
-    QStringList rows;
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return {QStringLiteral("<cannot open>")};
-    }
-    sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            QStringList columns;
-            for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
-                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, i));
-                columns << (text ? QString::fromUtf8(text) : QStringLiteral("<null>"));
-            }
-            rows << columns.join(u'|');
-        }
-    } else {
-        rows << QString::fromUtf8(sqlite3_errmsg(db));
-    }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return rows;
-}
-
-// Runs sql on a file; the error text, empty when it went through.
-QString SqlExec(const QString &file, const QString &sql)
-{
-    sqlite3 *db = nullptr;
-    QString error;
-    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        error = QStringLiteral("<cannot open>");
-    } else {
-        char *message = nullptr;
-        if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &message) != SQLITE_OK)
-            error = QString::fromUtf8(message ? message : "<error>");
-        sqlite3_free(message);
-    }
-    sqlite3_close(db);
-    return error;
-}
 
 // Shows dialog modally and runs action inside it, as a user would act in
 // the open dialog; a dialog that action leaves open is closed with reject.
@@ -144,7 +102,7 @@ struct Program {
     // Scheck_art, Buchdatum.
     void seed(const QString &values)
     {
-        QCOMPARE(SqlExec(checkFile(), QStringLiteral("INSERT INTO Scheck (Ausstelldatum, Schecknummer, "
+        QCOMPARE(rawExecError(checkFile(), QStringLiteral("INSERT INTO Scheck (Ausstelldatum, Schecknummer, "
                                                      "Verwendungszweck, Gebucht, Betrag, Scheck_art, Buchdatum) "
                                                      "VALUES ")
                                           + values),
@@ -157,7 +115,7 @@ struct Program {
     QStringList checks(const char *sql = "SELECT Ausstelldatum, Schecknummer, Verwendungszweck, Gebucht, "
                                          "Betrag, Scheck_art, Buchdatum FROM Scheck ORDER BY rowid")
     {
-        return SqlRows(checkFile(), sql);
+        return rawRows(checkFile(), QString::fromUtf8(sql));
     }
 
     static QWidget *focus() { return QApplication::focusWidget(); }
@@ -222,7 +180,7 @@ private Q_SLOTS:
     }
     void init()
     {
-        SetClock([] { return QDateTime(QDate(2026, 6, 15), QTime(10, 0)); });
+        fixClock(QDateTime(QDate(2026, 6, 15), QTime(10, 0)));
     }
     void cleanup() { SetClock({}); }
 
@@ -258,7 +216,7 @@ private Q_SLOTS:
         p.start();
         p.typeCheck(QStringLiteral("28.12.1996"), QStringLiteral("4711"), QStringLiteral("Miete Dezember"),
                     QStringLiteral("1234,50"), booked);
-        const QString bookingDate = stored == QStringLiteral("Ja") ? iso(QDate(2026, 6, 15)) : QStringLiteral("<null>");
+        const QString bookingDate = stored == QStringLiteral("Ja") ? iso(QDate(2026, 6, 15)) : QStringLiteral("NULL");
         QCOMPARE(p.checks(), QStringList{QStringLiteral("1996-12-28|4711|Miete Dezember|%1|1234.5|1|%2")
                                              .arg(stored, bookingDate)});
         // Save and continue: on a new check again, focus in the date field.
@@ -351,7 +309,7 @@ private Q_SLOTS:
         Program::enter(QStringLiteral("77"));
         QTest::keyClicks(Program::focus(), QStringLiteral("Strom"));
         QTest::keyClick(Program::focus(), Qt::Key_F5);
-        QCOMPARE(p.checks(), QStringList{QStringLiteral("2026-03-03|77|Strom|Nein|<null>|1|<null>")});
+        QCOMPARE(p.checks(), QStringList{QStringLiteral("2026-03-03|77|Strom|Nein|NULL|1|NULL")});
         QCOMPARE(p.data().Tbl_Scheck.State(), TDataSetState::dsInsert);
         QCOMPARE(p.row().DateEdit1->text(), QString());
     }
@@ -598,7 +556,7 @@ private Q_SLOTS:
             QCOMPARE(p.boxes.size(), 1);
             QCOMPARE(p.boxes.first().text, QStringLiteral("'31.02.1997' ist kein gültiges Datum"));
             QCOMPARE(p.checks("SELECT Gebucht, Buchdatum FROM Scheck"),
-                     QStringList{QStringLiteral("Nein|<null>")});
+                     QStringList{QStringLiteral("Nein|NULL")});
             QCOMPARE(table.State(), TDataSetState::dsEdit); // "Ja" pending in the record
         } else {
             QVERIFY(closed);
@@ -761,10 +719,7 @@ private Q_SLOTS:
     void settingsAcrossRestart()
     {
         Program p;
-        QFile cfg(p.dir.filePath(QStringLiteral("TALVERO.CFG")));
-        QVERIFY(cfg.open(QIODevice::WriteOnly));
-        cfg.write(p.dir.path().toUtf8() + "\r\n1\r\n1\r\n8421504\r\n");
-        cfg.close();
+        writeFile(p.dir.filePath(QStringLiteral("TALVERO.CFG")), p.dir.path().toUtf8() + "\r\n1\r\n1\r\n8421504\r\n");
         p.start();
         THauptfenster &main = *p.program->Hauptfenster;
         QCOMPARE(p.program->DBGrid1->palette().color(QPalette::Base), QColor(0x80, 0x80, 0x80));

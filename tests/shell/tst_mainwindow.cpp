@@ -9,6 +9,8 @@
 #include "shell/hints.h"
 #include "shell/messageboxes.h"
 
+#include "support/files.h"
+
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
@@ -30,6 +32,8 @@
 
 #include <memory>
 
+using namespace testsupport;
+
 namespace {
 
 // A text field that remembers the keys it received.
@@ -45,19 +49,6 @@ protected:
         QLineEdit::keyPressEvent(event);
     }
 };
-
-void WriteFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray ReadFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // A main window with every hook recording its call, the grid, the type list
 // and the date field standing in for the bound widgets, and the program
@@ -126,7 +117,7 @@ struct Fixture {
     void makeCheckbook(const QString &dir, const QString &fileName = QStringLiteral("SCHECK.DB"))
     {
         QDir().mkpath(dir);
-        WriteFile(QDir(dir).filePath(fileName), QByteArray());
+        writeFile(QDir(dir).filePath(fileName), QByteArray());
     }
 };
 
@@ -759,7 +750,7 @@ private Q_SLOTS:
         if (!checkbookFile.isEmpty())
             f.makeCheckbook(last, checkbookFile);
         if (!settings.isEmpty())
-            WriteFile(f.settingsFile(), settings.replace("%1", last.toUtf8()));
+            writeFile(f.settingsFile(), settings.replace("%1", last.toUtf8()));
 
         THauptfenster &w = *f.window;
         QVERIFY(f.showAndActivate());
@@ -817,13 +808,13 @@ private Q_SLOTS:
         Fixture f;
         const QString last = f.programDir.filePath(QStringLiteral("1997"));
         f.makeCheckbook(last);
-        WriteFile(f.settingsFile(), QByteArray(last.toUtf8() + "\r\n1\r\n1\r\n-6\r\n"));
+        writeFile(f.settingsFile(), QByteArray(last.toUtf8() + "\r\n1\r\n1\r\n-6\r\n"));
         QVERIFY(f.showAndActivate());
         THauptfenster &w = *f.window;
         w.Datenbanksteuerungaus1->trigger();
         w.ComboBox1->setCurrentIndex(1);
         emit w.ComboBox1->activated(1);
-        const QByteArray before = ReadFile(f.settingsFile());
+        const QByteArray before = readFile(f.settingsFile());
         f.answer = MessageBoxAnswer(answer);
 
         for (int way = 0; way < 3 && w.isVisible(); ++way) {
@@ -841,9 +832,9 @@ private Q_SLOTS:
             QCOMPARE(!w.isVisible(), closed);
         }
         if (closed) {
-            QCOMPARE(ReadFile(f.settingsFile()), QByteArray(last.toUtf8() + "\r\n1\r\n0\r\n12632256\r\n"));
+            QCOMPARE(readFile(f.settingsFile()), QByteArray(last.toUtf8() + "\r\n1\r\n0\r\n12632256\r\n"));
         } else {
-            QCOMPARE(ReadFile(f.settingsFile()), before);
+            QCOMPARE(readFile(f.settingsFile()), before);
             QVERIFY(!w.appState().navigatorShown);
             QCOMPARE(w.appState().checkbookDirectory, last);
         }

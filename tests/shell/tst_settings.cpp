@@ -3,12 +3,16 @@
 #include "base/errors.h"
 #include "shell/settings.h"
 
-#include <QFile>
+#include "support/files.h"
+
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
 #include <sys/resource.h>
+
+using namespace testsupport;
 
 namespace {
 
@@ -19,19 +23,6 @@ AppState startState(const QString &programDirectory)
     s.programDirectory = programDirectory;
     s.checkbookDirectory = programDirectory;
     return s;
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace

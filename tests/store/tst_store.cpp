@@ -11,6 +11,10 @@
 #include "dateedit/datetext.h"
 #include "dateedit/regional.h"
 
+#include "support/files.h"
+#include "support/germandates.h"
+#include "support/rawsqlite.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -18,69 +22,22 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sqlite3.h>
 #include <sys/stat.h>
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
+using namespace testsupport;
+
 namespace {
-
-RegionalSettings german()
-{
-    RegionalSettings s;
-    s.dateSeparator = u'.';
-    s.shortDateFormat = QStringLiteral("dd.MM.yyyy");
-    s.decimalSeparator = u',';
-    s.thousandSeparator = u'.';
-    s.currencyString = QStringLiteral("€");
-    s.currencyFormat = 3;
-    s.negCurrFormat = 8;
-    return s;
-}
-
-QString rawExec(const QString &file, const QString &sql)
-{
-    sqlite3 *db = nullptr;
-    sqlite3_open(QFile::encodeName(file).constData(), &db);
-    char *error = nullptr;
-    sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error);
-    const QString message = QString::fromUtf8(error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(db);
-    return message;
-}
-
-QStringList rawRows(const QString &file, const QString &sql)
-{
-    QStringList rows;
-    sqlite3 *db = nullptr;
-    // Read-write: a hot journal left by a killed writer is rolled back first.
-    sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            QStringList cells;
-            for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
-                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, i));
-                cells << (text ? QString::fromUtf8(text) : QStringLiteral("NULL"));
-            }
-            rows << cells.join(u'|');
-        }
-    }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return rows;
-}
 
 QByteArray dirState(const QString &dir)
 {
     // Names, sizes and contents of every file: "left as it was".
     QByteArray state;
     for (const QFileInfo &info : QDir(dir).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name)) {
-        QFile f(info.filePath());
-        f.open(QIODevice::ReadOnly);
-        state += info.fileName().toUtf8() + ' ' + QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1).toHex() + '\n';
+        state += info.fileName().toUtf8() + ' '
+            + QCryptographicHash::hash(readFile(info.filePath()), QCryptographicHash::Sha1).toHex() + '\n';
     }
     return state;
 }
@@ -92,9 +49,9 @@ QString makeCheckbook(const QString &dir, const QStringList &checks = {})
     CreateDefaultCheckbook(dir);
     const QString file = dir + QStringLiteral("/SCHECK.DB");
     for (const QString &c : checks) {
-        const QString error = rawExec(file, QStringLiteral("INSERT INTO Scheck (Ausstelldatum, Schecknummer, "
-                                                           "Verwendungszweck, Gebucht, Betrag, Scheck_art) VALUES (%1)")
-                                                .arg(c));
+        const QString error = rawExecError(file, QStringLiteral("INSERT INTO Scheck (Ausstelldatum, Schecknummer, "
+                                                                "Verwendungszweck, Gebucht, Betrag, Scheck_art) VALUES (%1)")
+                                                     .arg(c));
         if (!error.isEmpty())
             qFatal("%s", qPrintable(error));
     }
@@ -322,17 +279,12 @@ void TestStore::bindPartialFailure()
     QTemporaryDir dir;
     const QString checks = makeCheckbook(dir.path(), threeChecks);
     const QString types = dir.filePath(QStringLiteral("SCHECKAR.DB"));
-    auto overwrite = [](const QString &file, const QByteArray &content) {
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(content);
-    };
     if (damage == u"no types")
         QFile::remove(types);
     else if (damage == u"types text")
-        overwrite(types, "1;Scheck\n2;Barscheck\n");
+        writeFile(types, "1;Scheck\n2;Barscheck\n");
     else if (damage == u"checks text")
-        overwrite(checks, QByteArray(4096, 'x'));
+        writeFile(checks, QByteArray(4096, 'x'));
     else if (damage == u"checks truncated") {
         rawExec(checks, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
                                        "INSERT INTO Scheck (Schecknummer, Verwendungszweck) SELECT i, hex(randomblob(20)) FROM n"));
@@ -725,11 +677,7 @@ void TestStore::directoryTests()
     QVERIFY(QFileInfo(fresh).isDir());
     QVERIFY(QDir(fresh).isEmpty());
     // An existing directory passes too; an old test file is replaced and removed.
-    {
-        QFile old(fresh + QStringLiteral("/DIRTST.TST"));
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write("alter Inhalt");
-    }
+    writeFile(fresh + QStringLiteral("/DIRTST.TST"), "alter Inhalt");
     QVERIFY(MakeCheckbookDirectory(fresh));
     QVERIFY(QDir(fresh).isEmpty());
     // A name under a directory that does not exist.
@@ -762,11 +710,7 @@ void TestStore::defaultCheckbook()
     CreateDefaultCheckbook(dir.path());
     QCOMPARE(dirState(dir.path()), before);
     // So does one that cannot be read.
-    {
-        QFile f(checks);
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write("kaputt");
-    }
+    writeFile(checks, "kaputt");
     const QByteArray damaged = dirState(dir.path());
     const QStringList report = CreateDefaultCheckbook(dir.path());
     QCOMPARE(dirState(dir.path()), damaged);
@@ -805,8 +749,10 @@ void TestStore::killedWhilePosting()
 
         // Every acknowledged post is there, whole; at most the one in flight
         // beyond it; the file is sound.
-        QCOMPARE(rawRows(file, QStringLiteral("PRAGMA integrity_check")), QStringList{QStringLiteral("ok")});
-        const QStringList rows = rawRows(file, QStringLiteral("SELECT Schecknummer, Verwendungszweck, Betrag, Gebucht FROM Scheck ORDER BY Schecknummer"));
+        QCOMPARE(rawRows(file, QStringLiteral("PRAGMA integrity_check"), RawAccess::ReadWrite),
+                 QStringList{QStringLiteral("ok")});
+        const QStringList rows = rawRows(file, QStringLiteral("SELECT Schecknummer, Verwendungszweck, Betrag, Gebucht FROM Scheck ORDER BY Schecknummer"),
+                                         RawAccess::ReadWrite);
         QVERIFY2(rows.size() == lastAck || rows.size() == lastAck + 1, qPrintable(QString::number(rows.size())));
         for (int i = 0; i < rows.size(); ++i) {
             const int n = i + 1;

@@ -11,6 +11,10 @@
 #include "base/errorreport.h"
 #include "dateedit/regional.h"
 
+#include "support/files.h"
+#include "support/germandates.h"
+#include "support/rawsqlite.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -19,54 +23,9 @@
 
 #include <sqlite3.h>
 
+using namespace testsupport;
+
 namespace {
-
-RegionalSettings german()
-{
-    RegionalSettings s;
-    s.dateSeparator = u'.';
-    s.shortDateFormat = QStringLiteral("dd.MM.yyyy");
-    s.decimalSeparator = u',';
-    s.thousandSeparator = u'.';
-    s.currencyString = QStringLiteral("€");
-    s.currencyFormat = 3;
-    s.negCurrFormat = 8;
-    return s;
-}
-
-// Runs SQL straight through SQLite, as another program would.
-void rawExec(const QString &file, const QString &sql)
-{
-    sqlite3 *db = nullptr;
-    QCOMPARE(sqlite3_open(QFile::encodeName(file).constData(), &db), SQLITE_OK);
-    char *error = nullptr;
-    const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error);
-    const QString message = QString::fromUtf8(error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(db);
-    QVERIFY2(rc == SQLITE_OK, qPrintable(message));
-}
-
-QStringList rawRows(const QString &file, const QString &sql)
-{
-    QStringList rows;
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            QStringList cells;
-            for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
-                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, i));
-                cells << (text ? QString::fromUtf8(text) : QStringLiteral("NULL"));
-            }
-            rows << cells.join(u'|');
-        }
-    }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return rows;
-}
 
 // T.DB: Nr (integer) and Name (text 20), indexes on both, rows Nr 10, 20, 30.
 QString makeTable(const QString &dir, bool nameRequired = false, bool withRows = true)
@@ -884,9 +843,7 @@ void TestTables::openErrors()
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("T.DB"));
     if (content == u"text") {
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("Nr;Name\n10;a\n");
+        writeFile(file, "Nr;Name\n10;a\n");
     } else if (content == u"truncated") {
         makeTable(dir.path());
         rawExec(file, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
