@@ -59,6 +59,10 @@ KeyKind ClassifyKey(const QKeyEvent *e, const QString &separator)
         return ctrl ? KeyKind::Dropped : KeyKind::Backspace; // Ctrl+Backspace types DEL
     case Qt::Key_Escape:
         return KeyKind::Foreign;
+    case Qt::Key_Delete:
+        // X11 gives the key the DEL character as its text; it types nothing
+        // and stays the edit's, as the other keys without a character.
+        return KeyKind::Navigation;
     default:
         break;
     }

@@ -239,6 +239,7 @@ private Q_SLOTS:
         QTest::newRow("navigation and Delete stay the edit's") << QStringLiteral("1234") << navigation
                                                                << QStringLiteral("2934") << 0;
 
+
         QTestEventList selectAll;
         selectAll.addKeyClick(Qt::Key_A, Qt::ControlModifier);
         selectAll.addKeyClick(Qt::Key_5);
@@ -276,6 +277,37 @@ private Q_SLOTS:
         keys.simulate(m_edit);
         QCOMPARE(m_edit->text(), expected);
         QCOMPARE(m_keyPresses, keyPresses);
+    }
+
+    // Keys as X11 delivers them, with the character the key types as its
+    // text: the Delete key comes with DEL (127), which is no typed character
+    // but the edit's own key.
+    void keysWithTheirCharacter_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("character");
+        QTest::addColumn<QString>("expected");
+        const QString del(QChar(0x7f));
+        QTest::newRow("Delete deletes after the caret") << int(Qt::Key_Delete) << int(Qt::NoModifier) << del
+                                                        << QStringLiteral("134");
+        QTest::newRow("a digit from the keypad goes in") << int(Qt::Key_7) << int(Qt::KeypadModifier)
+                                                         << QStringLiteral("7") << QStringLiteral("17234");
+        QTest::newRow("a control character is dropped") << int(Qt::Key_unknown) << int(Qt::NoModifier)
+                                                         << QString(QChar(0x1f)) << QStringLiteral("1234");
+    }
+    void keysWithTheirCharacter()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, character);
+        QFETCH(QString, expected);
+        m_edit->OnKeyPress = [this](QChar &) { ++m_keyPresses; };
+        focusEdit(QStringLiteral("1234"));
+        m_edit->setCursorPosition(1);
+        QTest::sendKeyEvent(QTest::Click, m_edit, Qt::Key(key), character, Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(m_edit->text(), expected);
+        QCOMPARE(m_keyPresses, 0);
     }
 
     void enterConsumedOrPassedOn_data()
