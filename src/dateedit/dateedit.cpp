@@ -116,8 +116,8 @@ TDateEdit::TDateEdit(QWidget *owner)
     const RegionalSettings &settings = Regional();
     if (!settings.dateSeparator.isNull())
         Separator = QString(settings.dateSeparator);
-    DateFormat = settings.shortDateFormatGiven ? settings.shortDateFormat.left(20)
-                                               : QStringLiteral("M/d/yyyy");
+    DateFormat = settings.shortDateFormatAsGiven.isEmpty() ? QStringLiteral("M/d/yyyy")
+                                                           : settings.shortDateFormatAsGiven.left(20);
     Button = new TDateButton(this);
     Button->setVisible(true);
     // Text dropped from elsewhere would bypass the key filter; a Windows 3.1

@@ -138,7 +138,7 @@ RegionalSettings ReadRegionalSettings(const QLocale &locale, const QString &iniP
         if (!sep.isNull())
             s.dateSeparator = sep;
         s.shortDateFormat = shortFormat.left(15);
-        s.shortDateFormatGiven = true;
+        s.shortDateFormatAsGiven = shortFormat;
         s.longDateFormat = locale.dateFormat(QLocale::LongFormat).left(31);
         const QChar timeSep = separatorOf(locale.timeFormat(QLocale::ShortFormat));
         if (!timeSep.isNull())
@@ -157,6 +157,15 @@ RegionalSettings ReadRegionalSettings(const QLocale &locale, const QString &iniP
             target = it->left(maxLength);
         return it != ini.cend();
     };
+    // An empty date format would write every date as the empty text, which
+    // the date field then refuses for ever; it counts as not given.
+    auto format = [&](const char *key, QString &target, int maxLength) -> const QString * {
+        const auto it = ini.constFind(QString::fromLatin1(key).toLower());
+        if (it == ini.cend() || it->isEmpty())
+            return nullptr;
+        target = it->left(maxLength);
+        return &*it;
+    };
     auto character = [&](const char *key, QChar &target) {
         const auto it = ini.constFind(QString::fromLatin1(key).toLower());
         if (it != ini.cend() && !it->isEmpty())
@@ -170,9 +179,9 @@ RegionalSettings ReadRegionalSettings(const QLocale &locale, const QString &iniP
             target = v;
     };
     character("sDate", s.dateSeparator);
-    if (text("sShortDate", s.shortDateFormat, 15))
-        s.shortDateFormatGiven = true;
-    text("sLongDate", s.longDateFormat, 31);
+    if (const QString *given = format("sShortDate", s.shortDateFormat, 15))
+        s.shortDateFormatAsGiven = *given;
+    format("sLongDate", s.longDateFormat, 31);
     character("sTime", s.timeSeparator);
     character("sDecimal", s.decimalSeparator);
     character("sThousand", s.thousandSeparator);

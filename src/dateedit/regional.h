@@ -21,9 +21,10 @@ struct RegionalSettings {
     int negCurrFormat = 0;       // iNegCurr: the sixteen Windows layouts, 0 "($1)"
     int currencyDecimals = 2;    // iCurrDigits
 
-    // Whether a value came from the locale or the file; the date edit uses
-    // its own format default when the short format was never given.
-    bool shortDateFormatGiven = false;
+    // sShortDate as the locale or the file gave it, before the cut to 15;
+    // empty when neither gave one. The date edit keeps its own copy of up to
+    // 20 characters of it, with its own default where it is empty.
+    QString shortDateFormatAsGiven;
 };
 
 // The settings in force; default-constructed until SetRegionalSettings runs.

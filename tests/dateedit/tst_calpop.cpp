@@ -23,7 +23,7 @@ RegionalSettings german()
     RegionalSettings s;
     s.dateSeparator = u'.';
     s.shortDateFormat = QStringLiteral("dd.MM.yyyy");
-    s.shortDateFormatGiven = true;
+    s.shortDateFormatAsGiven = s.shortDateFormat;
     return s;
 }
 

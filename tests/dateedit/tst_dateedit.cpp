@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -20,7 +21,7 @@ RegionalSettings german()
     RegionalSettings s;
     s.dateSeparator = u'.';
     s.shortDateFormat = QStringLiteral("dd.MM.yyyy");
-    s.shortDateFormatGiven = true;
+    s.shortDateFormatAsGiven = s.shortDateFormat;
     return s;
 }
 
@@ -123,33 +124,44 @@ private Q_SLOTS:
 
     void regionalCopies_data()
     {
-        QTest::addColumn<bool>("given");
-        QTest::addColumn<QString>("format");
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("ini"); // the [intl] lines of intl.ini
         QTest::addColumn<QString>("expectedFormat");
-        QTest::newRow("short format from the locale") << true << QStringLiteral("dd.MM.yyyy")
-                                                      << QStringLiteral("dd.MM.yyyy");
-        QTest::newRow("no short format: the field's own default") << false << QStringLiteral("m/d/yy")
-                                                                  << QStringLiteral("M/d/yyyy");
-        QTest::newRow("cut to 20 characters") << true << QStringLiteral("dd.MM.yyyy 'und mehr Text'")
-                                              << QStringLiteral("dd.MM.yyyy 'und mehr");
+        QTest::addColumn<QString>("expectedSeparator");
+        const QLocale de(QLocale::German, QLocale::Germany);
+        QTest::newRow("short format from the locale") << de << QString() << QStringLiteral("dd.MM.yyyy")
+                                                      << QStringLiteral(".");
+        QTest::newRow("no short format: the field's own default") << QLocale::c() << QString()
+                                                                  << QStringLiteral("M/d/yyyy") << QStringLiteral("/");
+        QTest::newRow("the file's format, cut to 20 characters, not to 15")
+            << de << QStringLiteral("sShortDate=dd.MM.yyyy 'und mehr Text'")
+            << QStringLiteral("dd.MM.yyyy 'und mehr") << QStringLiteral(".");
+        QTest::newRow("an empty format in the file is none")
+            << QLocale::c() << QStringLiteral("sShortDate=\nsDate=") << QStringLiteral("M/d/yyyy") << QStringLiteral("/");
+        QTest::newRow("only the first character of the separator")
+            << de << QStringLiteral("sDate=-/") << QStringLiteral("dd.MM.yyyy") << QStringLiteral("-");
     }
     void regionalCopies()
     {
-        QFETCH(bool, given);
-        QFETCH(QString, format);
+        QFETCH(QLocale, locale);
+        QFETCH(QString, ini);
         QFETCH(QString, expectedFormat);
-        RegionalSettings s = german();
-        s.shortDateFormat = format;
-        s.shortDateFormatGiven = given;
-        SetRegionalSettings(s);
+        QFETCH(QString, expectedSeparator);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("intl.ini"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[intl]\n" + ini.toUtf8() + "\n");
+        file.close();
+        SetRegionalSettings(ReadRegionalSettings(locale, path));
         TDateEdit edit;
         QCOMPARE(edit.DateFormat, expectedFormat);
-        QCOMPARE(edit.Separator, QStringLiteral("."));
+        QCOMPARE(edit.Separator, expectedSeparator);
         QCOMPARE(edit.Date, 0.0);
         // Read once: later changes of the settings leave the copies alone.
         SetRegionalSettings(RegionalSettings());
         QCOMPARE(edit.DateFormat, expectedFormat);
-        QCOMPARE(edit.Separator, QStringLiteral("."));
+        QCOMPARE(edit.Separator, expectedSeparator);
     }
 
     void firstSizingSetsNow()

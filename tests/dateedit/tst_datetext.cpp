@@ -245,7 +245,7 @@ private Q_SLOTS:
         const RegionalSettings de = ReadRegionalSettings(QLocale(QLocale::German, QLocale::Germany), QString());
         QCOMPARE(de.dateSeparator, QChar(u'.'));
         QCOMPARE(de.shortDateFormat, QStringLiteral("dd.MM.yyyy"));
-        QVERIFY(de.shortDateFormatGiven);
+        QCOMPARE(de.shortDateFormatAsGiven, QStringLiteral("dd.MM.yyyy"));
         QCOMPARE(de.decimalSeparator, QChar(u','));
         QCOMPARE(de.thousandSeparator, QChar(u'.'));
         QCOMPARE(de.currencyString, QStringLiteral("€"));
@@ -257,7 +257,7 @@ private Q_SLOTS:
         QCOMPARE(c.shortDateFormat, QStringLiteral("m/d/yy"));
         QCOMPARE(c.longDateFormat, QStringLiteral("mmmm d, yyyy"));
         QCOMPARE(c.timeSeparator, QChar(u':'));
-        QVERIFY(!c.shortDateFormatGiven);
+        QVERIFY(c.shortDateFormatAsGiven.isEmpty());
     }
 
     void regionalFromIniOverridesSingleKeys()
@@ -279,7 +279,17 @@ private Q_SLOTS:
 
         const RegionalSettings c = ReadRegionalSettings(QLocale::c(), path);
         QCOMPARE(c.longDateFormat, QStringLiteral("mmmm d, yyyy"));
-        QVERIFY(c.shortDateFormatGiven);
+        QCOMPARE(c.shortDateFormatAsGiven, QStringLiteral("yyyy-MM-dd-and-more-text"));
+
+        // Empty date formats would write every date as the empty text: they
+        // count as not given.
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[intl]\nsShortDate=\nsLongDate=\n");
+        file.close();
+        const RegionalSettings empty = ReadRegionalSettings(QLocale(QLocale::German, QLocale::Germany), path);
+        QCOMPARE(empty.shortDateFormat, QStringLiteral("dd.MM.yyyy"));
+        QCOMPARE(empty.shortDateFormatAsGiven, QStringLiteral("dd.MM.yyyy"));
+        QCOMPARE(empty.longDateFormat, QLocale(QLocale::German, QLocale::Germany).dateFormat(QLocale::LongFormat));
     }
 
     void currency_data()
