@@ -32,7 +32,10 @@ const RegionalSettings &Regional();
 void SetRegionalSettings(const RegionalSettings &settings);
 
 // Builds the settings from a locale (the C locale gives none of its own)
-// and then the [intl] section of iniPath when that file exists.
+// and then the [intl] section of iniPath when that file exists. A short date
+// format whose dates would not read back by these settings (text after the
+// year, marks around the separators, another separator) is replaced by its
+// day, month and year alone, joined by the date separator.
 RegionalSettings ReadRegionalSettings(const QLocale &locale, const QString &iniPath);
 
 // Widens a two-digit year in a Qt or Windows date format to four digits:

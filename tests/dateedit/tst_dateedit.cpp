@@ -134,12 +134,14 @@ private Q_SLOTS:
         QTest::newRow("no short format: the field's own default") << QLocale::c() << QString()
                                                                   << QStringLiteral("M/d/yyyy") << QStringLiteral("/");
         QTest::newRow("the file's format, cut to 20 characters, not to 15")
-            << de << QStringLiteral("sShortDate=dd.MM.yyyy 'und mehr Text'")
-            << QStringLiteral("dd.MM.yyyy 'und mehr") << QStringLiteral(".");
+            << de << QStringLiteral("sShortDate=d.M.yyyyyyyyyyyyyyyyyyyy")
+            << QStringLiteral("d.M.yyyyyyyyyyyyyyyy") << QStringLiteral(".");
         QTest::newRow("an empty format in the file is none")
             << QLocale::c() << QStringLiteral("sShortDate=\nsDate=") << QStringLiteral("M/d/yyyy") << QStringLiteral("/");
+        // "-" writes dates that dd.MM.yyyy cannot read back: the numbers are
+        // joined by the separator instead.
         QTest::newRow("only the first character of the separator")
-            << de << QStringLiteral("sDate=-/") << QStringLiteral("dd.MM.yyyy") << QStringLiteral("-");
+            << de << QStringLiteral("sDate=-/") << QStringLiteral("dd-MM-yyyy") << QStringLiteral("-");
     }
     void regionalCopies()
     {
