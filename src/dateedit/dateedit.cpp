@@ -8,9 +8,9 @@
 #include "dateedit/regional.h"
 
 #include <QFocusEvent>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QKeyEvent>
-#include <QMessageBox>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QStyle>
@@ -120,6 +120,15 @@ TDateEdit::TDateEdit(QWidget *owner)
                                                            : settings.shortDateFormatAsGiven.left(20);
     Button = new TDateButton(this);
     Button->setVisible(true);
+    // The menu bar does not hand the keys back when a click puts the focus
+    // on another control of the window: the field was left after all.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (m_entered && now && now != this && !hasFocus() && now->window() == window()
+            && !qobject_cast<QMenuBar *>(now)) {
+            m_entered = false;
+            RunGuarded(this, [this] { DoExit(); });
+        }
+    });
     // Text dropped from elsewhere would bypass the key filter; a Windows 3.1
     // edit accepted no drops either.
     setAcceptDrops(false);
@@ -296,7 +305,11 @@ void TDateEdit::focusInEvent(QFocusEvent *e)
 void TDateEdit::focusOutEvent(QFocusEvent *e)
 {
     QLineEdit::focusOutEvent(e);
-    if (e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason)
+    // A Windows program keeps the focus in the field while another window,
+    // a context menu or the menu bar (Alt) has the keys; Qt moves it away
+    // for a moment and gives it back with the same reason.
+    if (e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason
+        || e->reason() == Qt::MenuBarFocusReason)
         return;
     if (!m_entered)
         return;

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -479,6 +480,42 @@ private Q_SLOTS:
         QVERIFY(m_edit->hasFocus());
         QCOMPARE(m_edit->text(), QStringLiteral("31.02"));
         QVERIFY(!m_edit->hasSelectedText());
+    }
+
+    void noCommitWhileTheMenuBarHasTheKeys()
+    {
+        // Alt hands the keys to the menu bar and Escape gives them back, both
+        // with the menu bar as the reason: the field was never left.
+        auto *menuBar = new QMenuBar(m_window);
+        menuBar->addMenu(QStringLiteral("&Datei"));
+        menuBar->show();
+        int exits = 0;
+        m_edit->OnExit = [&exits](QObject *) { ++exits; };
+        focusEdit(QStringLiteral("31.02"));
+        menuBar->setFocus(Qt::MenuBarFocusReason);
+        QVERIFY(menuBar->hasFocus());
+        QCoreApplication::processEvents();
+        QVERIFY(menuBar->hasFocus());
+        QCOMPARE(m_edit->text(), QStringLiteral("31.02"));
+        m_edit->setFocus(Qt::MenuBarFocusReason);
+        QCOMPARE(exits, 0);
+        QCOMPARE(m_edit->text(), QStringLiteral("31.02"));
+        QVERIFY(!m_edit->hasSelectedText());
+        // A real move afterwards still commits.
+        m_other->setFocus();
+        QCOMPARE(exits, 1);
+        QCOMPARE(m_edit->text(), QStringLiteral("15.06.2026"));
+        QTRY_VERIFY(m_edit->hasFocus());
+
+        // A click on another control while the menu bar has the keys leaves
+        // the field without the keys coming back to it first.
+        focusEdit(QStringLiteral("1.2.96"));
+        menuBar->setFocus(Qt::MenuBarFocusReason);
+        m_other->setFocus(Qt::MouseFocusReason);
+        QCOMPARE(exits, 2);
+        QCOMPARE(m_edit->text(), QStringLiteral("01.02.1996"));
+        QCoreApplication::processEvents();
+        QVERIFY(m_other->hasFocus());
     }
 
     void dateChangeEvent_data()
