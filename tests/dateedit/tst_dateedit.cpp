@@ -308,6 +308,8 @@ private Q_SLOTS:
                                                         << QStringLiteral("134");
         QTest::newRow("a digit from the keypad goes in") << int(Qt::Key_7) << int(Qt::KeypadModifier)
                                                          << QStringLiteral("7") << QStringLiteral("17234");
+        QTest::newRow("Ctrl with a digit types nothing") << int(Qt::Key_5) << int(Qt::ControlModifier)
+                                                         << QStringLiteral("5") << QStringLiteral("1234");
         QTest::newRow("a control character is dropped") << int(Qt::Key_unknown) << int(Qt::NoModifier)
                                                          << QString(QChar(0x1f)) << QStringLiteral("1234");
     }
