@@ -8,9 +8,9 @@
 #include "dateedit/regional.h"
 
 #include <QFocusEvent>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QKeyEvent>
-#include <QMessageBox>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QStyle>
@@ -59,6 +59,10 @@ KeyKind ClassifyKey(const QKeyEvent *e, const QString &separator)
         return ctrl ? KeyKind::Dropped : KeyKind::Backspace; // Ctrl+Backspace types DEL
     case Qt::Key_Escape:
         return KeyKind::Foreign;
+    case Qt::Key_Delete:
+        // X11 gives the key the DEL character as its text; it types nothing
+        // and stays the edit's, as the other keys without a character.
+        return KeyKind::Navigation;
     default:
         break;
     }
@@ -112,10 +116,19 @@ TDateEdit::TDateEdit(QWidget *owner)
     const RegionalSettings &settings = Regional();
     if (!settings.dateSeparator.isNull())
         Separator = QString(settings.dateSeparator);
-    DateFormat = settings.shortDateFormatGiven ? settings.shortDateFormat.left(20)
-                                               : QStringLiteral("M/d/yyyy");
+    DateFormat = settings.shortDateFormatAsGiven.isEmpty() ? QStringLiteral("M/d/yyyy")
+                                                           : settings.shortDateFormatAsGiven.left(20);
     Button = new TDateButton(this);
     Button->setVisible(true);
+    // The menu bar does not hand the keys back when a click puts the focus
+    // on another control of the window: the field was left after all.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (m_entered && now && now != this && !hasFocus() && now->window() == window()
+            && !qobject_cast<QMenuBar *>(now)) {
+            m_entered = false;
+            RunGuarded(this, [this] { DoExit(); });
+        }
+    });
     // Text dropped from elsewhere would bypass the key filter; a Windows 3.1
     // edit accepted no drops either.
     setAcceptDrops(false);
@@ -292,7 +305,11 @@ void TDateEdit::focusInEvent(QFocusEvent *e)
 void TDateEdit::focusOutEvent(QFocusEvent *e)
 {
     QLineEdit::focusOutEvent(e);
-    if (e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason)
+    // A Windows program keeps the focus in the field while another window,
+    // a context menu or the menu bar (Alt) has the keys; Qt moves it away
+    // for a moment and gives it back with the same reason.
+    if (e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason
+        || e->reason() == Qt::MenuBarFocusReason)
         return;
     if (!m_entered)
         return;

@@ -97,7 +97,8 @@ private:
     void DoExit();
 
     // Whether the field holds the focus of its window in the sense of enter
-    // and exit: a change of the active window or a context menu takes the
-    // keyboard focus away without leaving the field.
+    // and exit: a change of the active window, a context menu or the menu
+    // bar's keyboard mode takes the keyboard focus away without leaving the
+    // field.
     bool m_entered = false;
 };

@@ -2,6 +2,8 @@
 // currency format that amounts are shown and typed in.
 #include "dateedit/regional.h"
 
+#include "dateedit/datetext.h"
+
 #include <QFile>
 #include <QHash>
 #include <QTextStream>
@@ -27,10 +29,100 @@ QChar separatorOf(const QString &format)
             quoted = !quoted;
             continue;
         }
-        if (!quoted && !c.isLetter() && c != u' ')
+        // Bidirectional marks around the separators are no separator.
+        if (!quoted && !c.isLetter() && c != u' ' && c.category() != QChar::Other_Format)
             return c;
     }
     return QChar();
+}
+
+// Whether the short date text that a format writes reads back as the same
+// date. The date field commits its text on leaving and, when the text is no
+// date, writes today in the format and takes the focus back: a format whose
+// text does not read back would never let the user out of the field.
+bool readsBack(const QString &format, const RegionalSettings &s)
+{
+    int year = 0, month = 0, day = 0;
+    DecodeDate(Today(), year, month, day);
+    for (const auto &[m, d] : {std::pair{12, 28}, std::pair{1, 5}}) {
+        TDateTime value = 0;
+        TDateTime back = 0;
+        if (!TryEncodeDate(year, m, d, value))
+            continue;
+        if (!TryParseDate(FormatDate(format, value, s), back, s) || back != value)
+            return false;
+    }
+    return true;
+}
+
+// The three numbers of a format alone, in the order in which dates are read
+// (the first of its letters y, m, d) and with its widths, joined by the date
+// separator: "yyyy. MM. dd." becomes "yyyy.MM.dd", "d.MM.yyyy 'г'." becomes
+// "d.MM.yyyy". A month written as a name becomes two digits.
+QString numericFormatOf(const QString &format, QChar separator)
+{
+    QString day = QStringLiteral("dd");
+    QString month = QStringLiteral("MM");
+    bool dayRead = false;
+    bool monthRead = false;
+    QChar first;
+    QChar quote;
+    const qsizetype n = format.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = format.at(i);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            ++i;
+            continue;
+        }
+        if (c == u'\'' || c == u'"') {
+            quote = c;
+            ++i;
+            continue;
+        }
+        qsizetype run = 1;
+        while (i + run < n && format.at(i + run) == c)
+            ++run;
+        // The first run of each letter gives its width.
+        const QChar kind = c.toLower();
+        if (first.isNull() && (kind == u'd' || kind == u'm' || kind == u'y'))
+            first = kind;
+        if (kind == u'd' && !dayRead) {
+            dayRead = true;
+            if (run <= 2)
+                day = QString(run, u'd');
+        } else if (kind == u'm' && !monthRead) {
+            monthRead = true;
+            if (run <= 2)
+                month = QString(run, u'M');
+        }
+        i += run;
+    }
+    const QStringList parts = first == u'y'   ? QStringList{QStringLiteral("yyyy"), month, day}
+                              : first == u'd' ? QStringList{day, month, QStringLiteral("yyyy")}
+                                              : QStringList{month, day, QStringLiteral("yyyy")};
+    return parts.join(separator);
+}
+
+// Replaces a short date format whose dates do not read back by its numbers
+// alone; where even those fail (a separator that is a digit, a quote or a
+// format letter), the separator falls back to "/" as well.
+void keepDatesReadable(RegionalSettings &s)
+{
+    const QString field = s.shortDateFormatAsGiven.left(20);
+    if (readsBack(s.shortDateFormat, s) && (field.isEmpty() || readsBack(field, s)))
+        return;
+    QString numeric = numericFormatOf(s.shortDateFormatAsGiven.isEmpty() ? s.shortDateFormat
+                                                                          : s.shortDateFormatAsGiven,
+                                      s.dateSeparator);
+    if (!readsBack(numeric, s)) {
+        s.dateSeparator = u'/';
+        numeric = numericFormatOf(numeric, s.dateSeparator);
+    }
+    s.shortDateFormat = numeric;
+    if (!s.shortDateFormatAsGiven.isEmpty())
+        s.shortDateFormatAsGiven = numeric;
 }
 
 // The [intl] section of a small INI file: keys matched without regard to
@@ -138,7 +230,7 @@ RegionalSettings ReadRegionalSettings(const QLocale &locale, const QString &iniP
         if (!sep.isNull())
             s.dateSeparator = sep;
         s.shortDateFormat = shortFormat.left(15);
-        s.shortDateFormatGiven = true;
+        s.shortDateFormatAsGiven = shortFormat;
         s.longDateFormat = locale.dateFormat(QLocale::LongFormat).left(31);
         const QChar timeSep = separatorOf(locale.timeFormat(QLocale::ShortFormat));
         if (!timeSep.isNull())
@@ -157,6 +249,15 @@ RegionalSettings ReadRegionalSettings(const QLocale &locale, const QString &iniP
             target = it->left(maxLength);
         return it != ini.cend();
     };
+    // An empty date format would write every date as the empty text, which
+    // the date field then refuses for ever; it counts as not given.
+    auto format = [&](const char *key, QString &target, int maxLength) -> const QString * {
+        const auto it = ini.constFind(QString::fromLatin1(key).toLower());
+        if (it == ini.cend() || it->isEmpty())
+            return nullptr;
+        target = it->left(maxLength);
+        return &*it;
+    };
     auto character = [&](const char *key, QChar &target) {
         const auto it = ini.constFind(QString::fromLatin1(key).toLower());
         if (it != ini.cend() && !it->isEmpty())
@@ -170,9 +271,9 @@ RegionalSettings ReadRegionalSettings(const QLocale &locale, const QString &iniP
             target = v;
     };
     character("sDate", s.dateSeparator);
-    if (text("sShortDate", s.shortDateFormat, 15))
-        s.shortDateFormatGiven = true;
-    text("sLongDate", s.longDateFormat, 31);
+    if (const QString *given = format("sShortDate", s.shortDateFormat, 15))
+        s.shortDateFormatAsGiven = *given;
+    format("sLongDate", s.longDateFormat, 31);
     character("sTime", s.timeSeparator);
     character("sDecimal", s.decimalSeparator);
     character("sThousand", s.thousandSeparator);
@@ -180,6 +281,7 @@ RegionalSettings ReadRegionalSettings(const QLocale &locale, const QString &iniP
     integer("iCurrency", s.currencyFormat, 0, 3);
     integer("iNegCurr", s.negCurrFormat, 0, 15);
     integer("iCurrDigits", s.currencyDecimals, 0, 9);
+    keepDatesReadable(s);
     return s;
 }
 

@@ -21,9 +21,10 @@ struct RegionalSettings {
     int negCurrFormat = 0;       // iNegCurr: the sixteen Windows layouts, 0 "($1)"
     int currencyDecimals = 2;    // iCurrDigits
 
-    // Whether a value came from the locale or the file; the date edit uses
-    // its own format default when the short format was never given.
-    bool shortDateFormatGiven = false;
+    // sShortDate as the locale or the file gave it, before the cut to 15;
+    // empty when neither gave one. The date edit keeps its own copy of up to
+    // 20 characters of it, with its own default where it is empty.
+    QString shortDateFormatAsGiven;
 };
 
 // The settings in force; default-constructed until SetRegionalSettings runs.
@@ -31,7 +32,10 @@ const RegionalSettings &Regional();
 void SetRegionalSettings(const RegionalSettings &settings);
 
 // Builds the settings from a locale (the C locale gives none of its own)
-// and then the [intl] section of iniPath when that file exists.
+// and then the [intl] section of iniPath when that file exists. A short date
+// format whose dates would not read back by these settings (text after the
+// year, marks around the separators, another separator) is replaced by its
+// day, month and year alone, joined by the date separator.
 RegionalSettings ReadRegionalSettings(const QLocale &locale, const QString &iniPath);
 
 // Widens a two-digit year in a Qt or Windows date format to four digits:

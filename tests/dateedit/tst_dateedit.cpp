@@ -11,7 +11,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -110,33 +112,46 @@ private Q_SLOTS:
 
     void regionalCopies_data()
     {
-        QTest::addColumn<bool>("given");
-        QTest::addColumn<QString>("format");
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("ini"); // the [intl] lines of intl.ini
         QTest::addColumn<QString>("expectedFormat");
-        QTest::newRow("short format from the locale") << true << QStringLiteral("dd.MM.yyyy")
-                                                      << QStringLiteral("dd.MM.yyyy");
-        QTest::newRow("no short format: the field's own default") << false << QStringLiteral("m/d/yy")
-                                                                  << QStringLiteral("M/d/yyyy");
-        QTest::newRow("cut to 20 characters") << true << QStringLiteral("dd.MM.yyyy 'und mehr Text'")
-                                              << QStringLiteral("dd.MM.yyyy 'und mehr");
+        QTest::addColumn<QString>("expectedSeparator");
+        const QLocale de(QLocale::German, QLocale::Germany);
+        QTest::newRow("short format from the locale") << de << QString() << QStringLiteral("dd.MM.yyyy")
+                                                      << QStringLiteral(".");
+        QTest::newRow("no short format: the field's own default") << QLocale::c() << QString()
+                                                                  << QStringLiteral("M/d/yyyy") << QStringLiteral("/");
+        QTest::newRow("the file's format, cut to 20 characters, not to 15")
+            << de << QStringLiteral("sShortDate=d.M.yyyyyyyyyyyyyyyyyyyy")
+            << QStringLiteral("d.M.yyyyyyyyyyyyyyyy") << QStringLiteral(".");
+        QTest::newRow("an empty format in the file is none")
+            << QLocale::c() << QStringLiteral("sShortDate=\nsDate=") << QStringLiteral("M/d/yyyy") << QStringLiteral("/");
+        // "-" writes dates that dd.MM.yyyy cannot read back: the numbers are
+        // joined by the separator instead.
+        QTest::newRow("only the first character of the separator")
+            << de << QStringLiteral("sDate=-/") << QStringLiteral("dd-MM-yyyy") << QStringLiteral("-");
     }
     void regionalCopies()
     {
-        QFETCH(bool, given);
-        QFETCH(QString, format);
+        QFETCH(QLocale, locale);
+        QFETCH(QString, ini);
         QFETCH(QString, expectedFormat);
-        RegionalSettings s = german();
-        s.shortDateFormat = format;
-        s.shortDateFormatGiven = given;
-        SetRegionalSettings(s);
+        QFETCH(QString, expectedSeparator);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("intl.ini"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[intl]\n" + ini.toUtf8() + "\n");
+        file.close();
+        SetRegionalSettings(ReadRegionalSettings(locale, path));
         TDateEdit edit;
         QCOMPARE(edit.DateFormat, expectedFormat);
-        QCOMPARE(edit.Separator, QStringLiteral("."));
+        QCOMPARE(edit.Separator, expectedSeparator);
         QCOMPARE(edit.Date, 0.0);
         // Read once: later changes of the settings leave the copies alone.
         SetRegionalSettings(RegionalSettings());
         QCOMPARE(edit.DateFormat, expectedFormat);
-        QCOMPARE(edit.Separator, QStringLiteral("."));
+        QCOMPARE(edit.Separator, expectedSeparator);
     }
 
     void firstSizingSetsNow()
@@ -226,6 +241,7 @@ private Q_SLOTS:
         QTest::newRow("navigation and Delete stay the edit's") << QStringLiteral("1234") << navigation
                                                                << QStringLiteral("2934") << 0;
 
+
         QTestEventList selectAll;
         selectAll.addKeyClick(Qt::Key_A, Qt::ControlModifier);
         selectAll.addKeyClick(Qt::Key_5);
@@ -263,6 +279,39 @@ private Q_SLOTS:
         keys.simulate(m_edit);
         QCOMPARE(m_edit->text(), expected);
         QCOMPARE(m_keyPresses, keyPresses);
+    }
+
+    // Keys as X11 delivers them, with the character the key types as its
+    // text: the Delete key comes with DEL (127), which is no typed character
+    // but the edit's own key.
+    void keysWithTheirCharacter_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("character");
+        QTest::addColumn<QString>("expected");
+        const QString del(QChar(0x7f));
+        QTest::newRow("Delete deletes after the caret") << int(Qt::Key_Delete) << int(Qt::NoModifier) << del
+                                                        << QStringLiteral("134");
+        QTest::newRow("a digit from the keypad goes in") << int(Qt::Key_7) << int(Qt::KeypadModifier)
+                                                         << QStringLiteral("7") << QStringLiteral("17234");
+        QTest::newRow("Ctrl with a digit types nothing") << int(Qt::Key_5) << int(Qt::ControlModifier)
+                                                         << QStringLiteral("5") << QStringLiteral("1234");
+        QTest::newRow("a control character is dropped") << int(Qt::Key_unknown) << int(Qt::NoModifier)
+                                                         << QString(QChar(0x1f)) << QStringLiteral("1234");
+    }
+    void keysWithTheirCharacter()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, character);
+        QFETCH(QString, expected);
+        m_edit->OnKeyPress = [this](QChar &) { ++m_keyPresses; };
+        focusEdit(QStringLiteral("1234"));
+        m_edit->setCursorPosition(1);
+        QTest::sendKeyEvent(QTest::Click, m_edit, Qt::Key(key), character, Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(m_edit->text(), expected);
+        QCOMPARE(m_keyPresses, 0);
     }
 
     void enterConsumedOrPassedOn_data()
@@ -420,6 +469,42 @@ private Q_SLOTS:
         QVERIFY(m_edit->hasFocus());
         QCOMPARE(m_edit->text(), QStringLiteral("31.02"));
         QVERIFY(!m_edit->hasSelectedText());
+    }
+
+    void noCommitWhileTheMenuBarHasTheKeys()
+    {
+        // Alt hands the keys to the menu bar and Escape gives them back, both
+        // with the menu bar as the reason: the field was never left.
+        auto *menuBar = new QMenuBar(m_window);
+        menuBar->addMenu(QStringLiteral("&Datei"));
+        menuBar->show();
+        int exits = 0;
+        m_edit->OnExit = [&exits](QObject *) { ++exits; };
+        focusEdit(QStringLiteral("31.02"));
+        menuBar->setFocus(Qt::MenuBarFocusReason);
+        QVERIFY(menuBar->hasFocus());
+        QCoreApplication::processEvents();
+        QVERIFY(menuBar->hasFocus());
+        QCOMPARE(m_edit->text(), QStringLiteral("31.02"));
+        m_edit->setFocus(Qt::MenuBarFocusReason);
+        QCOMPARE(exits, 0);
+        QCOMPARE(m_edit->text(), QStringLiteral("31.02"));
+        QVERIFY(!m_edit->hasSelectedText());
+        // A real move afterwards still commits.
+        m_other->setFocus();
+        QCOMPARE(exits, 1);
+        QCOMPARE(m_edit->text(), QStringLiteral("15.06.2026"));
+        QTRY_VERIFY(m_edit->hasFocus());
+
+        // A click on another control while the menu bar has the keys leaves
+        // the field without the keys coming back to it first.
+        focusEdit(QStringLiteral("1.2.96"));
+        menuBar->setFocus(Qt::MenuBarFocusReason);
+        m_other->setFocus(Qt::MouseFocusReason);
+        QCOMPARE(exits, 2);
+        QCOMPARE(m_edit->text(), QStringLiteral("01.02.1996"));
+        QCoreApplication::processEvents();
+        QVERIFY(m_other->hasFocus());
     }
 
     void dateChangeEvent_data()

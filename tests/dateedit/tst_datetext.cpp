@@ -236,7 +236,7 @@ private Q_SLOTS:
         const RegionalSettings de = ReadRegionalSettings(QLocale(QLocale::German, QLocale::Germany), QString());
         QCOMPARE(de.dateSeparator, QChar(u'.'));
         QCOMPARE(de.shortDateFormat, QStringLiteral("dd.MM.yyyy"));
-        QVERIFY(de.shortDateFormatGiven);
+        QCOMPARE(de.shortDateFormatAsGiven, QStringLiteral("dd.MM.yyyy"));
         QCOMPARE(de.decimalSeparator, QChar(u','));
         QCOMPARE(de.thousandSeparator, QChar(u'.'));
         QCOMPARE(de.currencyString, QStringLiteral("€"));
@@ -248,18 +248,18 @@ private Q_SLOTS:
         QCOMPARE(c.shortDateFormat, QStringLiteral("m/d/yy"));
         QCOMPARE(c.longDateFormat, QStringLiteral("mmmm d, yyyy"));
         QCOMPARE(c.timeSeparator, QChar(u':'));
-        QVERIFY(!c.shortDateFormatGiven);
+        QVERIFY(c.shortDateFormatAsGiven.isEmpty());
     }
 
     void regionalFromIniOverridesSingleKeys()
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("intl.ini"));
-        writeFile(path, "[windows]\nsDate=x\n[Intl]\nSDATE = -\nsShortDate=yyyy-MM-dd-and-more-text\n"
+        writeFile(path, "[windows]\nsDate=x\n[Intl]\nSDATE = -\nsShortDate=d-M-yyyyyyyyyyyyyyyyyyyy\n"
                         "iCurrDigits=3\niCurrency=9\nsCurrency=DM\n");
         const RegionalSettings s = ReadRegionalSettings(QLocale(QLocale::German, QLocale::Germany), path);
         QCOMPARE(s.dateSeparator, QChar(u'-'));
-        QCOMPARE(s.shortDateFormat, QStringLiteral("yyyy-MM-dd-and-")); // kept to 15 characters
+        QCOMPARE(s.shortDateFormat, QStringLiteral("d-M-yyyyyyyyyyy")); // kept to 15 characters
         QCOMPARE(s.currencyDecimals, 3);
         QCOMPARE(s.currencyFormat, 3); // 9 is out of range: the locale's value stays
         QCOMPARE(s.currencyString, QStringLiteral("DM"));
@@ -267,7 +267,79 @@ private Q_SLOTS:
 
         const RegionalSettings c = ReadRegionalSettings(QLocale::c(), path);
         QCOMPARE(c.longDateFormat, QStringLiteral("mmmm d, yyyy"));
-        QVERIFY(c.shortDateFormatGiven);
+        QCOMPARE(c.shortDateFormatAsGiven, QStringLiteral("d-M-yyyyyyyyyyyyyyyyyyyy"));
+
+        // Empty date formats would write every date as the empty text: they
+        // count as not given.
+        writeFile(path, "[intl]\nsShortDate=\nsLongDate=\n");
+        const RegionalSettings empty = ReadRegionalSettings(QLocale(QLocale::German, QLocale::Germany), path);
+        QCOMPARE(empty.shortDateFormat, QStringLiteral("dd.MM.yyyy"));
+        QCOMPARE(empty.shortDateFormatAsGiven, QStringLiteral("dd.MM.yyyy"));
+        QCOMPARE(empty.longDateFormat, QLocale(QLocale::German, QLocale::Germany).dateFormat(QLocale::LongFormat));
+    }
+
+    void everyLocaleReadsBackItsDates()
+    {
+        // The date field writes its dates in its copy of the short format and
+        // reads them back by the settings; a text that did not read back would
+        // keep the user in the field for ever.
+        const QList<QLocale> locales =
+            QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+        QVERIFY(locales.size() > 100);
+        for (const QLocale &locale : locales) {
+            const RegionalSettings s = ReadRegionalSettings(locale, QString());
+            const QString field = s.shortDateFormatAsGiven.isEmpty() ? QStringLiteral("M/d/yyyy")
+                                                                     : s.shortDateFormatAsGiven.left(20);
+            for (const TDateTime value : {EncodeDate(2026, 12, 28), EncodeDate(1990, 1, 5)}) {
+                const QString text = FormatDate(field, value, s);
+                TDateTime back = 0;
+                QVERIFY2(TryParseDate(text, back, s) && back == value,
+                         qPrintable(locale.name() + u' ' + field + u' ' + text));
+            }
+        }
+    }
+
+    void unreadableFormatsBecomeNumeric_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("ini");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QChar>("separator");
+        const QLocale de(QLocale::German, QLocale::Germany);
+        QTest::newRow("German stays as it is") << de << QString() << "dd.MM.yyyy" << QChar(u'.');
+        QTest::newRow("full stop after the year (Croatian)") << QLocale(QLocale::Croatian, QLocale::Croatia)
+                                                             << QString() << "dd.MM.yyyy" << QChar(u'.');
+        QTest::newRow("year first, full stop at the end (Hungarian)") << QLocale(QLocale::Hungarian, QLocale::Hungary)
+                                                                      << QString() << "yyyy.MM.dd" << QChar(u'.');
+        QTest::newRow("a word after the year (Bulgarian)") << QLocale(QLocale::Bulgarian, QLocale::Bulgaria)
+                                                           << QString() << "d.MM.yyyy" << QChar(u'.');
+        QTest::newRow("bidirectional marks (Arabic)") << QLocale(QLocale::Arabic, QLocale::Egypt) << QString()
+                                                      << "d/M/yyyy" << QChar(u'/');
+        QTest::newRow("file: format with another separator") << de << "sShortDate=dd.MM.yyyy\nsDate=/"
+                                                             << "dd/MM/yyyy" << QChar(u'/');
+        QTest::newRow("file: text after the date, widths from the first runs")
+            << de << "sShortDate=d.M.yyyy (dd MM)" << "d.M.yyyy" << QChar(u'.');
+        QTest::newRow("file: a digit as separator") << QLocale::c() << "sDate=5" << "M/d/yyyy" << QChar(u'/');
+        QTest::newRow("file: a format without day, month or year") << de << "sShortDate=abc"
+                                                                   << "MM.dd.yyyy" << QChar(u'.');
+    }
+    void unreadableFormatsBecomeNumeric()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, ini);
+        QFETCH(QString, format);
+        QFETCH(QChar, separator);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("intl.ini"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[intl]\n" + ini.toUtf8() + "\n");
+        file.close();
+        const RegionalSettings s = ReadRegionalSettings(locale, path);
+        QCOMPARE(s.shortDateFormat, format);
+        if (!s.shortDateFormatAsGiven.isEmpty())
+            QCOMPARE(s.shortDateFormatAsGiven, format);
+        QCOMPARE(s.dateSeparator, separator);
     }
 
     void currency_data()

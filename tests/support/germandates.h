@@ -16,7 +16,7 @@ inline RegionalSettings german()
     RegionalSettings s;
     s.dateSeparator = u'.';
     s.shortDateFormat = QStringLiteral("dd.MM.yyyy");
-    s.shortDateFormatGiven = true;
+    s.shortDateFormatAsGiven = s.shortDateFormat;
     s.longDateFormat = QStringLiteral("dddd, d. MMMM yyyy");
     s.decimalSeparator = u',';
     s.thousandSeparator = u'.';
