@@ -335,19 +335,33 @@ bool ParseFloat(const QString &input, double &value, const RegionalSettings &s)
             text.remove(0, s.currencyString.size());
         text = text.trimmed();
     }
+    auto isDigit = [&text](qsizetype at) { return at < text.size() && text.at(at).unicode() < 128 && text.at(at).isDigit(); };
     QString plain;
     qsizetype i = 0;
     if (i < text.size() && (text.at(i) == u'-' || text.at(i) == u'+'))
         plain += text.at(i++);
     bool digits = false;
-    for (; i < text.size() && text.at(i).unicode() < 128 && text.at(i).isDigit(); ++i) {
+    // The whole part: plain digits, or groups of three after a first group of
+    // one to three, split by the thousands separator. Anything else with the
+    // separator in it ("12.50" in German) is no number, never 1250.
+    qsizetype group = 0;
+    bool grouped = false;
+    for (; isDigit(i); ++i) {
         plain += text.at(i);
         digits = true;
-        // A thousands separator counts only between digits of the whole part.
-        if (i + 1 < text.size() && text.at(i + 1) == s.thousandSeparator && s.thousandSeparator != s.decimalSeparator
-            && i + 2 < text.size() && text.at(i + 2).isDigit())
+        ++group;
+        const bool separatorFollows = i + 1 < text.size() && text.at(i + 1) == s.thousandSeparator
+            && s.thousandSeparator != s.decimalSeparator && isDigit(i + 2);
+        if (separatorFollows) {
+            if ((grouped && group != 3) || (!grouped && group > 3))
+                return false;
+            grouped = true;
+            group = 0;
             ++i;
+        }
     }
+    if (grouped && group != 3)
+        return false;
     if (i < text.size() && text.at(i) == s.decimalSeparator) {
         plain += u'.';
         for (++i; i < text.size() && text.at(i).unicode() < 128 && text.at(i).isDigit(); ++i) {

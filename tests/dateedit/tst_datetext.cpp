@@ -384,6 +384,12 @@ private Q_SLOTS:
         QTest::newRow("empty") << "" << false << 0.0;
         QTest::newRow("separator at the end") << "12." << false << 0.0;
         QTest::newRow("lonely sign") << "-" << false << 0.0;
+        QTest::newRow("point as decimal is no thousands group") << "12.50" << false << 0.0;
+        QTest::newRow("group of one") << "1.5" << false << 0.0;
+        QTest::newRow("groups of one") << "1.2.3" << false << 0.0;
+        QTest::newRow("first group of four") << "1234.567" << false << 0.0;
+        QTest::newRow("group of four after the first") << "1.2345,00" << false << 0.0;
+        QTest::newRow("millions grouped") << "12.345.678" << true << 12345678.0;
     }
     void parseFloat()
     {
