@@ -243,32 +243,34 @@ RegionalSettings ReadRegionalSettings(const QLocale &locale, const QString &iniP
     }
 
     const QHash<QString, QString> ini = readIntlSection(iniPath);
-    auto text = [&](const char *key, QString &target, int maxLength) {
+    // The value of a key, or nullptr when the file does not give it.
+    auto value = [&ini](const char *key) -> const QString * {
         const auto it = ini.constFind(QString::fromLatin1(key).toLower());
-        if (it != ini.cend())
-            target = it->left(maxLength);
-        return it != ini.cend();
+        return it == ini.cend() ? nullptr : &*it;
+    };
+    auto text = [&](const char *key, QString &target, int maxLength) {
+        if (const QString *v = value(key))
+            target = v->left(maxLength);
     };
     // An empty date format would write every date as the empty text, which
     // the date field then refuses for ever; it counts as not given.
     auto format = [&](const char *key, QString &target, int maxLength) -> const QString * {
-        const auto it = ini.constFind(QString::fromLatin1(key).toLower());
-        if (it == ini.cend() || it->isEmpty())
+        const QString *v = value(key);
+        if (!v || v->isEmpty())
             return nullptr;
-        target = it->left(maxLength);
-        return &*it;
+        target = v->left(maxLength);
+        return v;
     };
     auto character = [&](const char *key, QChar &target) {
-        const auto it = ini.constFind(QString::fromLatin1(key).toLower());
-        if (it != ini.cend() && !it->isEmpty())
-            target = it->at(0);
+        if (const QString *v = value(key); v && !v->isEmpty())
+            target = v->at(0);
     };
     auto integer = [&](const char *key, int &target, int low, int high) {
-        const auto it = ini.constFind(QString::fromLatin1(key).toLower());
         bool ok = false;
-        const int v = it != ini.cend() ? it->toInt(&ok) : 0;
-        if (ok && v >= low && v <= high)
-            target = v;
+        const QString *v = value(key);
+        const int n = v ? v->toInt(&ok) : 0;
+        if (ok && n >= low && n <= high)
+            target = n;
     };
     character("sDate", s.dateSeparator);
     if (const QString *given = format("sShortDate", s.shortDateFormat, 15))
