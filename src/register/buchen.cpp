@@ -29,7 +29,6 @@ TBuchen::TBuchen(HauptfensterData &book, QWidget *parent)
     DateEdit1 = new TDateEdit(GroupBox1);
     DateEdit1->setObjectName(QStringLiteral("DateEdit1"));
     DateEdit1->setGeometry(140, 44, 97, 23);
-    DateEdit1->ValidDateColor = 0x00FF0000; // blue, red in the lowest byte
 
     BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));

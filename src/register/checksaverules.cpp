@@ -7,15 +7,13 @@
 #include "store/checkbook.h"
 
 CheckSaveRules::CheckSaveRules(Checkbook &book, TDateEdit &dateEdit)
-    : m_book(book), m_data(book.Hauptfenster), m_dateEdit(dateEdit)
+    : m_data(book.Hauptfenster), m_dateEdit(dateEdit)
 {
     TTable &table = m_data.Tbl_Scheck;
-    m_checkbookArtText = m_data.Tbl_ScheckArt->OnGetText;
     table.OnNewRecord = [this](TDataSet &) { Tbl_ScheckNewRecord(); };
     table.AfterInsert = [this](TDataSet &) { Tbl_ScheckAfterInsert(); };
     table.AfterEdit = [this](TDataSet &) { Tbl_ScheckAfterEdit(); };
     table.BeforePost = [this](TDataSet &) { Tbl_ScheckBeforePost(); };
-    m_data.Tbl_ScheckArt->OnGetText = [this](TField &, QString &text, bool) { text = Tbl_ScheckArtGetText(); };
 }
 
 CheckSaveRules::~CheckSaveRules()
@@ -25,12 +23,11 @@ CheckSaveRules::~CheckSaveRules()
     table.AfterInsert = nullptr;
     table.AfterEdit = nullptr;
     table.BeforePost = nullptr;
-    m_data.Tbl_ScheckArt->OnGetText = std::move(m_checkbookArtText);
 }
 
 void CheckSaveRules::Tbl_ScheckNewRecord()
 {
-    m_dateEdit.setText(m_data.Tbl_ScheckAusstelldatum->AsString());
+    CopyDateToField();
 }
 
 void CheckSaveRules::Tbl_ScheckAfterInsert()
@@ -40,7 +37,7 @@ void CheckSaveRules::Tbl_ScheckAfterInsert()
 
 void CheckSaveRules::Tbl_ScheckAfterEdit()
 {
-    m_dateEdit.setText(m_data.Tbl_ScheckAusstelldatum->AsString());
+    CopyDateToField();
 }
 
 void CheckSaveRules::CopyDateToField()
@@ -78,9 +75,4 @@ void CheckSaveRules::Tbl_ScheckBeforePost()
         m_data.Tbl_Scheck.Delete();
         throw EAbort();
     }
-}
-
-QString CheckSaveRules::Tbl_ScheckArtGetText() const
-{
-    return m_book.ArtText(m_data.Tbl_ScheckScheck_art->AsInteger());
 }

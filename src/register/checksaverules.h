@@ -6,19 +6,15 @@
 
 #include <QString>
 
-#include <functional>
-
 class Checkbook;
 struct HauptfensterData;
 class TDateEdit;
-class TField;
 
 class CheckSaveRules {
 public:
-    // Hangs the rules on the check table's events and the Art field's text;
-    // the destructor takes them off again and gives the Art field back its
-    // checkbook's text, since the checkbook outlives the window that owns
-    // the rules.
+    // Hangs the rules on the check table's events; the destructor takes them
+    // off again, since the checkbook outlives the window that owns the rules.
+    // The Art column's text is the checkbook's own (Checkbook::ArtText).
     CheckSaveRules(Checkbook &book, TDateEdit &dateEdit);
     ~CheckSaveRules();
     CheckSaveRules(const CheckSaveRules &) = delete;
@@ -34,9 +30,6 @@ public:
     // issue date; "Ja" or "Nein" with today's booking date for a booked check
     // without one; a check without number is removed and the save abandoned.
     void Tbl_ScheckBeforePost();
-    // The Art column: the name of the check's type, see Checkbook::ArtText.
-    QString Tbl_ScheckArtGetText() const;
-
     // After any button of the moving navigator: the date field shows the
     // issue date of the record that is then current.
     void CopyDateToField();
@@ -46,8 +39,6 @@ public:
     static QString BookedFlag(const QString &typed);
 
 private:
-    Checkbook &m_book;
     HauptfensterData &m_data;
     TDateEdit &m_dateEdit;
-    std::function<void(TField &, QString &, bool)> m_checkbookArtText;
 };
