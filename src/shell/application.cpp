@@ -33,6 +33,18 @@ bool InstallQtTranslations(QTranslator &translator, TKeyNames &keyNames)
     return loaded;
 }
 
+namespace {
+
+// intl.ini beside the executable, found without regard to case.
+QString IntlFilePath(const QString &programDirectory)
+{
+    const QString name = QStringLiteral("intl.ini");
+    const QString found = FindFileNoCase(programDirectory, name);
+    return found.isEmpty() ? JoinPath(programDirectory, name) : found;
+}
+
+} // namespace
+
 int RunTalvero(int argc, char *argv[])
 {
     TalveroApplication app(argc, argv);
@@ -45,7 +57,7 @@ int RunTalvero(int argc, char *argv[])
     InstallQtTranslations(qtTranslator, keyNames);
 
     const QString programDirectory = ProgramDirectoryOf(ExecutablePath());
-    SetRegionalSettings(ReadRegionalSettings(QLocale::system(), JoinPath(programDirectory, QStringLiteral("intl.ini"))));
+    SetRegionalSettings(ReadRegionalSettings(QLocale::system(), IntlFilePath(programDirectory)));
 
     // The windows, once each, in the program's order; the message loop first
     // shows the main window, which runs its show handler, and ends when the

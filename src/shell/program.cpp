@@ -117,6 +117,9 @@ void TalveroProgram::wireCommands()
     hooks.showOverview = [this] { ScheckListe->exec(); };
     hooks.showCheckTypes = [this] { ScheckArt->exec(); };
     hooks.showPrinting = [this] { Druckerausgabe->exec(); };
+    hooks.designLayout = [] {
+        ShowMessage(QStringLiteral("Die Gestaltung der Scheckliste ist in dieser Version noch nicht verfügbar."));
+    };
     hooks.openCheckbook = [this] { Buchauswahl->exec(); };
     hooks.createCheckbook = [this] { Buchauswahl->exec(); };
 }

@@ -25,8 +25,6 @@ public:
             m_text.truncate(eof);
     }
 
-    bool atEnd() const { return m_pos >= m_text.size(); }
-
     QString readLine()
     {
         const qsizetype start = m_pos;
@@ -49,8 +47,6 @@ public:
         return m_text.mid(start, m_pos - start);
     }
 
-    void skipRestOfLine() { readLine(); }
-
 private:
     void skipLineEnd()
     {
@@ -72,6 +68,22 @@ QString leftCharacters(const QString &text, qsizetype n)
     if (n > 0 && text.at(n - 1).isHighSurrogate())
         --n;
     return text.left(n);
+}
+
+// Why a file could not be written, in German for the usual causes; the
+// system's own text otherwise.
+QString WriteFailureReason(const QFileDevice &file)
+{
+    switch (file.error()) {
+    case QFileDevice::PermissionsError:
+        return QStringLiteral("Keine Schreibberechtigung.");
+    case QFileDevice::ResourceError:
+        return QStringLiteral("Der Datenträger ist voll.");
+    case QFileDevice::OpenError:
+        return QStringLiteral("Die Datei kann nicht angelegt werden (%1).").arg(file.errorString());
+    default:
+        return QStringLiteral("Schreibfehler (%1).").arg(file.errorString());
+    }
 }
 
 } // namespace
@@ -142,10 +154,9 @@ bool ParseSettingsInteger(const QString &text, qint32 &value)
 
 void ReadSettings(AppState &state)
 {
-    const QString path = FindFileNoCase(state.programDirectory, SettingsFileName);
-    if (path.isEmpty())
+    QFile file(SettingsFilePath(state));
+    if (!file.exists())
         return;
-    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return;
     const QByteArray bytes = file.readAll();
@@ -180,11 +191,11 @@ void WriteSettings(const AppState &state, const QString &directory)
     // count: a buffered QSaveFile commits a truncated file after one.
     QString reason;
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        reason = file.errorString();
+        reason = WriteFailureReason(file);
     else if (file.write(bytes) != bytes.size())
         reason = QStringLiteral("Der Datenträger ist voll.");
     else if (!file.commit())
-        reason = file.errorString();
+        reason = WriteFailureReason(file);
     if (!reason.isEmpty()) {
         throw EInOutError(QStringLiteral("Die Einstellungsdatei '%1' kann nicht geschrieben werden. %2").arg(path, reason));
     }
