@@ -1,6 +1,6 @@
 // The interim face of a window whose work is not built yet: its caption, its
 // scaled size and one line saying so, with an OK button. The window class
-// and the datasets it owns exist already, so that the checkbook binds them.
+// exists already and reaches its datasets in the checkbook, which binds them.
 #pragma once
 
 #include "base/formscaling.h"
@@ -11,13 +11,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-inline void LayoutUnfinishedDialog(QDialog &dialog, const QString &caption, int width, int height, bool scaled = true)
+inline void LayoutUnfinishedDialog(QDialog &dialog, const QString &caption, int width, int height)
 {
     dialog.setWindowTitle(caption);
-    if (scaled)
-        ScaleFormToScreen(dialog, width, height);
-    else
-        dialog.resize(width, height);
+    ScaleFormToScreen(dialog, width, height);
     auto *layout = new QVBoxLayout(&dialog);
     auto *label = new QLabel(QStringLiteral("Dieser Teil von Talvero ist in dieser Version noch nicht verfügbar."), &dialog);
     label->setWordWrap(true);

@@ -1,3 +1,4 @@
+// The checkbook chooser's interim face until choosing and creating are built.
 #include "store/buchauswahl.h"
 
 #include "base/unfinished.h"
