@@ -6,7 +6,7 @@
 #pragma once
 
 #include "boundwidgets/keychar.h"
-#include "boundwidgets/tcolor.h"
+#include "base/tcolor.h"
 #include "tables/datasource.h"
 
 #include <QAbstractTableModel>
