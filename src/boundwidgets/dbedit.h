@@ -6,7 +6,7 @@
 #pragma once
 
 #include "boundwidgets/fielddatalink.h"
-#include "boundwidgets/keychar.h"
+#include "base/keys.h"
 
 #include <QLineEdit>
 
@@ -42,8 +42,11 @@ private:
     bool startEdit();
     void textWasEdited(const QString &text);
     void activeChanged();
+    void leave();
     void refuseOnExit(const QString &message);
 
     TFieldDataLink m_link;
+    // Whether the edit holds the focus in the sense of leaving: a momentary
+    // loss keeps it.
     bool m_focused = false;
 };

@@ -420,7 +420,10 @@ void TDBGrid::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    if (KeyPressConsumed(this, OnKeyPress, event))
+    // A character the handler puts in place of the typed one changes
+    // nothing here: the key goes on as it was pressed.
+    QChar key = TypedChar(event);
+    if (OfferKey(this, OnKeyPress, event, key))
         return;
     QTableView::keyPressEvent(event);
 }

@@ -5,7 +5,7 @@
 // selection, and deletes the current record on Ctrl+Del after a question.
 #pragma once
 
-#include "boundwidgets/keychar.h"
+#include "base/keys.h"
 #include "base/tcolor.h"
 #include "tables/datasource.h"
 

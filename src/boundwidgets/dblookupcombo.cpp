@@ -243,7 +243,10 @@ void TDBLookupCombo::showPopup()
 
 void TDBLookupCombo::keyPressEvent(QKeyEvent *event)
 {
-    if (KeyPressConsumed(this, OnKeyPress, event))
+    // A character the handler puts in place of the typed one changes
+    // nothing here: the key goes on as it was pressed.
+    QChar key = TypedChar(event);
+    if (OfferKey(this, OnKeyPress, event, key))
         return;
     QComboBox::keyPressEvent(event);
 }

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "boundwidgets/fielddatalink.h"
-#include "boundwidgets/keychar.h"
+#include "base/keys.h"
 
 #include <QComboBox>
 #include <QStringList>

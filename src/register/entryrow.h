@@ -3,7 +3,7 @@
 // keys that move through them and save a check.
 #pragma once
 
-#include "boundwidgets/keychar.h"
+#include "base/keys.h"
 
 #include <QWidget>
 
