@@ -24,10 +24,6 @@ public:
     // Whether the text was changed since it was loaded from the field.
     bool Modified() const { return m_link.Modified(); }
 
-    // Writes the text into the field now if the user changed it; the field's
-    // conversion error propagates and the text stays as typed.
-    void UpdateRecord() { m_link.UpdateRecord(); }
-
     // Sees every typed character (Enter included) before the edit does.
     TKeyPressEvent OnKeyPress;
 

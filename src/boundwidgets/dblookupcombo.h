@@ -75,5 +75,4 @@ private:
     QTableView *m_view;
     TDBLookupListOptions m_options = TDBLookupListOption::loColLines | TDBLookupListOption::loRowLines
         | TDBLookupListOption::loTitles;
-    bool m_syncing = false;
 };

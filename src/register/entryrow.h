@@ -26,8 +26,6 @@ public:
     explicit TEntryRow(Checkbook &book, QWidget *parent = nullptr);
     ~TEntryRow() override;
 
-    CheckSaveRules &Rules() { return *m_rules; }
-
     // Enter in the date field: on to the check number (leaving the field
     // commits its text as a date).
     void DateEdit1KeyPress(QChar &key);
