@@ -3,6 +3,7 @@
 
 #include "base/errors.h"
 #include "base/filenames.h"
+#include "base/fonts.h"
 #include "base/formscaling.h"
 #include "base/tcolor.h"
 #include "boundwidgets/dbgrid.h"
@@ -28,13 +29,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QFont ArialFont(int pixelSize)
-{
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(pixelSize);
-    return font;
-}
 
 QFrame *RaisedPanel(QWidget *parent, const char *name)
 {
