@@ -66,6 +66,15 @@ THauptfenster::THauptfenster(QWidget *parent)
     setCentralWidget(central);
 
     createMenus();
+    // The menus never change: their shortcuts are collected once.
+    const QList<QAction *> menus = menuBar()->actions();
+    for (const QAction *menu : menus) {
+        const QList<QAction *> items = menu->menu() ? menu->menu()->actions() : QList<QAction *>();
+        for (const QAction *item : items) {
+            if (!item->isSeparator() && !item->shortcut().isEmpty())
+                m_menuShortcuts.append(item->shortcut());
+        }
+    }
     createToolbar();
     createNavigatorBar();
 
@@ -479,9 +488,7 @@ void THauptfenster::Hilfe1Click()
 
 void THauptfenster::About1Click()
 {
-    if (!AboutBox)
-        throw Exception(QStringLiteral("Dieser Befehl ist noch nicht verfügbar."));
-    AboutBox->exec();
+    Required(AboutBox)->exec();
 }
 
 void THauptfenster::ComboBox1Change()
@@ -559,15 +566,9 @@ bool THauptfenster::eventFilter(QObject *watched, QEvent *event)
         && static_cast<QWidget *>(watched)->window() == this) {
         const auto *key = static_cast<QKeyEvent *>(event);
         const QKeySequence pressed(QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key())));
-        const QList<QAction *> menus = menuBar()->actions();
-        for (const QAction *menu : menus) {
-            const QList<QAction *> items = menu->menu() ? menu->menu()->actions() : QList<QAction *>();
-            for (const QAction *item : items) {
-                if (!item->isSeparator() && item->shortcut() == pressed) {
-                    event->ignore();
-                    return true;
-                }
-            }
+        if (m_menuShortcuts.contains(pressed)) {
+            event->ignore();
+            return true;
         }
     }
 

@@ -6,7 +6,8 @@
 
 #include "shell/settings.h"
 
-#include <QColor>
+#include <QKeySequence>
+#include <QList>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -172,6 +173,8 @@ private:
     AppState m_state;
     HauptfensterHooks m_hooks;
     QString m_helpFile;
+    // The shortcuts of the menu items, which come before the focused control.
+    QList<QKeySequence> m_menuShortcuts;
     bool m_shown = false;
     // The key press on its way up from its first receiver (eventFilter()).
     const QEvent *m_keyInFlight = nullptr;

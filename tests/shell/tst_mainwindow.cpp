@@ -451,6 +451,12 @@ private Q_SLOTS:
         QCOMPARE(f.boxes.size(), 1);
         QCOMPARE(int(f.boxes.at(0).kind), int(MessageBoxKind::Error));
         QCOMPARE(f.boxes.at(0).text, QStringLiteral("Dieser Befehl ist noch nicht verfügbar."));
+
+        // So does the about command before an about box is handed over.
+        f.boxes.clear();
+        f.window->About1->trigger();
+        QCOMPARE(f.boxes.size(), 1);
+        QCOMPARE(f.boxes.at(0).text, QStringLiteral("Dieser Befehl ist noch nicht verfügbar."));
     }
 
     // The chosen order gets the check mark and the other loses it, also when
