@@ -1,6 +1,7 @@
-// Form scaling: a window designed for 96 pixels per inch takes its outer
-// size times the screen's logical pixels per inch divided by 96, cut
-// towards zero, once when it is created.
+// Form scaling and placement: a window designed for 96 pixels per inch takes
+// its outer size times the screen's logical pixels per inch divided by 96,
+// cut towards zero, once when it is created; a window shown in the middle of
+// the screen is centred there with its frame.
 #pragma once
 
 #include <QGuiApplication>
@@ -23,4 +24,18 @@ inline void ScaleFormToScreen(QWidget &form, int width, int height)
 {
     const double ppi = ScreenPixelsPerInch();
     form.resize(ScaleToScreen(width, ppi), ScaleToScreen(height, ppi));
+}
+
+// Centres window, frame included, on the available area of the screen it is
+// on (the primary screen while it has none).
+inline void CentreOnScreen(QWidget &window)
+{
+    const QScreen *screen = window.screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect frame = window.frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window.move(frame.topLeft());
 }

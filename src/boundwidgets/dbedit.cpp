@@ -15,6 +15,7 @@ TDBEdit::TDBEdit(QWidget *parent)
     m_link.OnDataChange = [this] { loadFromField(); };
     m_link.OnUpdateData = [this] { writeToField(); };
     connect(this, &QLineEdit::textEdited, this, &TDBEdit::textWasEdited);
+    FollowMomentaryFocusLoss(this, [this] { return m_focused; }, [this] { leave(); });
     activeChanged();
 }
 
@@ -85,23 +86,21 @@ void TDBEdit::keyPressEvent(QKeyEvent *event)
         return;
     }
 
-    const QChar typed = KeyChar(event);
+    const QChar typed = TypedChar(event);
     if (typed.isNull()) {
         QLineEdit::keyPressEvent(event);
         return;
     }
 
     QChar key = typed;
-    if (OnKeyPress && !RunGuarded(this, [&] { OnKeyPress(key); })) {
-        event->accept();
+    if (OfferKey(this, OnKeyPress, event, key))
         return;
-    }
-    if (key.isNull()) {
-        event->accept();
-        return;
-    }
 
     const ushort code = key.unicode();
+    if (code == 127) { // Ctrl+Backspace types DEL, which no field takes
+        event->accept();
+        return;
+    }
     const TField *field = m_link.Field();
     if (code >= 32 && field && !field->IsValidChar(key)) {
         QApplication::beep();
@@ -147,9 +146,15 @@ void TDBEdit::focusOutEvent(QFocusEvent *event)
 {
     const Qt::FocusReason reason = event->reason();
     QLineEdit::focusOutEvent(event);
-    // A message box or a menu taking the focus for a moment is no leaving.
-    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+    // A message box, a menu or the menu bar taking the focus for a moment is
+    // no leaving.
+    if (IsMomentaryFocusLoss(reason) || !m_focused)
         return;
+    leave();
+}
+
+void TDBEdit::leave()
+{
     m_focused = false;
     if (!m_link.Modified()) {
         loadFromField();
@@ -158,10 +163,8 @@ void TDBEdit::focusOutEvent(QFocusEvent *event)
     try {
         m_link.UpdateRecord();
     } catch (const EAbort &) {
-    } catch (const Exception &e) {
-        refuseOnExit(e.message());
-    } catch (const std::exception &e) {
-        refuseOnExit(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        refuseOnExit(CurrentErrorText());
     }
 }
 

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "boundwidgets/fielddatalink.h"
-#include "boundwidgets/keychar.h"
+#include "base/keys.h"
 
 #include <QLineEdit>
 
@@ -24,10 +24,6 @@ public:
     // Whether the text was changed since it was loaded from the field.
     bool Modified() const { return m_link.Modified(); }
 
-    // Writes the text into the field now if the user changed it; the field's
-    // conversion error propagates and the text stays as typed.
-    void UpdateRecord() { m_link.UpdateRecord(); }
-
     // Sees every typed character (Enter included) before the edit does.
     TKeyPressEvent OnKeyPress;
 
@@ -42,8 +38,11 @@ private:
     bool startEdit();
     void textWasEdited(const QString &text);
     void activeChanged();
+    void leave();
     void refuseOnExit(const QString &message);
 
     TFieldDataLink m_link;
+    // Whether the edit holds the focus in the sense of leaving: a momentary
+    // loss keeps it.
     bool m_focused = false;
 };

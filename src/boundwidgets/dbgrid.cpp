@@ -1,6 +1,7 @@
 // The register grid's model and view.
 #include "boundwidgets/dbgrid.h"
 
+#include "base/fonts.h"
 #include "boundwidgets/boundhooks.h"
 
 #include <QEvent>
@@ -261,15 +262,10 @@ TDBGrid::TDBGrid(QWidget *parent)
     setCornerButtonEnabled(false);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
 
-    QFont cellFont(QStringLiteral("Arial"));
-    cellFont.setPixelSize(12);
-    setFont(cellFont);
+    setFont(ArialFont(12));
 
     QHeaderView *titles = horizontalHeader();
-    QFont titleFont(QStringLiteral("Arial"));
-    titleFont.setPixelSize(11);
-    titleFont.setBold(true);
-    titles->setFont(titleFont);
+    titles->setFont(ArialFont(11, true));
     titles->setSectionResizeMode(QHeaderView::Interactive);
     titles->setStretchLastSection(false);
     titles->setSectionsClickable(false);
@@ -420,7 +416,10 @@ void TDBGrid::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    if (KeyPressConsumed(this, OnKeyPress, event))
+    // A character the handler puts in place of the typed one changes
+    // nothing here: the key goes on as it was pressed.
+    QChar key = TypedChar(event);
+    if (OfferKey(this, OnKeyPress, event, key))
         return;
     QTableView::keyPressEvent(event);
 }

@@ -5,8 +5,8 @@
 // selection, and deletes the current record on Ctrl+Del after a question.
 #pragma once
 
-#include "boundwidgets/keychar.h"
-#include "boundwidgets/tcolor.h"
+#include "base/keys.h"
+#include "base/tcolor.h"
 #include "tables/datasource.h"
 
 #include <QAbstractTableModel>

@@ -147,10 +147,8 @@ TDBLookupCombo::TDBLookupCombo(QWidget *parent)
     SetOptions(m_options);
 
     m_dataLink.OnDataChange = [this] { syncToField(); };
-    connect(this, &QComboBox::activated, this, [this](int row) {
-        if (!m_syncing)
-            userChose(row);
-    });
+    // Only the user's choice raises activated(), never setCurrentIndex().
+    connect(this, &QComboBox::activated, this, &TDBLookupCombo::userChose);
 }
 
 TDBLookupCombo::~TDBLookupCombo() = default;
@@ -203,9 +201,7 @@ void TDBLookupCombo::syncToField()
 {
     const TField *field = m_dataLink.Field();
     const int row = field && !field->IsNull() ? m_list->RowOfKey(field->AsString()) : -1;
-    m_syncing = true;
     setCurrentIndex(row);
-    m_syncing = false;
 }
 
 bool TDBLookupCombo::ChooseValue(const QString &key)
@@ -243,7 +239,10 @@ void TDBLookupCombo::showPopup()
 
 void TDBLookupCombo::keyPressEvent(QKeyEvent *event)
 {
-    if (KeyPressConsumed(this, OnKeyPress, event))
+    // A character the handler puts in place of the typed one changes
+    // nothing here: the key goes on as it was pressed.
+    QChar key = TypedChar(event);
+    if (OfferKey(this, OnKeyPress, event, key))
         return;
     QComboBox::keyPressEvent(event);
 }

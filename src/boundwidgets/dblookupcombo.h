@@ -7,7 +7,7 @@
 #pragma once
 
 #include "boundwidgets/fielddatalink.h"
-#include "boundwidgets/keychar.h"
+#include "base/keys.h"
 
 #include <QComboBox>
 #include <QStringList>
@@ -75,5 +75,4 @@ private:
     QTableView *m_view;
     TDBLookupListOptions m_options = TDBLookupListOption::loColLines | TDBLookupListOption::loRowLines
         | TDBLookupListOption::loTitles;
-    bool m_syncing = false;
 };

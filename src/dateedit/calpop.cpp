@@ -3,6 +3,7 @@
 // the selected day and the keys and mouse actions that drive them.
 #include "dateedit/calpop.h"
 
+#include "base/tcolor.h"
 #include "dateedit/dateedit.h"
 #include "dateedit/datetext.h"
 
@@ -54,13 +55,6 @@ QRect Ltrb(int left, int top, int right, int bottom)
 bool Inside(const QRect &r, int x, int y)
 {
     return x >= r.left() && x <= r.left() + r.width() && y >= r.top() && y <= r.top() + r.height();
-}
-
-QColor FromWindowsColor(qint32 color)
-{
-    const quint32 c = static_cast<quint32>(color);
-    return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
-                  static_cast<int>((c >> 16) & 0xFF));
 }
 
 // Line drawing by the rule of Windows GDI: a line from A to B
@@ -298,7 +292,7 @@ QColor TfrmCalPop::DayColor(int n) const
     if (!HoldsDay(n))
         return Black;
     const TDateTime value = EncodeDate(Year, Month, n - FirstWeekday() + 1);
-    return Edit->MarkedDates.contains(value) ? FromWindowsColor(Edit->ValidDateColor) : Black;
+    return Edit->MarkedDates.contains(value) ? ColorFromTColor(Edit->ValidDateColor) : Black;
 }
 
 void TfrmCalPop::EnsureCanvas()

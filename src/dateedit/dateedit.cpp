@@ -3,6 +3,7 @@
 #include "dateedit/dateedit.h"
 
 #include "base/errors.h"
+#include "base/keys.h"
 #include "dateedit/calpop.h"
 #include "dateedit/datetext.h"
 #include "dateedit/regional.h"
@@ -10,7 +11,6 @@
 #include <QFocusEvent>
 #include <QApplication>
 #include <QKeyEvent>
-#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QStyle>
@@ -26,9 +26,7 @@ static void InitDateEditResources()
 
 namespace {
 
-// What a key means to the field. Windows hands an edit typed characters
-// apart from the keys that only move or delete; Qt delivers both as one
-// event, so the character is reconstructed from the key and its modifiers.
+// What a key means to the field, on top of the character the key types.
 enum class KeyKind {
     Navigation, // no character: arrows, Home, End, Delete, function keys
     Digit,
@@ -48,15 +46,7 @@ bool IsControlLetter(const QKeyEvent *e)
 
 KeyKind ClassifyKey(const QKeyEvent *e, const QString &separator)
 {
-    const bool ctrl = e->modifiers() & Qt::ControlModifier;
-    if (IsControlLetter(e))
-        return KeyKind::Dropped;
     switch (e->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return ctrl ? KeyKind::Dropped : KeyKind::Enter; // Ctrl+Enter types a line feed
-    case Qt::Key_Backspace:
-        return ctrl ? KeyKind::Dropped : KeyKind::Backspace; // Ctrl+Backspace types DEL
     case Qt::Key_Escape:
         return KeyKind::Foreign;
     case Qt::Key_Delete:
@@ -66,16 +56,22 @@ KeyKind ClassifyKey(const QKeyEvent *e, const QString &separator)
     default:
         break;
     }
+    const QChar c = TypedChar(e);
+    if (c == QChar(13))
+        return KeyKind::Enter; // Ctrl+Enter types a line feed instead
+    if (c == QChar(8))
+        return KeyKind::Backspace; // Ctrl+Backspace types DEL instead
     const QString text = e->text();
-    if (text.isEmpty())
-        return KeyKind::Navigation;
-    if (e->modifiers() & Qt::AltModifier)
+    if ((e->modifiers() & Qt::AltModifier) && !text.isEmpty())
         return KeyKind::Foreign;
-    const QChar c = text.at(0);
     if (c >= u'0' && c <= u'9')
         return KeyKind::Digit;
-    if (!separator.isEmpty() && c == separator.at(0))
+    if (!c.isNull() && !separator.isEmpty() && c == separator.at(0))
         return KeyKind::Separator;
+    // A key with a text but no typed character (Ctrl with a digit) types
+    // nothing either.
+    if (c.isNull() && text.isEmpty())
+        return KeyKind::Navigation;
     return KeyKind::Dropped;
 }
 
@@ -120,14 +116,9 @@ TDateEdit::TDateEdit(QWidget *owner)
                                                            : settings.shortDateFormatAsGiven.left(20);
     Button = new TDateButton(this);
     Button->setVisible(true);
-    // The menu bar does not hand the keys back when a click puts the focus
-    // on another control of the window: the field was left after all.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
-        if (m_entered && now && now != this && !hasFocus() && now->window() == window()
-            && !qobject_cast<QMenuBar *>(now)) {
-            m_entered = false;
-            RunGuarded(this, [this] { DoExit(); });
-        }
+    FollowMomentaryFocusLoss(this, [this] { return m_entered; }, [this] {
+        m_entered = false;
+        RunGuarded(this, [this] { DoExit(); });
     });
     // Text dropped from elsewhere would bypass the key filter; a Windows 3.1
     // edit accepted no drops either.
@@ -260,14 +251,8 @@ void TDateEdit::keyPressEvent(QKeyEvent *e)
         return;
     case KeyKind::Enter: {
         QChar key(u'\r');
-        if (OnKeyPress && !RunGuarded(this, [this, &key] { OnKeyPress(key); })) {
-            e->accept();
+        if (OfferKey(this, OnKeyPress, e, key))
             return;
-        }
-        if (key.isNull()) {
-            e->accept();
-            return;
-        }
         // Unconsumed, Enter goes on to the edit and from there to the
         // window (a dialog's default button).
         QLineEdit::keyPressEvent(e);
@@ -308,8 +293,7 @@ void TDateEdit::focusOutEvent(QFocusEvent *e)
     // A Windows program keeps the focus in the field while another window,
     // a context menu or the menu bar (Alt) has the keys; Qt moves it away
     // for a moment and gives it back with the same reason.
-    if (e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason
-        || e->reason() == Qt::MenuBarFocusReason)
+    if (IsMomentaryFocusLoss(e->reason()))
         return;
     if (!m_entered)
         return;

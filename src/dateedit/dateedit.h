@@ -14,7 +14,6 @@
 
 #include <functional>
 
-class Exception;
 class TDateEdit;
 
 // Events in the manner of the form designer: the sender is the control that

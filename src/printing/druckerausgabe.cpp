@@ -1,3 +1,5 @@
+// The printing dialog; until its contents are built it stands at its design
+// size and says that it is not finished.
 #include "printing/druckerausgabe.h"
 
 #include "base/unfinished.h"

@@ -2,6 +2,7 @@
 #include "register/entryrow.h"
 
 #include "base/errorreport.h"
+#include "base/fonts.h"
 #include "boundwidgets/dbedit.h"
 #include "boundwidgets/dblookupcombo.h"
 #include "boundwidgets/dbtext.h"
@@ -18,14 +19,6 @@ constexpr int LabelTop = 5;
 constexpr int ControlTop = 25;
 constexpr int ControlHeight = 22;
 
-QFont arial(int pixels, bool bold = false)
-{
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
-
 } // namespace
 
 TEntryRow::TEntryRow(Checkbook &book, QWidget *parent) : QWidget(parent), m_book(book)
@@ -33,7 +26,7 @@ TEntryRow::TEntryRow(Checkbook &book, QWidget *parent) : QWidget(parent), m_book
     setObjectName(QStringLiteral("EntryRow"));
     // Arial at the size of the original's small dialog font, so that the
     // labels fit above their controls.
-    setFont(arial(12));
+    setFont(ArialFont(12));
     HauptfensterData &checks = m_book.Hauptfenster;
 
     addLabel(QStringLiteral("Datum"), 5);
@@ -86,7 +79,7 @@ TEntryRow::TEntryRow(Checkbook &book, QWidget *parent) : QWidget(parent), m_book
     DBText1 = new TDBText(this);
     DBText1->setObjectName(QStringLiteral("DBText1"));
     DBText1->setGeometry(557, ControlTop, 107, 17);
-    DBText1->setFont(arial(15, true));
+    DBText1->setFont(ArialFont(15, true));
     DBText1->setStyleSheet(QStringLiteral("color: red;"));
     DBText1->setFocusPolicy(Qt::NoFocus);
     DBText1->SetDataSource(&checks.Scr_Sql_Schecks);
@@ -106,7 +99,7 @@ TEntryRow::~TEntryRow() = default;
 QLabel *TEntryRow::addLabel(const QString &caption, int left)
 {
     auto *label = new QLabel(caption, this);
-    label->setFont(arial(10));
+    label->setFont(ArialFont(10));
     label->move(left, LabelTop);
     label->adjustSize();
     return label;

@@ -3,7 +3,7 @@
 // keys that move through them and save a check.
 #pragma once
 
-#include "boundwidgets/keychar.h"
+#include "base/keys.h"
 
 #include <QWidget>
 
@@ -25,8 +25,6 @@ public:
     // check save rules on the check table.
     explicit TEntryRow(Checkbook &book, QWidget *parent = nullptr);
     ~TEntryRow() override;
-
-    CheckSaveRules &Rules() { return *m_rules; }
 
     // Enter in the date field: on to the check number (leaving the field
     // commits its text as a date).

@@ -1,3 +1,5 @@
+// The overview by check type; until its contents are built it stands at its
+// design size and says that it is not finished.
 #include "reports/scheckliste.h"
 
 #include "base/unfinished.h"

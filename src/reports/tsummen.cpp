@@ -1,3 +1,5 @@
+// The sums dialog; until its contents are built it stands at its design size
+// and says that it is not finished.
 #include "reports/tsummen.h"
 
 #include "base/unfinished.h"

@@ -1,12 +1,13 @@
 // The about box, fixed at its design size and centred on the screen.
 #include "shell/aboutbox.h"
 
+#include "base/fonts.h"
+#include "base/formscaling.h"
+
 #include <QFont>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QSvgRenderer>
 
 namespace {
@@ -29,15 +30,6 @@ protected:
 private:
     QSvgRenderer m_renderer;
 };
-
-QFont ArialFont(int pixelSize, bool bold, bool italic)
-{
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    font.setItalic(italic);
-    return font;
-}
 
 QLabel *TextLine(QWidget *parent, const QString &text, int y, const QFont &font, const QColor &color)
 {
@@ -93,10 +85,6 @@ TAboutBox::TAboutBox(QWidget *parent)
 
 void TAboutBox::showEvent(QShowEvent *event)
 {
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    CentreOnScreen(*this);
     QDialog::showEvent(event);
 }

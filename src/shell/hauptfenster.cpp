@@ -3,14 +3,16 @@
 
 #include "base/errors.h"
 #include "base/filenames.h"
+#include "base/fonts.h"
 #include "base/formscaling.h"
+#include "base/tcolor.h"
+#include "boundwidgets/dbgrid.h"
 #include "shell/aboutbox.h"
 #include "shell/errorboundary.h"
 #include "shell/helpwindow.h"
 #include "shell/hints.h"
 #include "shell/messageboxes.h"
 
-#include <QAbstractScrollArea>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -27,13 +29,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QFont ArialFont(int pixelSize)
-{
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(pixelSize);
-    return font;
-}
 
 QFrame *RaisedPanel(QWidget *parent, const char *name)
 {
@@ -54,31 +49,6 @@ const Hook &Required(const Hook &hook)
 
 } // namespace
 
-QColor ColorFromTColor(qint32 value)
-{
-    if (value >= 0) {
-        const auto rgb = static_cast<quint32>(value);
-        return QColor(static_cast<int>(rgb & 0xFFu), static_cast<int>((rgb >> 8) & 0xFFu),
-                      static_cast<int>((rgb >> 16) & 0xFFu));
-    }
-    const QPalette palette = QApplication::palette();
-    switch (-value - 1) {
-    case 4: // menu
-    case 15: // button face
-        return palette.color(QPalette::Button);
-    case 7: // menu text
-    case 8: // window text
-    case 18: // button text
-        return palette.color(QPalette::Text);
-    case 13: // highlight
-        return palette.color(QPalette::Highlight);
-    case 14: // highlighted text
-        return palette.color(QPalette::HighlightedText);
-    default: // 5, the window background, and whatever else
-        return palette.color(QPalette::Base);
-    }
-}
-
 THauptfenster::THauptfenster(QWidget *parent)
     : QMainWindow(parent)
 {
@@ -96,6 +66,15 @@ THauptfenster::THauptfenster(QWidget *parent)
     setCentralWidget(central);
 
     createMenus();
+    // The menus never change: their shortcuts are collected once.
+    const QList<QAction *> menus = menuBar()->actions();
+    for (const QAction *menu : menus) {
+        const QList<QAction *> items = menu->menu() ? menu->menu()->actions() : QList<QAction *>();
+        for (const QAction *item : items) {
+            if (!item->isSeparator() && !item->shortcut().isEmpty())
+                m_menuShortcuts.append(item->shortcut());
+        }
+    }
     createToolbar();
     createNavigatorBar();
 
@@ -318,28 +297,26 @@ void THauptfenster::createNavigatorBar()
     connect(ComboBox1, &QComboBox::activated, this, Guarded([this] { ComboBox1Change(); }));
 }
 
-void THauptfenster::PlaceGrid(QWidget *grid)
+void THauptfenster::PlaceGrid(TDBGrid *grid)
 {
     DBGrid1 = grid;
     Panel3->layout()->addWidget(grid);
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(grid, &QWidget::customContextMenuRequested, this, [this, grid](const QPoint &pos) {
         // A scroll area reports the position in its viewport.
-        const auto *area = qobject_cast<QAbstractScrollArea *>(grid);
-        const QWidget *origin = area ? area->viewport() : grid;
-        PopupMenu1->popup(origin->mapToGlobal(pos));
+        PopupMenu1->popup(grid->viewport()->mapToGlobal(pos));
     });
-    SetGridCellColor(m_gridCellColor);
+}
+
+qint32 THauptfenster::GridCellColor() const
+{
+    return DBGrid1 ? DBGrid1->Color() : clWindow;
 }
 
 void THauptfenster::SetGridCellColor(qint32 color)
 {
-    m_gridCellColor = color;
-    if (!DBGrid1)
-        return;
-    QPalette palette = DBGrid1->palette();
-    palette.setColor(QPalette::Base, ColorFromTColor(color));
-    DBGrid1->setPalette(palette);
+    if (DBGrid1)
+        DBGrid1->SetColor(color);
 }
 
 void THauptfenster::FormCreate()
@@ -349,7 +326,7 @@ void THauptfenster::FormCreate()
     m_helpFile = HelpFileName();
     ScaleFormToScreen(*this, 763, 447);
     ComboBox1->setCurrentIndex(0);
-    m_state.gridColour = -6;
+    m_state.gridColour = clWindow;
 }
 
 void THauptfenster::FormShow()
@@ -511,14 +488,12 @@ void THauptfenster::Hilfe1Click()
 
 void THauptfenster::About1Click()
 {
-    if (!AboutBox)
-        throw Exception(QStringLiteral("Dieser Befehl ist noch nicht verfügbar."));
-    AboutBox->exec();
+    Required(AboutBox)->exec();
 }
 
 void THauptfenster::ComboBox1Change()
 {
-    qint32 color = -6;
+    qint32 color = clWindow;
     switch (ComboBox1->currentIndex()) {
     case 1:
         color = 0xC0C0C0;
@@ -530,7 +505,8 @@ void THauptfenster::ComboBox1Change()
         break;
     }
     SetGridCellColor(color);
-    m_state.gridColour = GridCellColor();
+    // Without a grid the pick still reaches the settings.
+    m_state.gridColour = DBGrid1 ? GridCellColor() : color;
 }
 
 void THauptfenster::FormKeyDown(int key, Qt::KeyboardModifiers shift)
@@ -590,15 +566,9 @@ bool THauptfenster::eventFilter(QObject *watched, QEvent *event)
         && static_cast<QWidget *>(watched)->window() == this) {
         const auto *key = static_cast<QKeyEvent *>(event);
         const QKeySequence pressed(QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key())));
-        const QList<QAction *> menus = menuBar()->actions();
-        for (const QAction *menu : menus) {
-            const QList<QAction *> items = menu->menu() ? menu->menu()->actions() : QList<QAction *>();
-            for (const QAction *item : items) {
-                if (!item->isSeparator() && item->shortcut() == pressed) {
-                    event->ignore();
-                    return true;
-                }
-            }
+        if (m_menuShortcuts.contains(pressed)) {
+            event->ignore();
+            return true;
         }
     }
 

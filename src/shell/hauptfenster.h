@@ -6,7 +6,8 @@
 
 #include "shell/settings.h"
 
-#include <QColor>
+#include <QKeySequence>
+#include <QList>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -21,6 +22,7 @@ class QMenu;
 class QToolButton;
 class HelpWindow;
 class TAboutBox;
+class TDBGrid;
 
 // The work of the main window that other layers carry out: the checkbook,
 // the register and the dialogs. The integration fills them in; a command
@@ -44,11 +46,6 @@ struct HauptfensterHooks {
     std::function<void(AppState &)> setProgramDirectory = SetProgramDirectory;
 };
 
-// A colour value of the application state as a colour on screen: 0 to
-// $FFFFFF is RGB with red in the lowest byte, -(n + 1) is system colour n
-// (-6 the window background).
-QColor ColorFromTColor(qint32 value);
-
 class THauptfenster : public QMainWindow {
     Q_OBJECT
 public:
@@ -60,11 +57,13 @@ public:
     HauptfensterHooks &hooks() { return m_hooks; }
 
     // Puts the register grid into Panel3, filling it, with PopupMenu1 as its
-    // context menu and the current grid colour in its cells.
-    void PlaceGrid(QWidget *grid);
+    // context menu. The grid holds the colour of its cells itself.
+    void PlaceGrid(TDBGrid *grid);
 
-    // The colour of the grid's cells, as a colour value.
-    qint32 GridCellColor() const { return m_gridCellColor; }
+    // The colour of the grid's cells, as a colour value, read from the grid;
+    // the window background while no grid is placed.
+    qint32 GridCellColor() const;
+    // Colours the placed grid's cells; without a grid it does nothing.
     void SetGridCellColor(qint32 color);
 
     // The help window, created at the first call of the help command.
@@ -123,7 +122,7 @@ public:
     QLabel *StatusBar = nullptr;
 
     // Controls that other layers create and hand over.
-    QWidget *DBGrid1 = nullptr;        // through PlaceGrid()
+    TDBGrid *DBGrid1 = nullptr;        // through PlaceGrid()
     QWidget *DBLookupCombo1 = nullptr; // F3
     QWidget *DateEdit1 = nullptr;      // the focus after the start
     TAboutBox *AboutBox = nullptr;     // About1Click
@@ -173,8 +172,9 @@ private:
 
     AppState m_state;
     HauptfensterHooks m_hooks;
-    qint32 m_gridCellColor = -6;
     QString m_helpFile;
+    // The shortcuts of the menu items, which come before the focused control.
+    QList<QKeySequence> m_menuShortcuts;
     bool m_shown = false;
     // The key press on its way up from its first receiver (eventFilter()).
     const QEvent *m_keyInFlight = nullptr;

@@ -60,7 +60,6 @@ void HelpWindow::ShowContents(const QString &helpFile)
                             .arg(QDir::toNativeSeparators(helpFile)));
     file.close();
 
-    m_helpFile = helpFile;
     m_browser->clearHistory();
     QUrl url = QUrl::fromLocalFile(QFileInfo(helpFile).absoluteFilePath());
     // The file name says nothing about the type: the document is HTML.

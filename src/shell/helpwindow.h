@@ -23,5 +23,4 @@ public:
 
 private:
     QTextBrowser *m_browser;
-    QString m_helpFile;
 };

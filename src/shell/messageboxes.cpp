@@ -1,6 +1,8 @@
 // The message boxes of the program and their test seam.
 #include "shell/messageboxes.h"
 
+#include "shell/settings.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -42,15 +44,17 @@ private:
 
 QString ExecutableFileName()
 {
-    const QString path = QCoreApplication::applicationFilePath();
+    const QString path = ExecutablePath();
     return path.isEmpty() ? ApplicationTitle() : QFileInfo(path).fileName();
 }
 
 MessageBoxAnswer Show(MessageBoxKind kind, const QString &caption, const QString &text)
 {
     const MessageBoxRequest request{kind, caption, text};
-    if (Responder())
-        return Responder()(request);
+    // A copy runs: a responder that puts another one in its place must not
+    // destroy itself while it runs.
+    if (const MessageBoxResponder responder = Responder())
+        return responder(request);
     QWidget *parent = QApplication::activeModalWidget();
     if (!parent)
         parent = QApplication::activeWindow();

@@ -9,6 +9,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMenuBar>
 #include <QScopeGuard>
 #include <QTest>
 #include <QVBoxLayout>
@@ -54,6 +55,8 @@ private slots:
     void conversionErrorOnSave();
     void conversionErrorOnLeaving();
     void leavingForTheGridReportsOnce();
+    void altToTheMenuBarIsNoLeaving();
+    void ctrlBackspaceChangesNothing();
     void keyPressHookRunsFirst();
 
 private:
@@ -301,6 +304,48 @@ void TestDBEdit::leavingForTheGridReportsOnce()
     QCOMPARE(m_fixture->CurrentNumber(), 10);
     QCOMPARE(grid->currentIndex().row(), 0);
     QCOMPARE(amount->text(), bad);
+}
+
+// Alt puts the keys in the menu bar for a moment: a text the field refuses
+// is neither reported nor does the edit pull the focus back. A click on
+// another control from there leaves the edit after all.
+void TestDBEdit::altToTheMenuBarIsNoLeaving()
+{
+    auto *bar = new QMenuBar(m_window.get());
+    bar->addMenu(QStringLiteral("&Datei"))->addAction(QStringLiteral("&Beenden"));
+    m_window->layout()->setMenuBar(bar);
+    TDBEdit *amount = makeEdit(QStringLiteral("Betrag"));
+    TDBEdit *purpose = makeEdit(QStringLiteral("Verwendungszweck"));
+    QVERIFY(showWithFocus(amount));
+    amount->selectAll();
+    const QString bad = withDecimalSeparator("3.3.3");
+    QTest::keyClicks(amount, bad);
+    bar->setFocus(Qt::MenuBarFocusReason);
+    QVERIFY(bar->hasFocus());
+    QTest::qWait(20);
+    QVERIFY(m_errors.isEmpty());
+    QVERIFY(bar->hasFocus());
+    QCOMPARE(amount->text(), bad);
+    QVERIFY(amount->Modified());
+
+    purpose->setFocus(Qt::MouseFocusReason);
+    QTRY_COMPARE(m_errors, QStringList{DbMessages::InvalidFloatValue().arg(bad, QStringLiteral("Betrag"))});
+    QTRY_VERIFY(amount->hasFocus());
+    QCOMPARE(amount->text(), bad);
+}
+
+// Ctrl+Backspace types DEL: the hook sees it, the text and the record stay.
+void TestDBEdit::ctrlBackspaceChangesNothing()
+{
+    TDBEdit *edit = makeEdit(QStringLiteral("Verwendungszweck"));
+    QList<ushort> seen;
+    edit->OnKeyPress = [&](QChar &key) { seen.append(key.unicode()); };
+    QVERIFY(showWithFocus(edit));
+    edit->end(false);
+    QTest::keyClick(edit, Qt::Key_Backspace, Qt::ControlModifier);
+    QCOMPARE(seen, QList<ushort>{127});
+    QCOMPARE(edit->text(), QStringLiteral("Tanken"));
+    QCOMPARE(m_fixture->Checks.State(), TDataSetState::dsBrowse);
 }
 
 void TestDBEdit::keyPressHookRunsFirst()

@@ -263,6 +263,12 @@ private Q_SLOTS:
         ctrlEnter.addKeyClick(Qt::Key_Return, Qt::ControlModifier);
         QTest::newRow("Ctrl+Enter types a line feed and is dropped") << QStringLiteral("28") << ctrlEnter
                                                                      << QStringLiteral("28") << 0;
+
+        QTestEventList ctrlBackspace;
+        ctrlBackspace.addKeyClick(Qt::Key_End);
+        ctrlBackspace.addKeyClick(Qt::Key_Backspace, Qt::ControlModifier);
+        QTest::newRow("Ctrl+Backspace types DEL and is dropped") << QStringLiteral("28") << ctrlBackspace
+                                                                 << QStringLiteral("28") << 0;
     }
     void keyFilter()
     {

@@ -1,6 +1,8 @@
-// Form scaling: design lengths for 96 pixels per inch on other screens.
+// Form scaling and placement: design lengths for 96 pixels per inch on other
+// screens, and a window centred on its screen.
 #include "base/formscaling.h"
 
+#include <QScreen>
 #include <QTest>
 #include <QWidget>
 
@@ -43,6 +45,25 @@ private Q_SLOTS:
         QCOMPARE(form.size(), QSize(ScaleToScreen(763, ScreenPixelsPerInch()),
                                     ScaleToScreen(447, ScreenPixelsPerInch())));
         QCOMPARE(child.geometry(), QRect(5, 6, 70, 80));
+    }
+
+    // The frame's middle lands on the middle of the screen's free area,
+    // before the window is shown and after it was moved away.
+    void centreOnScreen()
+    {
+        QWidget window;
+        window.resize(300, 200);
+        window.move(3, 4);
+        CentreOnScreen(window);
+        const QPoint centre = window.screen()->availableGeometry().center();
+        QVERIFY2((window.frameGeometry().center() - centre).manhattanLength() <= 1,
+                 qPrintable(QStringLiteral("%1,%2").arg(window.frameGeometry().center().x())
+                                .arg(window.frameGeometry().center().y())));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.move(0, 0);
+        CentreOnScreen(window);
+        QVERIFY((window.frameGeometry().center() - centre).manhattanLength() <= 1);
     }
 };
 

@@ -3,6 +3,8 @@
 // about box, and the start and the end with the settings file.
 #include "base/errors.h"
 #include "base/formscaling.h"
+#include "base/tcolor.h"
+#include "boundwidgets/dbgrid.h"
 #include "shell/aboutbox.h"
 #include "shell/hauptfenster.h"
 #include "shell/helpwindow.h"
@@ -63,7 +65,7 @@ struct Fixture {
         return request.kind == MessageBoxKind::Question ? answer : MessageBoxAnswer::Ok;
     }};
     std::unique_ptr<THauptfenster> window;
-    QTableView *grid = nullptr;
+    TDBGrid *grid = nullptr;
     KeyRecorder *dateEdit = nullptr;
     QComboBox *lookup = nullptr;
 
@@ -94,7 +96,7 @@ struct Fixture {
             state.checkbookDirectory = dir;
         };
 
-        grid = new QTableView;
+        grid = new TDBGrid;
         w.PlaceGrid(grid);
         dateEdit = new KeyRecorder(w.Panel2);
         dateEdit->setGeometry(5, 25, 90, 23);
@@ -449,6 +451,12 @@ private Q_SLOTS:
         QCOMPARE(f.boxes.size(), 1);
         QCOMPARE(int(f.boxes.at(0).kind), int(MessageBoxKind::Error));
         QCOMPARE(f.boxes.at(0).text, QStringLiteral("Dieser Befehl ist noch nicht verfügbar."));
+
+        // So does the about command before an about box is handed over.
+        f.boxes.clear();
+        f.window->About1->trigger();
+        QCOMPARE(f.boxes.size(), 1);
+        QCOMPARE(f.boxes.at(0).text, QStringLiteral("Dieser Befehl ist noch nicht verfügbar."));
     }
 
     // The chosen order gets the check mark and the other loses it, also when
@@ -688,22 +696,8 @@ private Q_SLOTS:
         emit w.ComboBox1->activated(index);
         QCOMPARE(w.appState().gridColour, colour);
         QCOMPARE(w.GridCellColor(), colour);
+        QCOMPARE(f.grid->Color(), colour);
         QCOMPARE(CellColor(f.grid), cells);
-    }
-
-    void colourValues_data()
-    {
-        QTest::addColumn<int>("value");
-        QTest::addColumn<QColor>("expected");
-        QTest::newRow("red is the lowest byte") << 0x0000FF << QColor(255, 0, 0);
-        QTest::newRow("blue is the third byte") << 0xFF0000 << QColor(0, 0, 255);
-        QTest::newRow("window background") << -6 << QApplication::palette().color(QPalette::Base);
-    }
-    void colourValues()
-    {
-        QFETCH(int, value);
-        QFETCH(QColor, expected);
-        QCOMPARE(ColorFromTColor(value), expected);
     }
 
     void start_data()
@@ -760,6 +754,7 @@ private Q_SLOTS:
         QCOMPARE(w.Panel1->isVisible(), navigator);
         QCOMPARE(w.appState().gridColour, gridColour);
         QCOMPARE(w.GridCellColor(), cellColour);
+        QCOMPARE(f.grid->Color(), cellColour);
         QCOMPARE(CellColor(f.grid), ColorFromTColor(cellColour));
         QCOMPARE(w.ComboBox1->currentIndex(), 0);
         const QString bound = boundToLast ? last : f.programDir.path();

@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "shell/errorboundary.h"
 #include "shell/messageboxes.h"
+#include "shell/settings.h"
 
 #include <QAbstractButton>
 #include <QFileInfo>
@@ -12,6 +13,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -84,7 +86,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("buttons");
         QTest::addColumn<QString>("defaultButton");
         QTest::addColumn<QString>("escapeButton");
-        const QString exe = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+        const QString exe = QFileInfo(ExecutablePath()).fileName();
         QTest::newRow("error: Talvero, stop symbol, OK")
             << int(MessageBoxKind::Error) << QStringLiteral("Talvero") << int(QMessageBox::Critical)
             << QStringList{QStringLiteral("OK")} << QStringLiteral("OK") << QStringLiteral("OK");
@@ -197,6 +199,25 @@ private Q_SLOTS:
         }
         QCOMPARE(AskQuestion(QStringLiteral("?")), MessageBoxAnswer::Nein);
         QCOMPARE(outer, 1);
+    }
+
+    // A responder that puts another one in its place goes on running whole:
+    // what it captured lives until it returns.
+    void responderReplacesItself()
+    {
+        ScopedMessageBoxResponder outer([](const MessageBoxRequest &) { return MessageBoxAnswer::Ok; });
+        auto token = std::make_shared<int>(1);
+        const std::weak_ptr<int> watch = token;
+        bool aliveAfterReplacing = false;
+        SetMessageBoxResponder([token = std::move(token), &watch, &aliveAfterReplacing](const MessageBoxRequest &) {
+            SetMessageBoxResponder([](const MessageBoxRequest &) { return MessageBoxAnswer::Ja; });
+            aliveAfterReplacing = !watch.expired();
+            return MessageBoxAnswer::Nein;
+        });
+        QCOMPARE(AskQuestion(QStringLiteral("?")), MessageBoxAnswer::Nein);
+        QVERIFY(aliveAfterReplacing);
+        QVERIFY(watch.expired());
+        QCOMPARE(AskQuestion(QStringLiteral("?")), MessageBoxAnswer::Ja);
     }
 
     void boundary_data()
