@@ -9,7 +9,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyle>
 
 TBuchen::TBuchen(HauptfensterData &book, QWidget *parent)
@@ -62,7 +61,6 @@ void TBuchen::BitBtn1Click()
 void TBuchen::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (const QScreen *screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnScreen(*this);
     BitBtn1->setFocus(Qt::ActiveWindowFocusReason);
 }
