@@ -7,6 +7,7 @@
 #include "dateedit/datetext.h"
 
 #include "support/dateedittest.h"
+#include "support/files.h"
 
 #include <QAction>
 #include <QApplication>
@@ -139,10 +140,7 @@ private Q_SLOTS:
         QFETCH(QString, expectedSeparator);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("intl.ini"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("[intl]\n" + ini.toUtf8() + "\n");
-        file.close();
+        writeFile(path, "[intl]\n" + ini.toUtf8() + "\n");
         SetRegionalSettings(ReadRegionalSettings(locale, path));
         TDateEdit edit;
         QCOMPARE(edit.DateFormat, expectedFormat);

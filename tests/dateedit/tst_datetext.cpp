@@ -331,10 +331,7 @@ private Q_SLOTS:
         QFETCH(QChar, separator);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("intl.ini"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("[intl]\n" + ini.toUtf8() + "\n");
-        file.close();
+        writeFile(path, "[intl]\n" + ini.toUtf8() + "\n");
         const RegionalSettings s = ReadRegionalSettings(locale, path);
         QCOMPARE(s.shortDateFormat, format);
         if (!s.shortDateFormatAsGiven.isEmpty())
