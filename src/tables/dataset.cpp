@@ -549,6 +549,48 @@ void TDataSet::Refresh()
     DataEvent(TDataEvent::deDataSetChange);
 }
 
+bool TDataSet::AdoptReplacedRecords(std::vector<std::unique_ptr<TRecord>> records, const std::vector<int> &keyColumns)
+{
+    auto sameKey = [&keyColumns](const TRecord &a, const TRecord &b) {
+        if (keyColumns.empty())
+            return a.Values == b.Values;
+        for (int c : keyColumns) {
+            if (a.Values[c] != b.Values[c])
+                return false;
+        }
+        return true;
+    };
+    const int oldIndex = m_current;
+    int found = -1;
+    if (m_current >= 0) {
+        const TRecord &current = *m_records[static_cast<size_t>(m_current)];
+        for (size_t i = 0; i < records.size(); ++i) {
+            if (sameKey(*records[i], current)) {
+                found = static_cast<int>(i);
+                break;
+            }
+        }
+    }
+    m_records = std::move(records);
+    m_current = found >= 0 ? found : (m_records.empty() ? -1 : std::clamp(oldIndex, 0, RecordCount() - 1));
+    m_bof = m_eof = m_records.empty();
+    bool editKept = true;
+    if (m_state == TDataSetState::dsEdit) {
+        if (found >= 0) {
+            m_editBuffer->RowId = m_records[static_cast<size_t>(found)]->RowId;
+        } else {
+            editKept = false;
+            m_editBuffer.reset();
+            m_modified = false;
+            SetState(TDataSetState::dsBrowse);
+        }
+    } else if (m_state == TDataSetState::dsInsert) {
+        m_insertRow = std::clamp(m_insertRow, 0, RecordCount());
+    }
+    DataEvent(TDataEvent::deDataSetChange);
+    return editKept;
+}
+
 void TDataSet::ReplaceRecords(std::vector<std::unique_ptr<TRecord>> records)
 {
     const qint64 rowId = m_current >= 0 ? m_records[static_cast<size_t>(m_current)]->RowId : 0;

@@ -186,6 +186,15 @@ protected:
     // Takes records read anew; the current record stays current when it is
     // among them (same RowId), else the one at its place. Raises no event.
     void ReplaceRecords(std::vector<std::unique_ptr<TRecord>> records);
+    // Takes the records of a file that took the place of the one the records
+    // were read from, where the old RowIds mean nothing. The current record
+    // stays current when one with the same values in keyColumns (all columns
+    // when empty) is among them, else the one at its place. A record being
+    // edited follows it and takes its RowId; when it has no counterpart the
+    // edit is dropped, since saving it would overwrite an unrelated record.
+    // A record being inserted stays. Returns false when an edit was dropped.
+    // Raises deDataSetChange.
+    bool AdoptReplacedRecords(std::vector<std::unique_ptr<TRecord>> records, const std::vector<int> &keyColumns);
 
 private:
     friend class TField;

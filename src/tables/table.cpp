@@ -380,28 +380,59 @@ SqliteConnection &TTable::connection()
 {
     if (!m_db)
         throw EDatabaseError(DbMessages::DataSetClosed());
-    if (m_db->fileReplaced()) {
-        // Another file took this one's place (a table created anew): go on
-        // with the new file when it has the same fields, never write into
-        // the old one.
-        auto fresh = SqliteConnection::OpenFile(m_db->path());
-        auto schema = loadSchema(*fresh);
-        if (schema->columns != m_schema->columns)
-            throw EDBEngineError(QStringLiteral("Die Datei '%1' wurde durch eine Tabelle mit anderen Feldern "
-                                                "ersetzt; die Datenmenge '%2' muß neu geöffnet werden.")
-                                     .arg(m_db->path(), Name()),
-                                 SQLITE_SCHEMA);
-        m_db = std::move(fresh);
-        m_schema = std::move(schema);
-        buildOrder(m_indexFieldNames, false);
+    if (m_db->fileReplaced())
+        adoptReplacedFile();
+    return *m_db;
+}
+
+SqliteConnection &TTable::writeConnection()
+{
+    if (!m_db)
+        throw EDatabaseError(DbMessages::DataSetClosed());
+    if (m_db->fileReplaced() && !adoptReplacedFile()) {
+        // The write in progress was meant for records that the new file may
+        // not have, or has under other row ids: it is not done.
+        throw EDBEngineError(QStringLiteral("Die Datei '%1' wurde durch eine andere ersetzt. Die Datensätze von '%2' "
+                                            "wurden neu gelesen; es wurde nichts geschrieben.")
+                                 .arg(m_db->path(), Name()),
+                             SQLITE_SCHEMA);
     }
     return *m_db;
 }
 
-void TTable::buildOrder(const QString &fieldNames, bool check)
+bool TTable::adoptReplacedFile()
 {
-    Schema &s = *m_schema;
-    const QStringList wanted = splitFields(fieldNames);
+    // Another file took this one's place (a table created anew): go on with
+    // the new file when it has the same fields, never write into the old one.
+    // Everything is read before anything is switched, so that a failure
+    // leaves the table on the old connection, still seen as replaced.
+    auto fresh = SqliteConnection::OpenFile(m_db->path());
+    auto schema = loadSchema(*fresh);
+    if (schema->columns != m_schema->columns)
+        throw EDBEngineError(QStringLiteral("Die Datei '%1' wurde durch eine Tabelle mit anderen Feldern "
+                                            "ersetzt; die Datenmenge '%2' muß neu geöffnet werden.")
+                                 .arg(m_db->path(), Name()),
+                             SQLITE_SCHEMA);
+    buildOrder(*schema, m_indexFieldNames, false);
+    std::vector<std::unique_ptr<TRecord>> records;
+    readRows(*fresh, *schema, records);
+    // The old statements belong to the old connection: they go first.
+    m_schema = std::move(schema);
+    m_db = std::move(fresh);
+    const std::vector<std::unique_ptr<TRecord>> &held = Records();
+    const bool same = std::equal(held.begin(), held.end(), records.begin(), records.end(),
+                                 [](const std::unique_ptr<TRecord> &a, const std::unique_ptr<TRecord> &b) {
+                                     return a->RowId == b->RowId && a->Values == b->Values;
+                                 });
+    if (same)
+        return true;
+    AdoptReplacedRecords(std::move(records), m_schema->keyColumns);
+    return false;
+}
+
+void TTable::buildOrder(Schema &s, const QString &fieldNames, bool check) const
+{
+    QStringList wanted = splitFields(fieldNames);
     const TIndexDef *index = nullptr;
     for (const TIndexDef &def : s.indexes) {
         const QStringList fields = splitFields(def.Fields);
@@ -416,7 +447,12 @@ void TTable::buildOrder(const QString &fieldNames, bool check)
     if (!index && !wanted.isEmpty()) {
         if (check)
             throw EDatabaseError(DbMessages::NoIndexForFields().arg(m_tableName, fieldNames));
-        return;
+        // A file without that index (one that replaced ours) is read in
+        // the order of its key.
+        for (const TIndexDef &def : s.indexes) {
+            if (def.Options.testFlag(TIndexOption::ixPrimary))
+                index = &def;
+        }
     }
     std::vector<OrderPart> order;
     QByteArray orderBy;
@@ -509,7 +545,7 @@ void TTable::InternalOpen(QList<TFieldDef> &columns, std::vector<std::unique_ptr
     try {
         m_db = SqliteConnection::OpenFile(path);
         m_schema = loadSchema(*m_db);
-        buildOrder(m_indexFieldNames, true);
+        buildOrder(*m_schema, m_indexFieldNames, true);
         readRecords(records);
     } catch (...) {
         m_schema.reset();
@@ -529,7 +565,7 @@ void TTable::InternalClose()
 
 void TTable::InternalPost(TRecord &record, const TRecord *old)
 {
-    SqliteConnection &db = connection();
+    SqliteConnection &db = writeConnection();
     Schema &s = *m_schema;
     const int n = static_cast<int>(s.columns.size());
     SqliteStatement &stmt = old ? s.update : s.insert;
@@ -583,7 +619,7 @@ void TTable::InternalPost(TRecord &record, const TRecord *old)
 
 void TTable::InternalDelete(const TRecord &record)
 {
-    SqliteConnection &db = connection();
+    SqliteConnection &db = writeConnection();
     Schema &s = *m_schema;
     if (!s.remove)
         s.remove = db.prepare("DELETE FROM " + s.quotedTable() + " WHERE rowid = ?1", EngineAction::Write, true);
@@ -636,7 +672,7 @@ void TTable::SetIndexFieldNames(const QString &fieldNames)
     if (fieldNames.compare(m_indexFieldNames, Qt::CaseInsensitive) == 0)
         return;
     SqliteConnection &db = connection();
-    buildOrder(fieldNames, true);
+    buildOrder(*m_schema, fieldNames, true);
     m_indexFieldNames = fieldNames;
     // The records in memory are the file's as long as nobody else wrote;
     // then they are merely sorted anew, else read again in the new order.

@@ -82,9 +82,18 @@ private:
     void readRecords(std::vector<std::unique_ptr<TRecord>> &records);
     static void readRows(SqliteConnection &db, Schema &schema, std::vector<std::unique_ptr<TRecord>> &records);
     void reread();
-    void buildOrder(const QString &fieldNames, bool check);
+    void buildOrder(Schema &schema, const QString &fieldNames, bool check) const;
     void createFile(const TTable *rowsFrom);
+    // The open connection; when another file took the table file's place,
+    // first switched to it (see adoptReplacedFile).
     SqliteConnection &connection();
+    // The same for a write: fails, writing nothing, when the records read
+    // anew from a replacing file differ from those held.
+    SqliteConnection &writeConnection();
+    // Switches to the file that replaced the table file, reads its records
+    // and returns true when they are the ones held; otherwise they replace
+    // them (AdoptReplacedRecords) and it returns false.
+    bool adoptReplacedFile();
     std::unique_ptr<Schema> readSchema();
 
     QString m_tableName;

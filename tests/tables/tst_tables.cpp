@@ -162,6 +162,9 @@ private Q_SLOTS:
     void requiredAndSizes();
     void createTableRoundTrip();
     void createTableReplacesSafely();
+    void replacedFileIsReadBeforeWriting_data();
+    void replacedFileIsReadBeforeWriting();
+    void replacedFileWithoutTheIndex();
     void appendUpdateRows();
     void openErrors_data();
     void openErrors();
@@ -755,9 +758,14 @@ void TestTables::createTableReplacesSafely()
     fresh.CreateTable();
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("T.DB")});
     QCOMPARE(rawRows(file, QStringLiteral("SELECT count(*) FROM T")), QStringList{QStringLiteral("0")});
-    // Its next write goes into the new file, never into the old one.
+    // Its next write finds the rows gone: nothing is written, the rows are
+    // read anew and the record stays inserting; saving it again goes into
+    // the new file, never into the old one.
     open.Append();
     open.FieldByName(QStringLiteral("Nr"))->SetAsInteger(99);
+    QVERIFY_THROWS_EXCEPTION(EDBEngineError, open.Post());
+    QCOMPARE(open.RecordCount(), 0);
+    QCOMPARE(open.State(), TDataSetState::dsInsert);
     open.Post();
     QCOMPARE(rawRows(file, QStringLiteral("SELECT Nr FROM T")), QStringList{QStringLiteral("99")});
     QCOMPARE(rawRows(file, QStringLiteral("PRAGMA integrity_check")), QStringList{QStringLiteral("ok")});
@@ -779,6 +787,105 @@ void TestTables::createTableReplacesSafely()
     } catch (const EDBEngineError &e) {
         QVERIFY2(e.message().contains(QStringLiteral("existiert nicht")), qPrintable(e.message()));
     }
+}
+
+void TestTables::replacedFileIsReadBeforeWriting_data()
+{
+    // The table holds A (row 1) and C (row 3) after B was deleted; the new
+    // file numbers its rows afresh, so the same row id names another record.
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("newRows");
+    QTest::addColumn<QString>("stateAfter");
+    QTest::addColumn<QString>("fileAfter");
+    const QString shifted = QStringLiteral("(1, 'A'), (3, 'C'), (4, 'X')");
+    QTest::newRow("append, then edit the record whose row id moved")
+        << QStringLiteral("append") << QStringLiteral("(1, 'A'), (3, 'C')") << QStringLiteral("insert")
+        << QStringLiteral("A C2 D");
+    QTest::newRow("edit follows its record to its new row id")
+        << QStringLiteral("edit") << shifted << QStringLiteral("edit") << QStringLiteral("A C2 X");
+    QTest::newRow("edit of a record the new file lacks is dropped")
+        << QStringLiteral("edit") << QStringLiteral("(1, 'A'), (4, 'X')") << QStringLiteral("browse")
+        << QStringLiteral("A X");
+    QTest::newRow("delete removes its own record, not the one at its old row id")
+        << QStringLiteral("delete") << shifted << QStringLiteral("browse") << QStringLiteral("A X");
+}
+
+void TestTables::replacedFileIsReadBeforeWriting()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, newRows);
+    QFETCH(QString, stateAfter);
+    QFETCH(QString, fileAfter);
+    QTemporaryDir dir;
+    const QString file = makeTable(dir.path(), false, false);
+    rawExec(file, QStringLiteral("INSERT INTO T VALUES (1, 'A'), (2, 'B'), (3, 'C')"));
+    TTable table(QStringLiteral("Tbl"));
+    table.SetDatabaseName(dir.path());
+    table.SetTableName(QStringLiteral("T.DB"));
+    table.SetIndexFieldNames(QStringLiteral("Nr"));
+    table.Open();
+    TField *name = table.FieldByName(QStringLiteral("Name"));
+    table.Next();
+    table.Delete();
+    QCOMPARE(name->AsString(), QStringLiteral("C"));
+    if (operation == u"append") {
+        table.Append();
+        table.FieldByName(QStringLiteral("Nr"))->SetAsInteger(5);
+        name->SetAsString(QStringLiteral("D"));
+    } else if (operation == u"edit") {
+        table.Edit();
+        name->SetAsString(QStringLiteral("C2"));
+    }
+
+    const QString other = dir.filePath(QStringLiteral("other.db"));
+    rawExec(other, QStringLiteral("CREATE TABLE T (Nr INTEGER, Name VARCHAR(20)); CREATE INDEX Nr ON T(Nr); "
+                                  "INSERT INTO T VALUES %1;").arg(newRows));
+    QVERIFY(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(file).constData()) == 0);
+    const QString before = rawRows(file, QStringLiteral("SELECT group_concat(rowid || Name) FROM T")).join(u' ');
+    try {
+        operation == u"delete" ? table.Delete() : table.Post();
+        QFAIL("the write went through");
+    } catch (const EDBEngineError &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("ersetzt")) && e.message().contains(file), qPrintable(e.message()));
+    }
+    QCOMPARE(rawRows(file, QStringLiteral("SELECT group_concat(rowid || Name) FROM T")).join(u' '), before);
+    QCOMPARE(stateText(table).section(u' ', 0, 0), stateAfter);
+    QCOMPARE(table.RecordCount(), static_cast<int>(newRows.count(u'(')));
+
+    // Done again, the operation meets the records as the new file holds them.
+    operation == u"delete" ? table.Delete() : table.Post();
+    if (operation == u"append") {
+        table.First();
+        table.Next();
+        QCOMPARE(name->AsString(), QStringLiteral("C"));
+        table.Edit();
+        name->SetAsString(QStringLiteral("C2"));
+        table.Post();
+    }
+    QCOMPARE(rawRows(file, QStringLiteral("SELECT group_concat(Name, ' ') FROM (SELECT Name FROM T ORDER BY Nr)")),
+             QStringList{fileAfter});
+}
+
+void TestTables::replacedFileWithoutTheIndex()
+{
+    // The table is ordered by an index that the replacing file lacks: it is
+    // read in the order of the file's rows, not left empty.
+    QTemporaryDir dir;
+    const QString file = makeTable(dir.path());
+    TTable table(QStringLiteral("Tbl"));
+    table.SetDatabaseName(dir.path());
+    table.SetTableName(QStringLiteral("T.DB"));
+    table.SetIndexFieldNames(QStringLiteral("Name"));
+    table.Open();
+    const QString other = dir.filePath(QStringLiteral("other.db"));
+    rawExec(other, QStringLiteral("CREATE TABLE T (Nr INTEGER, Name VARCHAR(20)); "
+                                  "INSERT INTO T VALUES (2, 'y'), (1, 'x');"));
+    QVERIFY(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(file).constData()) == 0);
+    table.Refresh();
+    QStringList names;
+    for (table.First(); !table.Eof(); table.Next())
+        names.append(table.FieldByName(QStringLiteral("Name"))->AsString());
+    QCOMPARE(names, (QStringList{QStringLiteral("y"), QStringLiteral("x")}));
 }
 
 void TestTables::appendUpdateRows()
