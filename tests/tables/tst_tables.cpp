@@ -158,6 +158,8 @@ private Q_SLOTS:
     void findKey();
     void fieldConversions_data();
     void fieldConversions();
+    void integerRangeOfEverySetter_data();
+    void integerRangeOfEverySetter();
     void postWritesTheFile();
     void requiredAndSizes();
     void createTableRoundTrip();
@@ -625,6 +627,54 @@ void TestTables::fieldConversions()
     QCOMPARE(field->DisplayText(), display);
     if (field->IsNull())
         QCOMPARE(field->AsInteger(), 0);
+}
+
+void TestTables::integerRangeOfEverySetter_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("setter");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("stored"); // as SQLite holds it, or the error
+    const int i = static_cast<int>(TFieldType::ftInteger);
+    const int s = static_cast<int>(TFieldType::ftSmallint);
+    QTest::newRow("smallint: SetAsInteger beyond 16 bits")
+        << s << "integer" << 40000.0 << "!'40000' ist kein gültiger Integerwert für Feld 'F'";
+    QTest::newRow("smallint: SetAsInteger at its lower end") << s << "integer" << -32768.0 << "-32768";
+    QTest::newRow("smallint: SetAsFloat beyond 16 bits")
+        << s << "float" << -32769.0 << "!'-32769' ist kein gültiger Integerwert für Feld 'F'";
+    QTest::newRow("integer: SetAsFloat beyond 32 bits")
+        << i << "float" << 3e9 << "!'3000000000' ist kein gültiger Integerwert für Feld 'F'";
+    QTest::newRow("integer: SetAsFloat beyond 64 bits")
+        << i << "float" << 1e30 << "!'1e+30' ist kein gültiger Integerwert für Feld 'F'";
+    QTest::newRow("integer: SetAsFloat rounds") << i << "float" << 2.5 << "3";
+    QTest::newRow("integer: SetAsFloat at its upper end") << i << "float" << 2147483647.0 << "2147483647";
+}
+
+void TestTables::integerRangeOfEverySetter()
+{
+    QFETCH(int, type);
+    QFETCH(QString, setter);
+    QFETCH(double, value);
+    QFETCH(QString, stored);
+    QTemporaryDir dir;
+    TTable table(QStringLiteral("Tbl"));
+    table.SetDatabaseName(dir.path());
+    table.SetTableName(QStringLiteral("F.DB"));
+    table.FieldDefs = {{QStringLiteral("F"), static_cast<TFieldType>(type), 0, false}};
+    table.CreateTable();
+    table.Open();
+    TField *field = table.FieldByName(QStringLiteral("F"));
+    table.Append();
+    field->SetAsInteger(7);
+    try {
+        setter == u"integer" ? field->SetAsInteger(static_cast<qint32>(value)) : field->SetAsFloat(value);
+    } catch (const Exception &e) {
+        QCOMPARE(u'!' + e.message(), stored);
+        QCOMPARE(field->AsInteger(), 7); // the value as it was
+        return;
+    }
+    table.Post();
+    QCOMPARE(rawRows(dir.filePath(QStringLiteral("F.DB")), QStringLiteral("SELECT F FROM F")), QStringList{stored});
 }
 
 void TestTables::postWritesTheFile()
