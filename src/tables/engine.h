@@ -10,6 +10,10 @@
 void SetBusyTimeout(int milliseconds);
 int BusyTimeout();
 
+// The directory that a dataset's DatabaseName names: the working directory
+// (".") when it is empty.
+QString TableDirectory(const QString &databaseName);
+
 // The path of the table file fileName in directory, matched without regard
 // to case; the exact spelling wins. Empty when there is none.
 QString FindTableFile(const QString &directory, const QString &fileName);

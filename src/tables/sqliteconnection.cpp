@@ -88,7 +88,7 @@ EDBEngineError EngineError(int code, sqlite3 *db, const QString &file, EngineAct
                                   "für das Verzeichnis '%2'.")
                        .arg(file, directoryOf(file));
         else if (!QFileInfo::exists(file))
-            text = QStringLiteral("Die Datei '%1' existiert nicht.").arg(file);
+            text = DbMessages::FileMissing().arg(file);
         else
             text = QStringLiteral("Die Datei '%1' kann nicht geöffnet werden.").arg(file);
         break;

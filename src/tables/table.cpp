@@ -376,6 +376,15 @@ QString TTable::FilePath() const
     return FindTableFile(DatabaseName(), m_tableName);
 }
 
+QString TTable::existingFile() const
+{
+    const QString path = FilePath();
+    if (path.isEmpty())
+        throw EDBEngineError(DbMessages::FileMissing().arg(JoinPath(TableDirectory(DatabaseName()), m_tableName)),
+                             SQLITE_CANTOPEN);
+    return path;
+}
+
 SqliteConnection &TTable::connection()
 {
     if (!m_db)
@@ -536,12 +545,7 @@ void TTable::InternalOpen(QList<TFieldDef> &columns, std::vector<std::unique_ptr
 {
     if (m_tableName.isEmpty())
         throw EDatabaseError(DbMessages::NoTableName().arg(Name()));
-    const QString path = FilePath();
-    if (path.isEmpty())
-        throw EDBEngineError(QStringLiteral("Die Datei '%1' existiert nicht.")
-                                 .arg(JoinPath(DatabaseName().isEmpty() ? QStringLiteral(".") : DatabaseName(),
-                                               m_tableName)),
-                             SQLITE_CANTOPEN);
+    const QString path = existingFile();
     try {
         m_db = SqliteConnection::OpenFile(path);
         m_schema = loadSchema(*m_db);
@@ -748,10 +752,7 @@ auto TTable::readSchema() -> std::unique_ptr<Schema>
 {
     if (Active())
         return loadSchema(connection());
-    const QString path = FilePath();
-    if (path.isEmpty())
-        throw EDBEngineError(QStringLiteral("Die Datei '%1' existiert nicht.").arg(JoinPath(DatabaseName(), m_tableName)),
-                             SQLITE_CANTOPEN);
+    const QString path = existingFile();
     auto db = SqliteConnection::OpenFile(path);
     return loadSchema(*db);
 }
@@ -932,7 +933,7 @@ void TTable::createFile(const TTable *rowsFrom)
         throw EDatabaseError(DbMessages::DatabaseOpen());
     if (m_tableName.isEmpty())
         throw EDatabaseError(DbMessages::NoTableName().arg(Name()));
-    const QString directory = DatabaseName().isEmpty() ? QStringLiteral(".") : DatabaseName();
+    const QString directory = TableDirectory(DatabaseName());
     if (!QFileInfo(directory).isDir())
         throw EDBEngineError(QStringLiteral("Das Verzeichnis '%1' existiert nicht.").arg(directory), SQLITE_CANTOPEN);
     if (FieldDefs.isEmpty())
@@ -1024,10 +1025,7 @@ int TTable::AppendUpdateRows(const TTable &source)
         Refresh();
         return copied;
     }
-    const QString path = FilePath();
-    if (path.isEmpty())
-        throw EDBEngineError(QStringLiteral("Die Datei '%1' existiert nicht.").arg(JoinPath(DatabaseName(), m_tableName)),
-                             SQLITE_CANTOPEN);
+    const QString path = existingFile();
     auto db = SqliteConnection::OpenFile(path);
     auto schema = loadSchema(*db);
     SqliteConnection::Transaction transaction(*db);

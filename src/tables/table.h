@@ -87,6 +87,8 @@ private:
     // The open connection; when another file took the table file's place,
     // first switched to it (see adoptReplacedFile).
     SqliteConnection &connection();
+    // FilePath, or the message that the file does not exist.
+    QString existingFile() const;
     // The same for a write: fails, writing nothing, when the records read
     // anew from a replacing file differ from those held.
     SqliteConnection &writeConnection();

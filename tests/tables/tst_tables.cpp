@@ -18,6 +18,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -170,6 +171,8 @@ private Q_SLOTS:
     void appendUpdateRows();
     void openErrors_data();
     void openErrors();
+    void missingFileMessage_data();
+    void missingFileMessage();
     void lockedByAnotherProgram();
     void queryBasics();
     void queryErrors_data();
@@ -1030,6 +1033,50 @@ void TestTables::openErrors()
     // The file is left as it was, and nothing is made beside it.
     QCOMPARE(fileHash(file), before);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), content == u"none" ? 0 : 1);
+}
+
+void TestTables::missingFileMessage_data()
+{
+    // Every way of reaching a missing table file names it as the user would
+    // find it: in the table's directory, or in the working directory when
+    // the table names none.
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<bool>("inWorkingDirectory");
+    for (const char *op : {"open", "field definitions", "append rows"}) {
+        QTest::addRow("%s, in a directory", op) << QString::fromLatin1(op) << false;
+        QTest::addRow("%s, in the working directory", op) << QString::fromLatin1(op) << true;
+    }
+}
+
+void TestTables::missingFileMessage()
+{
+    QFETCH(QString, operation);
+    QFETCH(bool, inWorkingDirectory);
+    QTemporaryDir dir;
+    makeTable(dir.path());
+    TTable source(QStringLiteral("Source"));
+    source.SetDatabaseName(dir.path());
+    source.SetTableName(QStringLiteral("T.DB"));
+    source.Open();
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(previous); });
+    TTable table(QStringLiteral("Tbl"));
+    table.SetDatabaseName(inWorkingDirectory ? QString() : dir.path());
+    table.SetTableName(QStringLiteral("FEHLT.DB"));
+    const QString expected = QStringLiteral("Die Datei '%1/FEHLT.DB' existiert nicht.")
+                                 .arg(inWorkingDirectory ? QStringLiteral(".") : dir.path());
+    try {
+        if (operation == u"open")
+            table.Open();
+        else if (operation == u"field definitions")
+            table.UpdateFieldDefs();
+        else
+            table.AppendUpdateRows(source);
+        QFAIL("no error");
+    } catch (const EDBEngineError &e) {
+        QCOMPARE(e.message(), expected);
+    }
 }
 
 void TestTables::lockedByAnotherProgram()
