@@ -54,7 +54,6 @@ public:
     // without any event or save.
     void Open();
     void Close();
-    void SetActive(bool active) { active ? Open() : Close(); }
     bool Active() const { return m_state != TDataSetState::dsInactive; }
     TDataSetState State() const { return m_state; }
 
@@ -121,7 +120,6 @@ public:
     // that everything changed. Calls nest.
     void DisableControls();
     void EnableControls();
-    bool ControlsDisabled() const { return m_disableCount > 0; }
 
     // --- Fields ----------------------------------------------------------------
     // Declared fields fix which columns the dataset uses; a name that the
@@ -170,13 +168,10 @@ protected:
     virtual int CompareRecords(const TRecord &a, const TRecord &b) const;
     // Whether records are kept in CompareRecords order (tables: yes).
     virtual bool KeepsOrder() const { return false; }
-    // The primary key's columns, for key lookups; empty when there is none.
-    virtual std::vector<int> KeyColumns() const { return {}; }
 
     // For subclasses that reorder or look up records in place.
     std::vector<std::unique_ptr<TRecord>> &Records() { return m_records; }
     const std::vector<std::unique_ptr<TRecord>> &Records() const { return m_records; }
-    int CurrentIndex() const { return m_current; }
     void SetCurrentIndex(int index); // raises deDataSetScroll when it changes
     void DataEvent(TDataEvent event, TField *field = nullptr);
     void CheckActive() const;

@@ -654,11 +654,6 @@ int TTable::CompareRecords(const TRecord &a, const TRecord &b) const
     return a.RowId < b.RowId ? -1 : (a.RowId > b.RowId ? 1 : 0);
 }
 
-std::vector<int> TTable::KeyColumns() const
-{
-    return m_schema ? m_schema->keyColumns : std::vector<int>();
-}
-
 void TTable::reread()
 {
     std::vector<std::unique_ptr<TRecord>> records;
@@ -1010,26 +1005,4 @@ void TTable::CreateTable()
 void TTable::CreateTableWithRows(const TTable &source)
 {
     createFile(&source);
-}
-
-int TTable::AppendUpdateRows(const TTable &source)
-{
-    int copied = 0;
-    if (Active()) {
-        SqliteConnection &db = connection();
-        {
-            SqliteConnection::Transaction transaction(db);
-            copied = copyRows(db, *m_schema, source);
-            transaction.commit();
-        }
-        Refresh();
-        return copied;
-    }
-    const QString path = existingFile();
-    auto db = SqliteConnection::OpenFile(path);
-    auto schema = loadSchema(*db);
-    SqliteConnection::Transaction transaction(*db);
-    copied = copyRows(*db, *schema, source);
-    transaction.commit();
-    return copied;
 }

@@ -168,7 +168,7 @@ private Q_SLOTS:
     void replacedFileIsReadBeforeWriting_data();
     void replacedFileIsReadBeforeWriting();
     void replacedFileWithoutTheIndex();
-    void appendUpdateRows();
+    void createTableWithRows();
     void openErrors_data();
     void openErrors();
     void missingFileMessage_data();
@@ -941,7 +941,7 @@ void TestTables::replacedFileWithoutTheIndex()
     QCOMPARE(names, (QStringList{QStringLiteral("y"), QStringLiteral("x")}));
 }
 
-void TestTables::appendUpdateRows()
+void TestTables::createTableWithRows()
 {
     QTemporaryDir dir;
     auto makeTypes = [&](const QString &name, const QString &rows) {
@@ -956,25 +956,29 @@ void TestTables::appendUpdateRows()
     };
     makeTypes(QStringLiteral("A"), QStringLiteral("INSERT INTO A VALUES (1, 'eins'); INSERT INTO A VALUES (4, 'vier');"));
     makeTypes(QStringLiteral("B"), QStringLiteral("INSERT INTO B VALUES (4, 'alt'); INSERT INTO B VALUES (7, 'sieben');"));
+    // A changes after it opened: the copy takes the rows as the file holds them.
     TTable a(QStringLiteral("A"));
     a.SetDatabaseName(dir.path());
     a.SetTableName(QStringLiteral("A.DB"));
     a.Open();
+    rawExec(dir.filePath(QStringLiteral("A.DB")), QStringLiteral("INSERT INTO A VALUES (6, 'sechs')"));
     TTable b(QStringLiteral("B"));
     b.SetDatabaseName(dir.path());
     b.SetTableName(QStringLiteral("B.DB"));
-    QCOMPARE(b.AppendUpdateRows(a), 2);
+    b.UpdateFieldDefs();
+    b.UpdateIndexDefs();
+    b.CreateTableWithRows(a);
     QCOMPARE(rawRows(dir.filePath(QStringLiteral("B.DB")), QStringLiteral("SELECT * FROM B ORDER BY Nr")),
-             (QStringList{QStringLiteral("1|eins"), QStringLiteral("4|vier"), QStringLiteral("7|sieben")}));
+             (QStringList{QStringLiteral("1|eins"), QStringLiteral("4|vier"), QStringLiteral("6|sechs")}));
     // The copied numbers are taken: the next added record gets a new one.
     b.Open();
     b.Append();
     b.FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("neu"));
     b.Post();
-    QCOMPARE(b.FieldByName(QStringLiteral("Nr"))->AsInteger(), 8);
+    QCOMPARE(b.FieldByName(QStringLiteral("Nr"))->AsInteger(), 7);
     b.Close();
     a.Close();
-    QVERIFY_THROWS_EXCEPTION(EDatabaseError, b.AppendUpdateRows(a));
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, b.CreateTableWithRows(a));
 }
 
 void TestTables::openErrors_data()
@@ -1042,7 +1046,7 @@ void TestTables::missingFileMessage_data()
     // the table names none.
     QTest::addColumn<QString>("operation");
     QTest::addColumn<bool>("inWorkingDirectory");
-    for (const char *op : {"open", "field definitions", "append rows"}) {
+    for (const char *op : {"open", "field definitions"}) {
         QTest::addRow("%s, in a directory", op) << QString::fromLatin1(op) << false;
         QTest::addRow("%s, in the working directory", op) << QString::fromLatin1(op) << true;
     }
@@ -1053,11 +1057,6 @@ void TestTables::missingFileMessage()
     QFETCH(QString, operation);
     QFETCH(bool, inWorkingDirectory);
     QTemporaryDir dir;
-    makeTable(dir.path());
-    TTable source(QStringLiteral("Source"));
-    source.SetDatabaseName(dir.path());
-    source.SetTableName(QStringLiteral("T.DB"));
-    source.Open();
     const QString previous = QDir::currentPath();
     QVERIFY(QDir::setCurrent(dir.path()));
     const auto restore = qScopeGuard([&] { QDir::setCurrent(previous); });
@@ -1067,12 +1066,7 @@ void TestTables::missingFileMessage()
     const QString expected = QStringLiteral("Die Datei '%1/FEHLT.DB' existiert nicht.")
                                  .arg(inWorkingDirectory ? QStringLiteral(".") : dir.path());
     try {
-        if (operation == u"open")
-            table.Open();
-        else if (operation == u"field definitions")
-            table.UpdateFieldDefs();
-        else
-            table.AppendUpdateRows(source);
+        operation == u"open" ? table.Open() : table.UpdateFieldDefs();
         QFAIL("no error");
     } catch (const EDBEngineError &e) {
         QCOMPARE(e.message(), expected);
