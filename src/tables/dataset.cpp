@@ -105,7 +105,7 @@ void TDataSet::BindFields()
         for (const auto &field : m_fields) {
             if (field->Calculated())
                 continue;
-            const int column = ColumnIndex(field->FieldName());
+            const int column = IndexOfFieldDef(m_columnDefs, field->FieldName());
             if (column < 0)
                 throw EDatabaseError(DbMessages::FieldNotFound().arg(field->FieldName()));
             field->m_column = column;
@@ -130,15 +130,6 @@ void TDataSet::BindFields()
         m_fields[static_cast<size_t>(i)]->m_column = i;
         m_fields[static_cast<size_t>(i)]->m_required = m_columnDefs[i].Required;
     }
-}
-
-int TDataSet::ColumnIndex(const QString &columnName) const
-{
-    for (int i = 0; i < m_columnDefs.size(); ++i) {
-        if (m_columnDefs[i].Name.compare(columnName, Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    return -1;
 }
 
 void TDataSet::SetState(TDataSetState state)
@@ -634,23 +625,23 @@ int TDataSet::CompareRecords(const TRecord &a, const TRecord &b) const
 
 TField *TDataSet::AddField(const QString &fieldName, TFieldType type, int size)
 {
-    if (Active())
-        throw EDatabaseError(DbMessages::DatabaseOpen());
-    if (!m_declaredFields)
-        m_fields.clear();
-    m_declaredFields = true;
-    m_fields.push_back(std::make_unique<TField>(this, fieldName, type, size, TFieldKind::fkData));
-    return m_fields.back().get();
+    return declareField(fieldName, type, size, TFieldKind::fkData);
 }
 
 TField *TDataSet::AddCalculatedField(const QString &fieldName, TFieldType type, int size)
 {
+    return declareField(fieldName, type, size, TFieldKind::fkCalculated);
+}
+
+TField *TDataSet::declareField(const QString &fieldName, TFieldType type, int size, TFieldKind kind)
+{
     if (Active())
         throw EDatabaseError(DbMessages::DatabaseOpen());
+    // The first declared field replaces the default ones.
     if (!m_declaredFields)
         m_fields.clear();
     m_declaredFields = true;
-    m_fields.push_back(std::make_unique<TField>(this, fieldName, type, size, TFieldKind::fkCalculated));
+    m_fields.push_back(std::make_unique<TField>(this, fieldName, type, size, kind));
     return m_fields.back().get();
 }
 

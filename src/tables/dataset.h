@@ -175,7 +175,6 @@ protected:
     void SetCurrentIndex(int index); // raises deDataSetScroll when it changes
     void DataEvent(TDataEvent event, TField *field = nullptr);
     void CheckActive() const;
-    int ColumnIndex(const QString &columnName) const; // -1 when missing
     // Sorts the records by CompareRecords; the current record stays current.
     void SortRecords();
     // Takes records read anew; the current record stays current when it is
@@ -200,6 +199,7 @@ private:
     TRecord *WritableRecord();
     void FieldChanged(TField *field);
     void BindFields();
+    TField *declareField(const QString &fieldName, TFieldType type, int size, TFieldKind kind);
     void BeginInsertAppend(bool append);
     void SetState(TDataSetState state);
     void PlaceRecord(std::unique_ptr<TRecord> record);

@@ -15,11 +15,6 @@
 
 namespace {
 
-bool isIntegerType(TFieldType t)
-{
-    return t == TFieldType::ftSmallint || t == TFieldType::ftInteger || t == TFieldType::ftAutoInc;
-}
-
 bool isFloatType(TFieldType t)
 {
     return t == TFieldType::ftFloat || t == TFieldType::ftCurrency;
@@ -59,6 +54,15 @@ QString floatToText(double v)
 
 } // namespace
 
+int IndexOfFieldDef(const QList<TFieldDef> &defs, const QString &name)
+{
+    for (int i = 0; i < defs.size(); ++i) {
+        if (defs[i].Name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
 int NaturalDisplayWidth(TFieldType type, int size)
 {
     switch (type) {
@@ -91,12 +95,12 @@ int TField::DisplayWidth() const
 
 bool TField::RightAligned() const
 {
-    return isIntegerType(m_dataType) || isFloatType(m_dataType);
+    return IsIntegerType(m_dataType) || isFloatType(m_dataType);
 }
 
 bool TField::IsValidChar(QChar c) const
 {
-    if (isIntegerType(m_dataType))
+    if (IsIntegerType(m_dataType))
         return c == u'+' || c == u'-' || (c >= u'0' && c <= u'9');
     if (isFloatType(m_dataType))
         return c == u'+' || c == u'-' || (c >= u'0' && c <= u'9') || c == Regional().decimalSeparator
@@ -129,7 +133,7 @@ QString TField::AsString() const
     if (const auto *d = std::get_if<double>(&v)) {
         if (m_dataType == TFieldType::ftDate)
             return DateToText(*d);
-        if (isIntegerType(m_dataType))
+        if (IsIntegerType(m_dataType))
             return QString::number(static_cast<qint64>(std::llround(*d)));
         return floatToText(*d);
     }
@@ -182,7 +186,7 @@ QVariant TField::Value() const
     if (const auto *i = std::get_if<qint64>(&v)) {
         if (m_dataType == TFieldType::ftDate)
             return ValueToDate(static_cast<double>(*i));
-        return isIntegerType(m_dataType) ? QVariant(static_cast<qint32>(*i)) : QVariant(*i);
+        return IsIntegerType(m_dataType) ? QVariant(static_cast<qint32>(*i)) : QVariant(*i);
     }
     if (const auto *d = std::get_if<double>(&v)) {
         if (m_dataType == TFieldType::ftDate)
@@ -204,7 +208,7 @@ void TField::SetAsString(const QString &text)
 {
     if (text.isEmpty()) {
         store(std::monostate(), text);
-    } else if (isIntegerType(m_dataType)) {
+    } else if (IsIntegerType(m_dataType)) {
         qint64 n = 0;
         if (!parseInteger(text, n))
             throw EDatabaseError(DbMessages::InvalidIntegerValue().arg(text, m_fieldName));
@@ -225,7 +229,7 @@ void TField::SetAsInteger(qint32 value)
 {
     if (m_dataType == TFieldType::ftString)
         SetAsString(QString::number(value));
-    else if (isIntegerType(m_dataType))
+    else if (IsIntegerType(m_dataType))
         store(static_cast<qint64>(value), QString::number(value));
     else
         store(static_cast<double>(value), QString::number(value));
@@ -235,7 +239,7 @@ void TField::SetAsFloat(double value)
 {
     if (m_dataType == TFieldType::ftString) {
         SetAsString(floatToText(value));
-    } else if (isIntegerType(m_dataType)) {
+    } else if (IsIntegerType(m_dataType)) {
         // Rounded to the nearest integer; what lies beyond 64 bits (or is no
         // number) is beyond every integer type and fails in store as well.
         const bool representable = std::isfinite(value) && std::fabs(value) < 9.0e18;
@@ -258,7 +262,7 @@ void TField::store(TValue value, const QString &text)
 {
     if (m_kind == TFieldKind::fkCalculated)
         throw EDatabaseError(DbMessages::ReadOnlyField().arg(m_fieldName));
-    if (isIntegerType(m_dataType) && !IsNullValue(value)) {
+    if (IsIntegerType(m_dataType) && !IsNullValue(value)) {
         const bool small = m_dataType == TFieldType::ftSmallint;
         const qint64 lo = small ? std::numeric_limits<qint16>::min() : std::numeric_limits<qint32>::min();
         const qint64 hi = small ? std::numeric_limits<qint16>::max() : std::numeric_limits<qint32>::max();

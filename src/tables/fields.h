@@ -59,6 +59,16 @@ struct TIndexDef {
     bool operator==(const TIndexDef &) const = default;
 };
 
+// Whether values of this type are integers: small, 32-bit or autoincrement.
+inline bool IsIntegerType(TFieldType t)
+{
+    return t == TFieldType::ftSmallint || t == TFieldType::ftInteger || t == TFieldType::ftAutoInc;
+}
+
+// The position of the definition named name (matched without regard to
+// case) among defs; -1 when there is none.
+int IndexOfFieldDef(const QList<TFieldDef> &defs, const QString &name);
+
 // The default display width of a field of this type and size, in characters.
 int NaturalDisplayWidth(TFieldType type, int size);
 

@@ -29,11 +29,6 @@ struct OrderPart {
     bool noCase;
 };
 
-bool isIntegerType(TFieldType t)
-{
-    return t == TFieldType::ftSmallint || t == TFieldType::ftInteger || t == TFieldType::ftAutoInc;
-}
-
 QString declOfType(const TFieldDef &def)
 {
     switch (def.DataType) {
@@ -130,7 +125,7 @@ TValue convertValue(const TValue &v, TFieldType to)
             return QString::number(*d, 'g', 15);
         return v;
     }
-    if (isIntegerType(to)) {
+    if (IsIntegerType(to)) {
         if (const auto *d = std::get_if<double>(&v))
             return static_cast<qint64>(std::llround(*d));
         return v;
@@ -144,7 +139,7 @@ TValue variantToValue(const QVariant &key, TFieldType type)
 {
     if (!key.isValid() || key.isNull())
         return std::monostate();
-    if (isIntegerType(type))
+    if (IsIntegerType(type))
         return static_cast<qint64>(key.toLongLong());
     if (type == TFieldType::ftDate) {
         if (key.typeId() == QMetaType::QDate)
@@ -159,7 +154,7 @@ TValue variantToValue(const QVariant &key, TFieldType type)
 QVariant valueToVariant(const TValue &v, TFieldType type)
 {
     if (const auto *i = std::get_if<qint64>(&v))
-        return isIntegerType(type) ? QVariant(static_cast<qint32>(*i)) : QVariant(*i);
+        return IsIntegerType(type) ? QVariant(static_cast<qint32>(*i)) : QVariant(*i);
     if (const auto *d = std::get_if<double>(&v))
         return type == TFieldType::ftDate ? QVariant(ValueToDate(*d)) : QVariant(*d);
     if (const auto *s = std::get_if<QString>(&v))
@@ -215,19 +210,6 @@ struct TTable::Schema {
         return list;
     }
 };
-
-namespace {
-
-int columnIndexOf(const QList<TFieldDef> &columns, const QString &name)
-{
-    for (int i = 0; i < columns.size(); ++i) {
-        if (columns[i].Name.compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    return -1;
-}
-
-} // namespace
 
 // Reads the table's layout from the file: its one table (named like the
 // file, or the only one there), the columns, the key and the indexes.
@@ -467,7 +449,7 @@ void TTable::buildOrder(Schema &s, const QString &fieldNames, bool check) const
     QByteArray orderBy;
     if (index) {
         for (const QString &f : splitFields(index->Fields)) {
-            const int column = columnIndexOf(s.columns, f);
+            const int column = IndexOfFieldDef(s.columns, f);
             order.push_back({column, index->Options.testFlag(TIndexOption::ixDescending),
                              index->Options.testFlag(TIndexOption::ixCaseInsensitive)});
         }
@@ -728,7 +710,7 @@ QVariant TTable::LookupKey(const QVariant &key, const QString &resultField) cons
 {
     if (!Active() || !m_schema)
         return QVariant();
-    const int column = columnIndexOf(m_schema->columns, resultField);
+    const int column = IndexOfFieldDef(m_schema->columns, resultField);
     if (column < 0)
         throw EDatabaseError(DbMessages::FieldNotFound().arg(resultField));
     const int index = findKey(Records(), m_schema->keyColumns, m_schema->columns, key, m_schema->orderIsKey);
@@ -860,7 +842,7 @@ int TTable::copyRows(SqliteConnection &db, Schema &target, const TTable &source)
     const int n = static_cast<int>(target.columns.size());
     std::vector<int> from;
     for (const TFieldDef &c : target.columns)
-        from.push_back(columnIndexOf(stored->columns, c.Name));
+        from.push_back(IndexOfFieldDef(stored->columns, c.Name));
     QByteArray insertSql = "INSERT INTO " + target.quotedTable() + " (" + target.columnList() + ") VALUES (";
     for (int c = 0; c < n; ++c)
         insertSql += (c ? ", ?" : "?") + QByteArray::number(c + 1);
@@ -882,7 +864,7 @@ int TTable::copyRows(SqliteConnection &db, Schema &target, const TTable &source)
             sql += (c ? ", " : "") + QuoteIdent(target.columns[c].Name).toUtf8() + " = ?" + QByteArray::number(c + 1);
         sql += " WHERE ";
         for (qsizetype k = 0; k < keyFields.size(); ++k) {
-            const int column = columnIndexOf(target.columns, keyFields[k]);
+            const int column = IndexOfFieldDef(target.columns, keyFields[k]);
             keyColumns.push_back(column);
             sql += (k ? " AND " : "") + QuoteIdent(target.columns[column].Name).toUtf8() + " = ?"
                 + QByteArray::number(n + 1 + static_cast<int>(k));
