@@ -209,6 +209,30 @@ struct TTable::Schema {
         }
         return list;
     }
+    // Parameters ?1..?n take the columns' values in their order.
+    QByteArray insertSql() const
+    {
+        QByteArray sql = "INSERT INTO " + quotedTable() + " (" + columnList() + ") VALUES (";
+        for (qsizetype c = 0; c < columns.size(); ++c)
+            sql += (c ? ", ?" : "?") + QByteArray::number(c + 1);
+        return sql + ")";
+    }
+    // The same parameters, then one for each column of where (a rowid
+    // parameter when where is empty), from ?n+1 on.
+    QByteArray updateSql(const std::vector<int> &where) const
+    {
+        const qsizetype n = columns.size();
+        QByteArray sql = "UPDATE " + quotedTable() + " SET ";
+        for (qsizetype c = 0; c < n; ++c)
+            sql += (c ? ", " : "") + QuoteIdent(columns[c].Name).toUtf8() + " = ?" + QByteArray::number(c + 1);
+        sql += " WHERE ";
+        if (where.empty())
+            return sql + "rowid = ?" + QByteArray::number(n + 1);
+        for (size_t k = 0; k < where.size(); ++k)
+            sql += (k ? " AND " : "") + QuoteIdent(columns[where[k]].Name).toUtf8() + " = ?"
+                + QByteArray::number(n + 1 + static_cast<qsizetype>(k));
+        return sql;
+    }
 };
 
 // Reads the table's layout from the file: its one table (named like the
@@ -555,21 +579,8 @@ void TTable::InternalPost(TRecord &record, const TRecord *old)
     Schema &s = *m_schema;
     const int n = static_cast<int>(s.columns.size());
     SqliteStatement &stmt = old ? s.update : s.insert;
-    if (!stmt) {
-        QByteArray sql;
-        if (old) {
-            sql = "UPDATE " + s.quotedTable() + " SET ";
-            for (int c = 0; c < n; ++c)
-                sql += (c ? ", " : "") + QuoteIdent(s.columns[c].Name).toUtf8() + " = ?" + QByteArray::number(c + 1);
-            sql += " WHERE rowid = ?" + QByteArray::number(n + 1);
-        } else {
-            sql = "INSERT INTO " + s.quotedTable() + " (" + s.columnList() + ") VALUES (";
-            for (int c = 0; c < n; ++c)
-                sql += (c ? ", ?" : "?") + QByteArray::number(c + 1);
-            sql += ")";
-        }
-        stmt = db.prepare(sql, EngineAction::Write, true);
-    }
+    if (!stmt)
+        stmt = db.prepare(old ? s.updateSql({}) : s.insertSql(), EngineAction::Write, true);
     SqliteConnection::Transaction transaction(db);
     {
         StatementReset reset{stmt.get()};
@@ -843,11 +854,7 @@ int TTable::copyRows(SqliteConnection &db, Schema &target, const TTable &source)
     std::vector<int> from;
     for (const TFieldDef &c : target.columns)
         from.push_back(IndexOfFieldDef(stored->columns, c.Name));
-    QByteArray insertSql = "INSERT INTO " + target.quotedTable() + " (" + target.columnList() + ") VALUES (";
-    for (int c = 0; c < n; ++c)
-        insertSql += (c ? ", ?" : "?") + QByteArray::number(c + 1);
-    insertSql += ")";
-    SqliteStatement insert = db.prepare(insertSql, EngineAction::Write);
+    SqliteStatement insert = db.prepare(target.insertSql(), EngineAction::Write);
 
     // The key that decides between adding and updating: the primary key, or
     // else the first unique index.
@@ -859,17 +866,9 @@ int TTable::copyRows(SqliteConnection &db, Schema &target, const TTable &source)
     SqliteStatement update;
     std::vector<int> keyColumns;
     if (!keyFields.isEmpty()) {
-        QByteArray sql = "UPDATE " + target.quotedTable() + " SET ";
-        for (int c = 0; c < n; ++c)
-            sql += (c ? ", " : "") + QuoteIdent(target.columns[c].Name).toUtf8() + " = ?" + QByteArray::number(c + 1);
-        sql += " WHERE ";
-        for (qsizetype k = 0; k < keyFields.size(); ++k) {
-            const int column = IndexOfFieldDef(target.columns, keyFields[k]);
-            keyColumns.push_back(column);
-            sql += (k ? " AND " : "") + QuoteIdent(target.columns[column].Name).toUtf8() + " = ?"
-                + QByteArray::number(n + 1 + static_cast<int>(k));
-        }
-        update = db.prepare(sql, EngineAction::Write);
+        for (const QString &field : keyFields)
+            keyColumns.push_back(IndexOfFieldDef(target.columns, field));
+        update = db.prepare(target.updateSql(keyColumns), EngineAction::Write);
     }
     int copied = 0;
     std::vector<TValue> values(static_cast<size_t>(n));

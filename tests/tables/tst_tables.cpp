@@ -979,6 +979,20 @@ void TestTables::createTableWithRows()
     b.Close();
     a.Close();
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, b.CreateTableWithRows(a));
+
+    // Rows of a table without a key that share the new table's key: the
+    // last one copied holds.
+    makeTable(dir.path());
+    rawExec(dir.filePath(QStringLiteral("T.DB")), QStringLiteral("INSERT INTO T VALUES (10, 'd')"));
+    TTable keyless(QStringLiteral("T"));
+    keyless.SetDatabaseName(dir.path());
+    keyless.SetTableName(QStringLiteral("T.DB"));
+    keyless.Open();
+    b.IndexDefs = {{QString(), QStringLiteral("Nr"), TIndexOptions(TIndexOption::ixPrimary) | TIndexOption::ixUnique}};
+    b.FieldDefs[0].DataType = TFieldType::ftInteger;
+    b.CreateTableWithRows(keyless);
+    QCOMPARE(rawRows(dir.filePath(QStringLiteral("B.DB")), QStringLiteral("SELECT * FROM B ORDER BY Nr")),
+             (QStringList{QStringLiteral("10|d"), QStringLiteral("20|b"), QStringLiteral("30|a")}));
 }
 
 void TestTables::openErrors_data()
