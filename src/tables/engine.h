@@ -1,6 +1,6 @@
 // Settings and helpers of the table engine that are not tied to one dataset:
-// how long a write waits for a lock, how table files are found, and the
-// engine's German message for a failed SQLite call.
+// how long a read or write waits for a lock, and how table directories and
+// files are found and their tables named.
 #pragma once
 
 #include <QString>

@@ -924,8 +924,7 @@ void TTable::createFile(const TTable *rowsFrom)
     // one rename: the old table is there until the new one is complete.
     QTemporaryFile reserve(JoinPath(directory, QStringLiteral(".%1-XXXXXX.tmp").arg(m_tableName)));
     if (!reserve.open())
-        throw EDBEngineError(QStringLiteral("Die Datei '%1' kann nicht geschrieben werden: keine Schreibberechtigung "
-                                            "für das Verzeichnis '%2'.")
+        throw EDBEngineError(DbMessages::NoWriteAccessToDirectory()
                                  .arg(target, directory),
                              SQLITE_CANTOPEN);
     const QString temp = reserve.fileName();
