@@ -404,18 +404,22 @@ SqliteConnection &TTable::writeConnection()
 {
     if (!m_db)
         throw EDatabaseError(DbMessages::DataSetClosed());
-    if (m_db->fileReplaced() && !adoptReplacedFile()) {
+    bool editDropped = false;
+    if (m_db->fileReplaced() && !adoptReplacedFile(&editDropped)) {
         // The write in progress was meant for records that the new file may
         // not have, or has under other row ids: it is not done.
-        throw EDBEngineError(QStringLiteral("Die Datei '%1' wurde durch eine andere ersetzt. Die Datensätze von '%2' "
-                                            "wurden neu gelesen; es wurde nichts geschrieben.")
-                                 .arg(m_db->path(), Name()),
-                             SQLITE_SCHEMA);
+        QString message = QStringLiteral("Die Datei '%1' wurde durch eine andere ersetzt. Die Datensätze von '%2' "
+                                         "wurden neu gelesen; es wurde nichts geschrieben.")
+                              .arg(m_db->path(), Name());
+        if (editDropped)
+            message += QStringLiteral(" Der bearbeitete Datensatz ist in der neuen Datei nicht vorhanden; "
+                                      "die Änderung wurde verworfen.");
+        throw EDBEngineError(message, SQLITE_SCHEMA);
     }
     return *m_db;
 }
 
-bool TTable::adoptReplacedFile()
+bool TTable::adoptReplacedFile(bool *editDropped)
 {
     // Another file took this one's place (a table created anew): go on with
     // the new file when it has the same fields, never write into the old one.
@@ -441,7 +445,9 @@ bool TTable::adoptReplacedFile()
                                  });
     if (same)
         return true;
-    AdoptReplacedRecords(std::move(records), m_schema->keyColumns);
+    const bool editKept = AdoptReplacedRecords(std::move(records), m_schema->keyColumns);
+    if (editDropped)
+        *editDropped = !editKept;
     return false;
 }
 
@@ -735,12 +741,13 @@ QVariant TTable::LookupKey(const QVariant &key, const QString &resultField) cons
 }
 
 // The definitions as the table file holds them now, through the open
-// connection or a short-lived one of its own.
+// connection or a short-lived one of its own. Reading them never switches
+// an open table to a file that replaced its own: that may drop an edit.
 auto TTable::readSchema() -> std::unique_ptr<Schema>
 {
-    if (Active())
-        return loadSchema(connection());
-    const QString path = existingFile();
+    if (Active() && m_db && !m_db->fileReplaced())
+        return loadSchema(*m_db);
+    const QString path = Active() && m_db ? m_db->path() : existingFile();
     auto db = SqliteConnection::OpenFile(path);
     return loadSchema(*db);
 }

@@ -90,8 +90,9 @@ private:
     SqliteConnection &writeConnection();
     // Switches to the file that replaced the table file, reads its records
     // and returns true when they are the ones held; otherwise they replace
-    // them (AdoptReplacedRecords) and it returns false.
-    bool adoptReplacedFile();
+    // them (AdoptReplacedRecords) and it returns false, telling in
+    // editDropped whether the record being edited had to be dropped.
+    bool adoptReplacedFile(bool *editDropped = nullptr);
     std::unique_ptr<Schema> readSchema();
 
     QString m_tableName;

@@ -900,6 +900,7 @@ void TestTables::replacedFileIsReadBeforeWriting()
         QFAIL("the write went through");
     } catch (const EDBEngineError &e) {
         QVERIFY2(e.message().contains(QStringLiteral("ersetzt")) && e.message().contains(file), qPrintable(e.message()));
+        QCOMPARE(e.message().contains(QStringLiteral("die Änderung wurde verworfen")), stateAfter == u"browse" && operation == u"edit");
     }
     QCOMPARE(rawRows(file, QStringLiteral("SELECT group_concat(rowid || Name) FROM T")).join(u' '), before);
     QCOMPARE(stateText(table).section(u' ', 0, 0), stateAfter);
