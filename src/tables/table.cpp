@@ -453,7 +453,7 @@ bool TTable::adoptReplacedFile(bool *editDropped)
 
 void TTable::buildOrder(Schema &s, const QString &fieldNames, bool check) const
 {
-    QStringList wanted = splitFields(fieldNames);
+    const QStringList wanted = splitFields(fieldNames);
     const TIndexDef *index = nullptr;
     for (const TIndexDef &def : s.indexes) {
         const QStringList fields = splitFields(def.Fields);
