@@ -16,13 +16,12 @@ using namespace bench;
 
 namespace {
 
-double rawSum(sqlite3 *db, sqlite3_stmt *stmt)
+double rawSum(sqlite3_stmt *stmt)
 {
     double sum = 0;
     if (sqlite3_step(stmt) == SQLITE_ROW)
         sum = sqlite3_column_double(stmt, 0);
     sqlite3_reset(stmt);
-    (void)db;
     return sum;
 }
 
@@ -33,7 +32,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     CreateDefaultCheckbook(dir.path());
-    const QString file = dir.filePath(QStringLiteral("SCHECK.DB"));
+    const QString file = dir.filePath(ScheckFileName());
     fill(file);
     std::printf("%d checks in %s\n", Checks, qPrintable(file));
 
@@ -67,7 +66,7 @@ int main(int argc, char *argv[])
         double rawTotal = 0;
         const double rawMs = best(1, [&] {
             for (int i = 0; i < 1000; ++i)
-                rawTotal += rawSum(raw, sum);
+                rawTotal += rawSum(sum);
         });
         h.Tbl_Scheck.First();
         const double oursMs = best(1, [&] {
@@ -78,7 +77,7 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "open balance differs\n");
             return 1;
         }
-        report("1000 moves with open balance refresh", oursMs, rawMs);
+        report("1000 moves with open balance refresh (result reused)", oursMs, rawMs);
 
         h.SQL_Schecks.ReuseUnchangedResult = false;
         const double everyMs = best(1, [&] {

@@ -105,7 +105,7 @@ void TDataSet::BindFields()
         for (const auto &field : m_fields) {
             if (field->Calculated())
                 continue;
-            const int column = ColumnIndex(field->FieldName());
+            const int column = IndexOfFieldDef(m_columnDefs, field->FieldName());
             if (column < 0)
                 throw EDatabaseError(DbMessages::FieldNotFound().arg(field->FieldName()));
             field->m_column = column;
@@ -130,15 +130,6 @@ void TDataSet::BindFields()
         m_fields[static_cast<size_t>(i)]->m_column = i;
         m_fields[static_cast<size_t>(i)]->m_required = m_columnDefs[i].Required;
     }
-}
-
-int TDataSet::ColumnIndex(const QString &columnName) const
-{
-    for (int i = 0; i < m_columnDefs.size(); ++i) {
-        if (m_columnDefs[i].Name.compare(columnName, Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    return -1;
 }
 
 void TDataSet::SetState(TDataSetState state)
@@ -549,6 +540,48 @@ void TDataSet::Refresh()
     DataEvent(TDataEvent::deDataSetChange);
 }
 
+bool TDataSet::AdoptReplacedRecords(std::vector<std::unique_ptr<TRecord>> records, const std::vector<int> &keyColumns)
+{
+    auto sameKey = [&keyColumns](const TRecord &a, const TRecord &b) {
+        if (keyColumns.empty())
+            return a.Values == b.Values;
+        for (int c : keyColumns) {
+            if (a.Values[c] != b.Values[c])
+                return false;
+        }
+        return true;
+    };
+    const int oldIndex = m_current;
+    int found = -1;
+    if (m_current >= 0) {
+        const TRecord &current = *m_records[static_cast<size_t>(m_current)];
+        for (size_t i = 0; i < records.size(); ++i) {
+            if (sameKey(*records[i], current)) {
+                found = static_cast<int>(i);
+                break;
+            }
+        }
+    }
+    m_records = std::move(records);
+    m_current = found >= 0 ? found : (m_records.empty() ? -1 : std::clamp(oldIndex, 0, RecordCount() - 1));
+    m_bof = m_eof = m_records.empty();
+    bool editKept = true;
+    if (m_state == TDataSetState::dsEdit) {
+        if (found >= 0) {
+            m_editBuffer->RowId = m_records[static_cast<size_t>(found)]->RowId;
+        } else {
+            editKept = false;
+            m_editBuffer.reset();
+            m_modified = false;
+            SetState(TDataSetState::dsBrowse);
+        }
+    } else if (m_state == TDataSetState::dsInsert) {
+        m_insertRow = std::clamp(m_insertRow, 0, RecordCount());
+    }
+    DataEvent(TDataEvent::deDataSetChange);
+    return editKept;
+}
+
 void TDataSet::ReplaceRecords(std::vector<std::unique_ptr<TRecord>> records)
 {
     const qint64 rowId = m_current >= 0 ? m_records[static_cast<size_t>(m_current)]->RowId : 0;
@@ -592,23 +625,23 @@ int TDataSet::CompareRecords(const TRecord &a, const TRecord &b) const
 
 TField *TDataSet::AddField(const QString &fieldName, TFieldType type, int size)
 {
-    if (Active())
-        throw EDatabaseError(DbMessages::DatabaseOpen());
-    if (!m_declaredFields)
-        m_fields.clear();
-    m_declaredFields = true;
-    m_fields.push_back(std::make_unique<TField>(this, fieldName, type, size, TFieldKind::fkData));
-    return m_fields.back().get();
+    return declareField(fieldName, type, size, TFieldKind::fkData);
 }
 
 TField *TDataSet::AddCalculatedField(const QString &fieldName, TFieldType type, int size)
 {
+    return declareField(fieldName, type, size, TFieldKind::fkCalculated);
+}
+
+TField *TDataSet::declareField(const QString &fieldName, TFieldType type, int size, TFieldKind kind)
+{
     if (Active())
         throw EDatabaseError(DbMessages::DatabaseOpen());
+    // The first declared field replaces the default ones.
     if (!m_declaredFields)
         m_fields.clear();
     m_declaredFields = true;
-    m_fields.push_back(std::make_unique<TField>(this, fieldName, type, size, TFieldKind::fkCalculated));
+    m_fields.push_back(std::make_unique<TField>(this, fieldName, type, size, kind));
     return m_fields.back().get();
 }
 

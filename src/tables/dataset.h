@@ -54,7 +54,6 @@ public:
     // without any event or save.
     void Open();
     void Close();
-    void SetActive(bool active) { active ? Open() : Close(); }
     bool Active() const { return m_state != TDataSetState::dsInactive; }
     TDataSetState State() const { return m_state; }
 
@@ -121,7 +120,6 @@ public:
     // that everything changed. Calls nest.
     void DisableControls();
     void EnableControls();
-    bool ControlsDisabled() const { return m_disableCount > 0; }
 
     // --- Fields ----------------------------------------------------------------
     // Declared fields fix which columns the dataset uses; a name that the
@@ -170,22 +168,27 @@ protected:
     virtual int CompareRecords(const TRecord &a, const TRecord &b) const;
     // Whether records are kept in CompareRecords order (tables: yes).
     virtual bool KeepsOrder() const { return false; }
-    // The primary key's columns, for key lookups; empty when there is none.
-    virtual std::vector<int> KeyColumns() const { return {}; }
 
     // For subclasses that reorder or look up records in place.
     std::vector<std::unique_ptr<TRecord>> &Records() { return m_records; }
     const std::vector<std::unique_ptr<TRecord>> &Records() const { return m_records; }
-    int CurrentIndex() const { return m_current; }
     void SetCurrentIndex(int index); // raises deDataSetScroll when it changes
     void DataEvent(TDataEvent event, TField *field = nullptr);
     void CheckActive() const;
-    int ColumnIndex(const QString &columnName) const; // -1 when missing
     // Sorts the records by CompareRecords; the current record stays current.
     void SortRecords();
     // Takes records read anew; the current record stays current when it is
     // among them (same RowId), else the one at its place. Raises no event.
     void ReplaceRecords(std::vector<std::unique_ptr<TRecord>> records);
+    // Takes the records of a file that took the place of the one the records
+    // were read from, where the old RowIds mean nothing. The current record
+    // stays current when one with the same values in keyColumns (all columns
+    // when empty) is among them, else the one at its place. A record being
+    // edited follows it and takes its RowId; when it has no counterpart the
+    // edit is dropped, since saving it would overwrite an unrelated record.
+    // A record being inserted stays. Returns false when an edit was dropped.
+    // Raises deDataSetChange.
+    bool AdoptReplacedRecords(std::vector<std::unique_ptr<TRecord>> records, const std::vector<int> &keyColumns);
 
 private:
     friend class TField;
@@ -196,6 +199,7 @@ private:
     TRecord *WritableRecord();
     void FieldChanged(TField *field);
     void BindFields();
+    TField *declareField(const QString &fieldName, TFieldType type, int size, TFieldKind kind);
     void BeginInsertAppend(bool append);
     void SetState(TDataSetState state);
     void PlaceRecord(std::unique_ptr<TRecord> record);

@@ -30,16 +30,6 @@ void TDataSource::SetDataSet(TDataSet *dataSet)
     Notify(TDataEvent::deActiveChange, nullptr);
 }
 
-void TDataSource::SetEnabled(bool enabled)
-{
-    if (enabled == m_enabled)
-        return;
-    m_enabled = enabled;
-    Notify(TDataEvent::deActiveChange, nullptr);
-    if (m_enabled && m_dataSet && m_dataSet->Active())
-        Notify(TDataEvent::deDataSetChange, nullptr);
-}
-
 TDataSetState TDataSource::State() const
 {
     return m_dataSet ? m_dataSet->State() : TDataSetState::dsInactive;
@@ -57,10 +47,6 @@ void TDataSource::RemoveLink(TDataLink *link)
 
 void TDataSource::Notify(TDataEvent event, TField *field)
 {
-    // The active change goes out also while disabled: links must learn that
-    // they have nothing to show.
-    if (!m_enabled && event != TDataEvent::deActiveChange)
-        return;
     const std::vector<TDataLink *> links = m_links;
     for (TDataLink *link : links) {
         if (std::find(m_links.begin(), m_links.end(), link) != m_links.end())
@@ -69,8 +55,6 @@ void TDataSource::Notify(TDataEvent event, TField *field)
     switch (event) {
     case TDataEvent::deActiveChange:
     case TDataEvent::deUpdateState:
-        if (OnStateChange)
-            OnStateChange(*this);
         break;
     case TDataEvent::deDataSetChange:
     case TDataEvent::deDataSetScroll:
@@ -115,7 +99,7 @@ TDataSet *TDataLink::DataSet() const
 bool TDataLink::Active() const
 {
     const TDataSet *dataSet = DataSet();
-    return m_dataSource && m_dataSource->Enabled() && dataSet && dataSet->Active();
+    return m_dataSource && dataSet && dataSet->Active();
 }
 
 bool TDataLink::Editing() const

@@ -24,10 +24,6 @@ public:
     TDataSet *DataSet() const { return m_dataSet; }
     void SetDataSet(TDataSet *dataSet);
 
-    // A disabled source passes nothing on; enabling it tells its links that
-    // everything changed.
-    bool Enabled() const { return m_enabled; }
-    void SetEnabled(bool enabled);
     // Bound controls start editing at the user's first change (TDataLink::Edit).
     bool AutoEdit = true;
 
@@ -35,7 +31,6 @@ public:
     TDataSetState State() const;
 
     // Raised after the links have heard of the change.
-    std::function<void(TDataSource &source)> OnStateChange;
     std::function<void(TDataSource &source, TField *field)> OnDataChange; // field: nullptr for a whole record
     std::function<void(TDataSource &source)> OnUpdateData;
 
@@ -48,7 +43,6 @@ private:
 
     QString m_name;
     TDataSet *m_dataSet = nullptr;
-    bool m_enabled = true;
     std::vector<TDataLink *> m_links;
 };
 

@@ -41,5 +41,12 @@ inline QString NotEditing() { return QStringLiteral("Datenmenge ist nicht im Bea
 inline QString ReadOnlyDataSet() { return QStringLiteral("Die Datenmenge '%1' kann nicht geändert werden"); }
 inline QString ReadOnlyField() { return QStringLiteral("Feld '%1' kann nicht geändert werden"); }
 inline QString NoParameterValue() { return QStringLiteral("Kein Wert für Parameter '%1'"); }
+inline QString NoWriteAccess() { return QStringLiteral("Die Datei '%1' kann nicht geschrieben werden: keine Schreibberechtigung."); }
+inline QString NoWriteAccessToDirectory()
+{
+    return QStringLiteral("Die Datei '%1' kann nicht geschrieben werden: keine Schreibberechtigung für das Verzeichnis '%2'.");
+}
+inline QString DiskFull() { return QStringLiteral("Die Datei '%1' kann nicht geschrieben werden: der Datenträger ist voll."); }
+inline QString FileMissing() { return QStringLiteral("Die Datei '%1' existiert nicht."); }
 inline QString NoTableName() { return QStringLiteral("Der Datenmenge '%1' fehlt der Tabellenname"); }
 } // namespace DbMessages

@@ -5,9 +5,14 @@
 
 #include <QFileInfo>
 
+QString TableDirectory(const QString &databaseName)
+{
+    return databaseName.isEmpty() ? QStringLiteral(".") : databaseName;
+}
+
 QString FindTableFile(const QString &directory, const QString &fileName)
 {
-    const QString path = FindFileNoCase(directory.isEmpty() ? QStringLiteral(".") : directory, fileName);
+    const QString path = FindFileNoCase(TableDirectory(directory), fileName);
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return QString();
     return path;

@@ -1,6 +1,6 @@
 // Settings and helpers of the table engine that are not tied to one dataset:
-// how long a write waits for a lock, how table files are found, and the
-// engine's German message for a failed SQLite call.
+// how long a read or write waits for a lock, and how table directories and
+// files are found and their tables named.
 #pragma once
 
 #include <QString>
@@ -9,6 +9,10 @@
 // (milliseconds). Takes effect for connections opened afterwards.
 void SetBusyTimeout(int milliseconds);
 int BusyTimeout();
+
+// The directory that a dataset's DatabaseName names: the working directory
+// (".") when it is empty.
+QString TableDirectory(const QString &databaseName);
 
 // The path of the table file fileName in directory, matched without regard
 // to case; the exact spelling wins. Empty when there is none.

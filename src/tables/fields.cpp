@@ -15,11 +15,6 @@
 
 namespace {
 
-bool isIntegerType(TFieldType t)
-{
-    return t == TFieldType::ftSmallint || t == TFieldType::ftInteger || t == TFieldType::ftAutoInc;
-}
-
 bool isFloatType(TFieldType t)
 {
     return t == TFieldType::ftFloat || t == TFieldType::ftCurrency;
@@ -59,6 +54,15 @@ QString floatToText(double v)
 
 } // namespace
 
+int IndexOfFieldDef(const QList<TFieldDef> &defs, const QString &name)
+{
+    for (int i = 0; i < defs.size(); ++i) {
+        if (defs[i].Name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
 int NaturalDisplayWidth(TFieldType type, int size)
 {
     switch (type) {
@@ -84,12 +88,6 @@ TField::TField(TDataSet *dataSet, QString fieldName, TFieldType type, int size, 
 {
 }
 
-int TField::Index() const
-{
-    const QList<TField *> fields = m_dataSet->Fields();
-    return static_cast<int>(fields.indexOf(const_cast<TField *>(this)));
-}
-
 int TField::DisplayWidth() const
 {
     return m_displayWidth > 0 ? m_displayWidth : NaturalDisplayWidth(m_dataType, m_size);
@@ -97,12 +95,12 @@ int TField::DisplayWidth() const
 
 bool TField::RightAligned() const
 {
-    return isIntegerType(m_dataType) || isFloatType(m_dataType);
+    return IsIntegerType(m_dataType) || isFloatType(m_dataType);
 }
 
 bool TField::IsValidChar(QChar c) const
 {
-    if (isIntegerType(m_dataType))
+    if (IsIntegerType(m_dataType))
         return c == u'+' || c == u'-' || (c >= u'0' && c <= u'9');
     if (isFloatType(m_dataType))
         return c == u'+' || c == u'-' || (c >= u'0' && c <= u'9') || c == Regional().decimalSeparator
@@ -135,7 +133,7 @@ QString TField::AsString() const
     if (const auto *d = std::get_if<double>(&v)) {
         if (m_dataType == TFieldType::ftDate)
             return DateToText(*d);
-        if (isIntegerType(m_dataType))
+        if (IsIntegerType(m_dataType))
             return QString::number(static_cast<qint64>(std::llround(*d)));
         return floatToText(*d);
     }
@@ -188,7 +186,7 @@ QVariant TField::Value() const
     if (const auto *i = std::get_if<qint64>(&v)) {
         if (m_dataType == TFieldType::ftDate)
             return ValueToDate(static_cast<double>(*i));
-        return isIntegerType(m_dataType) ? QVariant(static_cast<qint32>(*i)) : QVariant(*i);
+        return IsIntegerType(m_dataType) ? QVariant(static_cast<qint32>(*i)) : QVariant(*i);
     }
     if (const auto *d = std::get_if<double>(&v)) {
         if (m_dataType == TFieldType::ftDate)
@@ -203,73 +201,52 @@ QVariant TField::Value() const
 
 void TField::Clear()
 {
-    if (m_kind == TFieldKind::fkCalculated)
-        throw EDatabaseError(DbMessages::ReadOnlyField().arg(m_fieldName));
-    TRecord *record = m_dataSet->WritableRecord();
-    record->Values[static_cast<size_t>(m_column)] = std::monostate();
-    m_dataSet->FieldChanged(this);
+    store(std::monostate(), QString());
 }
 
 void TField::SetAsString(const QString &text)
 {
-    if (m_kind == TFieldKind::fkCalculated)
-        throw EDatabaseError(DbMessages::ReadOnlyField().arg(m_fieldName));
-    TValue value;
     if (text.isEmpty()) {
-        value = std::monostate();
-    } else if (isIntegerType(m_dataType)) {
+        store(std::monostate(), text);
+    } else if (IsIntegerType(m_dataType)) {
         qint64 n = 0;
-        const qint64 lo = m_dataType == TFieldType::ftSmallint ? -32768 : std::numeric_limits<qint32>::min();
-        const qint64 hi = m_dataType == TFieldType::ftSmallint ? 32767 : std::numeric_limits<qint32>::max();
-        if (!parseInteger(text, n) || n < lo || n > hi)
+        if (!parseInteger(text, n))
             throw EDatabaseError(DbMessages::InvalidIntegerValue().arg(text, m_fieldName));
-        value = n;
+        store(n, text);
     } else if (isFloatType(m_dataType)) {
         double d = 0;
         if (!ParseFloat(text, d))
             throw EDatabaseError(DbMessages::InvalidFloatValue().arg(text, m_fieldName));
-        value = d;
+        store(d, text);
     } else if (m_dataType == TFieldType::ftDate) {
-        value = std::floor(ParseDate(text));
+        store(std::floor(ParseDate(text)), text);
     } else {
-        value = m_size > 0 && text.size() > m_size ? text.left(m_size) : text;
+        store(m_size > 0 && text.size() > m_size ? text.left(m_size) : text, text);
     }
-    TRecord *record = m_dataSet->WritableRecord();
-    record->Values[static_cast<size_t>(m_column)] = std::move(value);
-    m_dataSet->FieldChanged(this);
 }
 
 void TField::SetAsInteger(qint32 value)
 {
-    if (m_dataType == TFieldType::ftString) {
+    if (m_dataType == TFieldType::ftString)
         SetAsString(QString::number(value));
-        return;
-    }
-    if (m_kind == TFieldKind::fkCalculated)
-        throw EDatabaseError(DbMessages::ReadOnlyField().arg(m_fieldName));
-    TRecord *record = m_dataSet->WritableRecord();
-    if (isFloatType(m_dataType) || m_dataType == TFieldType::ftDate)
-        record->Values[static_cast<size_t>(m_column)] = static_cast<double>(value);
+    else if (IsIntegerType(m_dataType))
+        store(static_cast<qint64>(value), QString::number(value));
     else
-        record->Values[static_cast<size_t>(m_column)] = static_cast<qint64>(value);
-    m_dataSet->FieldChanged(this);
+        store(static_cast<double>(value), QString::number(value));
 }
 
 void TField::SetAsFloat(double value)
 {
     if (m_dataType == TFieldType::ftString) {
         SetAsString(floatToText(value));
-        return;
+    } else if (IsIntegerType(m_dataType)) {
+        // Rounded to the nearest integer; what lies beyond 64 bits (or is no
+        // number) is beyond every integer type and fails in store as well.
+        const bool representable = std::isfinite(value) && std::fabs(value) < 9.0e18;
+        store(representable ? TValue(static_cast<qint64>(std::llround(value))) : TValue(value), floatToText(value));
+    } else {
+        store(m_dataType == TFieldType::ftDate ? std::floor(value) : value, floatToText(value));
     }
-    if (isIntegerType(m_dataType)) {
-        SetAsInteger(static_cast<qint32>(std::llround(value)));
-        return;
-    }
-    if (m_kind == TFieldKind::fkCalculated)
-        throw EDatabaseError(DbMessages::ReadOnlyField().arg(m_fieldName));
-    TRecord *record = m_dataSet->WritableRecord();
-    record->Values[static_cast<size_t>(m_column)] = m_dataType == TFieldType::ftDate ? std::floor(value) : value;
-    m_dataSet->FieldChanged(this);
 }
 
 void TField::SetAsDateTime(TDateTime value)
@@ -281,38 +258,21 @@ void TField::SetAsDateTime(TDateTime value)
     SetAsFloat(value);
 }
 
-void TField::SetValue(const QVariant &value)
+void TField::store(TValue value, const QString &text)
 {
-    if (!value.isValid() || value.isNull()) {
-        Clear();
-        return;
+    if (m_kind == TFieldKind::fkCalculated)
+        throw EDatabaseError(DbMessages::ReadOnlyField().arg(m_fieldName));
+    if (IsIntegerType(m_dataType) && !IsNullValue(value)) {
+        const bool small = m_dataType == TFieldType::ftSmallint;
+        const qint64 lo = small ? std::numeric_limits<qint16>::min() : std::numeric_limits<qint32>::min();
+        const qint64 hi = small ? std::numeric_limits<qint16>::max() : std::numeric_limits<qint32>::max();
+        const auto *n = std::get_if<qint64>(&value);
+        if (!n || *n < lo || *n > hi)
+            throw EDatabaseError(DbMessages::InvalidIntegerValue().arg(text, m_fieldName));
     }
-    switch (value.typeId()) {
-    case QMetaType::QDate:
-        SetAsDateTime(DateToValue(value.toDate()));
-        return;
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-        if (isIntegerType(m_dataType)) {
-            const qint64 n = value.toLongLong();
-            if (n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max())
-                throw EDatabaseError(DbMessages::InvalidIntegerValue().arg(value.toString(), m_fieldName));
-            SetAsInteger(static_cast<qint32>(n));
-        } else {
-            SetAsFloat(value.toDouble());
-        }
-        return;
-    case QMetaType::Double:
-    case QMetaType::Float:
-        SetAsFloat(value.toDouble());
-        return;
-    default:
-        SetAsString(value.toString());
-        return;
-    }
+    TRecord *record = m_dataSet->WritableRecord();
+    record->Values[static_cast<size_t>(m_column)] = std::move(value);
+    m_dataSet->FieldChanged(this);
 }
 
 QString TField::formattedText(bool displayText) const

@@ -59,6 +59,16 @@ struct TIndexDef {
     bool operator==(const TIndexDef &) const = default;
 };
 
+// Whether values of this type are integers: small, 32-bit or autoincrement.
+inline bool IsIntegerType(TFieldType t)
+{
+    return t == TFieldType::ftSmallint || t == TFieldType::ftInteger || t == TFieldType::ftAutoInc;
+}
+
+// The position of the definition named name (matched without regard to
+// case) among defs; -1 when there is none.
+int IndexOfFieldDef(const QList<TFieldDef> &defs, const QString &name);
+
 // The default display width of a field of this type and size, in characters.
 int NaturalDisplayWidth(TFieldType type, int size);
 
@@ -78,8 +88,6 @@ public:
     bool Calculated() const { return m_kind == TFieldKind::fkCalculated; }
     // The table's NOT NULL mark, known once the dataset is open.
     bool Required() const { return m_required; }
-    // Position among the dataset's fields (0-based).
-    int Index() const;
 
     int DisplayWidth() const;
     void SetDisplayWidth(int width) { m_displayWidth = width; }
@@ -101,14 +109,16 @@ public:
 
     // Writing: allowed while the dataset is editing or inserting; marks the
     // record as changed and tells the data sources (a field change). Text is
-    // converted by the field's type; a text that does not convert raises the
-    // field's message and leaves the value as it was. The empty text clears.
+    // converted by the field's type; a text that does not convert, or an
+    // integer beyond the range of the field's type (16 bits for a small
+    // integer, 32 for the others), raises the field's message and leaves the
+    // value as it was. The empty text clears; a number for an integer field
+    // is rounded.
     void Clear();
     void SetAsString(const QString &text);
     void SetAsInteger(qint32 value);
     void SetAsFloat(double value);
     void SetAsDateTime(TDateTime value);
-    void SetValue(const QVariant &value);
 
     // The text for showing (DisplayText) and for editing (Text). OnGetText,
     // when set, produces both; it runs synchronously and may read the other
@@ -123,6 +133,9 @@ private:
     friend class TDataSet;
     QString formattedText(bool displayText) const;
     const TValue &storedValue() const;
+    // The one path by which every setter writes the record; text names the
+    // value in the message of a failed range check.
+    void store(TValue value, const QString &text);
 
     TDataSet *m_dataSet;
     QString m_fieldName;

@@ -262,7 +262,7 @@ void TQuery::run(QList<TFieldDef> &columns, std::vector<std::unique_ptr<TRecord>
     const QByteArray sql = m_sql.join(u'\n').toUtf8();
     if (sql.trimmed().isEmpty())
         throw EDatabaseError(QStringLiteral("Die Datenmenge '%1' hat keine SQL-Anweisung.").arg(Name()));
-    const QString directory = DatabaseName().isEmpty() ? QStringLiteral(".") : DatabaseName();
+    const QString directory = TableDirectory(DatabaseName());
 
     // A new directory, or a table file that another one has replaced: start
     // on a fresh connection, nothing of the old one holds.

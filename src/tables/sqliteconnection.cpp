@@ -70,33 +70,31 @@ EDBEngineError EngineError(int code, sqlite3 *db, const QString &file, EngineAct
         text = QStringLiteral("Die Datei '%1' ist beschädigt.").arg(file);
         break;
     case SQLITE_FULL:
-        text = QStringLiteral("Die Datei '%1' kann nicht geschrieben werden: der Datenträger ist voll.").arg(file);
+        text = DbMessages::DiskFull().arg(file);
         break;
     case SQLITE_READONLY:
     case SQLITE_PERM:
     case SQLITE_AUTH:
         if (code == SQLITE_READONLY_DIRECTORY)
-            text = QStringLiteral("Die Datei '%1' kann nicht geschrieben werden: keine Schreibberechtigung "
-                                  "für das Verzeichnis '%2'.")
+            text = DbMessages::NoWriteAccessToDirectory()
                        .arg(file, directoryOf(file));
         else
-            text = QStringLiteral("Die Datei '%1' kann nicht geschrieben werden: keine Schreibberechtigung.").arg(file);
+            text = DbMessages::NoWriteAccess().arg(file);
         break;
     case SQLITE_CANTOPEN:
         if (writing && (isAccessErrno(err) || !QFileInfo(directoryOf(file)).isWritable()))
-            text = QStringLiteral("Die Datei '%1' kann nicht geschrieben werden: keine Schreibberechtigung "
-                                  "für das Verzeichnis '%2'.")
+            text = DbMessages::NoWriteAccessToDirectory()
                        .arg(file, directoryOf(file));
         else if (!QFileInfo::exists(file))
-            text = QStringLiteral("Die Datei '%1' existiert nicht.").arg(file);
+            text = DbMessages::FileMissing().arg(file);
         else
             text = QStringLiteral("Die Datei '%1' kann nicht geöffnet werden.").arg(file);
         break;
     case SQLITE_IOERR:
         if (err == ENOSPC)
-            text = QStringLiteral("Die Datei '%1' kann nicht geschrieben werden: der Datenträger ist voll.").arg(file);
+            text = DbMessages::DiskFull().arg(file);
         else if (isAccessErrno(err))
-            text = QStringLiteral("Die Datei '%1' kann nicht geschrieben werden: keine Schreibberechtigung.").arg(file);
+            text = DbMessages::NoWriteAccess().arg(file);
         else
             text = QStringLiteral("Ein- oder Ausgabefehler bei der Datei '%1'.").arg(file);
         break;

@@ -88,8 +88,6 @@ public:
     static bool SameFile(const QString &file, dev_t dev, ino_t ino);
     static bool FileIdentity(const QString &file, dev_t &dev, ino_t &ino);
     bool fileReplaced() const;
-    dev_t device() const { return m_dev; }
-    ino_t inode() const { return m_ino; }
 
 private:
     SqliteConnection(sqlite3 *db, QString path);

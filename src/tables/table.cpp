@@ -29,11 +29,6 @@ struct OrderPart {
     bool noCase;
 };
 
-bool isIntegerType(TFieldType t)
-{
-    return t == TFieldType::ftSmallint || t == TFieldType::ftInteger || t == TFieldType::ftAutoInc;
-}
-
 QString declOfType(const TFieldDef &def)
 {
     switch (def.DataType) {
@@ -130,7 +125,7 @@ TValue convertValue(const TValue &v, TFieldType to)
             return QString::number(*d, 'g', 15);
         return v;
     }
-    if (isIntegerType(to)) {
+    if (IsIntegerType(to)) {
         if (const auto *d = std::get_if<double>(&v))
             return static_cast<qint64>(std::llround(*d));
         return v;
@@ -144,7 +139,7 @@ TValue variantToValue(const QVariant &key, TFieldType type)
 {
     if (!key.isValid() || key.isNull())
         return std::monostate();
-    if (isIntegerType(type))
+    if (IsIntegerType(type))
         return static_cast<qint64>(key.toLongLong());
     if (type == TFieldType::ftDate) {
         if (key.typeId() == QMetaType::QDate)
@@ -159,7 +154,7 @@ TValue variantToValue(const QVariant &key, TFieldType type)
 QVariant valueToVariant(const TValue &v, TFieldType type)
 {
     if (const auto *i = std::get_if<qint64>(&v))
-        return isIntegerType(type) ? QVariant(static_cast<qint32>(*i)) : QVariant(*i);
+        return IsIntegerType(type) ? QVariant(static_cast<qint32>(*i)) : QVariant(*i);
     if (const auto *d = std::get_if<double>(&v))
         return type == TFieldType::ftDate ? QVariant(ValueToDate(*d)) : QVariant(*d);
     if (const auto *s = std::get_if<QString>(&v))
@@ -214,20 +209,31 @@ struct TTable::Schema {
         }
         return list;
     }
-};
-
-namespace {
-
-int columnIndexOf(const QList<TFieldDef> &columns, const QString &name)
-{
-    for (int i = 0; i < columns.size(); ++i) {
-        if (columns[i].Name.compare(name, Qt::CaseInsensitive) == 0)
-            return i;
+    // Parameters ?1..?n take the columns' values in their order.
+    QByteArray insertSql() const
+    {
+        QByteArray sql = "INSERT INTO " + quotedTable() + " (" + columnList() + ") VALUES (";
+        for (qsizetype c = 0; c < columns.size(); ++c)
+            sql += (c ? ", ?" : "?") + QByteArray::number(c + 1);
+        return sql + ")";
     }
-    return -1;
-}
-
-} // namespace
+    // The same parameters, then one for each column of where (a rowid
+    // parameter when where is empty), from ?n+1 on.
+    QByteArray updateSql(const std::vector<int> &where) const
+    {
+        const qsizetype n = columns.size();
+        QByteArray sql = "UPDATE " + quotedTable() + " SET ";
+        for (qsizetype c = 0; c < n; ++c)
+            sql += (c ? ", " : "") + QuoteIdent(columns[c].Name).toUtf8() + " = ?" + QByteArray::number(c + 1);
+        sql += " WHERE ";
+        if (where.empty())
+            return sql + "rowid = ?" + QByteArray::number(n + 1);
+        for (size_t k = 0; k < where.size(); ++k)
+            sql += (k ? " AND " : "") + QuoteIdent(columns[where[k]].Name).toUtf8() + " = ?"
+                + QByteArray::number(n + 1 + static_cast<qsizetype>(k));
+        return sql;
+    }
+};
 
 // Reads the table's layout from the file: its one table (named like the
 // file, or the only one there), the columns, the key and the indexes.
@@ -376,31 +382,77 @@ QString TTable::FilePath() const
     return FindTableFile(DatabaseName(), m_tableName);
 }
 
+QString TTable::existingFile() const
+{
+    const QString path = FilePath();
+    if (path.isEmpty())
+        throw EDBEngineError(DbMessages::FileMissing().arg(JoinPath(TableDirectory(DatabaseName()), m_tableName)),
+                             SQLITE_CANTOPEN);
+    return path;
+}
+
 SqliteConnection &TTable::connection()
 {
     if (!m_db)
         throw EDatabaseError(DbMessages::DataSetClosed());
-    if (m_db->fileReplaced()) {
-        // Another file took this one's place (a table created anew): go on
-        // with the new file when it has the same fields, never write into
-        // the old one.
-        auto fresh = SqliteConnection::OpenFile(m_db->path());
-        auto schema = loadSchema(*fresh);
-        if (schema->columns != m_schema->columns)
-            throw EDBEngineError(QStringLiteral("Die Datei '%1' wurde durch eine Tabelle mit anderen Feldern "
-                                                "ersetzt; die Datenmenge '%2' muß neu geöffnet werden.")
-                                     .arg(m_db->path(), Name()),
-                                 SQLITE_SCHEMA);
-        m_db = std::move(fresh);
-        m_schema = std::move(schema);
-        buildOrder(m_indexFieldNames, false);
+    if (m_db->fileReplaced())
+        adoptReplacedFile();
+    return *m_db;
+}
+
+SqliteConnection &TTable::writeConnection()
+{
+    if (!m_db)
+        throw EDatabaseError(DbMessages::DataSetClosed());
+    bool editDropped = false;
+    if (m_db->fileReplaced() && !adoptReplacedFile(&editDropped)) {
+        // The write in progress was meant for records that the new file may
+        // not have, or has under other row ids: it is not done.
+        QString message = QStringLiteral("Die Datei '%1' wurde durch eine andere ersetzt. Die Datensätze von '%2' "
+                                         "wurden neu gelesen; es wurde nichts geschrieben.")
+                              .arg(m_db->path(), Name());
+        if (editDropped)
+            message += QStringLiteral(" Der bearbeitete Datensatz ist in der neuen Datei nicht vorhanden; "
+                                      "die Änderung wurde verworfen.");
+        throw EDBEngineError(message, SQLITE_SCHEMA);
     }
     return *m_db;
 }
 
-void TTable::buildOrder(const QString &fieldNames, bool check)
+bool TTable::adoptReplacedFile(bool *editDropped)
 {
-    Schema &s = *m_schema;
+    // Another file took this one's place (a table created anew): go on with
+    // the new file when it has the same fields, never write into the old one.
+    // Everything is read before anything is switched, so that a failure
+    // leaves the table on the old connection, still seen as replaced.
+    auto fresh = SqliteConnection::OpenFile(m_db->path());
+    auto schema = loadSchema(*fresh);
+    if (schema->columns != m_schema->columns)
+        throw EDBEngineError(QStringLiteral("Die Datei '%1' wurde durch eine Tabelle mit anderen Feldern "
+                                            "ersetzt; die Datenmenge '%2' muß neu geöffnet werden.")
+                                 .arg(m_db->path(), Name()),
+                             SQLITE_SCHEMA);
+    buildOrder(*schema, m_indexFieldNames, false);
+    std::vector<std::unique_ptr<TRecord>> records;
+    readRows(*fresh, *schema, records);
+    // The old statements belong to the old connection: they go first.
+    m_schema = std::move(schema);
+    m_db = std::move(fresh);
+    const std::vector<std::unique_ptr<TRecord>> &held = Records();
+    const bool same = std::equal(held.begin(), held.end(), records.begin(), records.end(),
+                                 [](const std::unique_ptr<TRecord> &a, const std::unique_ptr<TRecord> &b) {
+                                     return a->RowId == b->RowId && a->Values == b->Values;
+                                 });
+    if (same)
+        return true;
+    const bool editKept = AdoptReplacedRecords(std::move(records), m_schema->keyColumns);
+    if (editDropped)
+        *editDropped = !editKept;
+    return false;
+}
+
+void TTable::buildOrder(Schema &s, const QString &fieldNames, bool check) const
+{
     const QStringList wanted = splitFields(fieldNames);
     const TIndexDef *index = nullptr;
     for (const TIndexDef &def : s.indexes) {
@@ -416,13 +468,18 @@ void TTable::buildOrder(const QString &fieldNames, bool check)
     if (!index && !wanted.isEmpty()) {
         if (check)
             throw EDatabaseError(DbMessages::NoIndexForFields().arg(m_tableName, fieldNames));
-        return;
+        // A file without that index (one that replaced ours) is read in
+        // the order of its key.
+        for (const TIndexDef &def : s.indexes) {
+            if (def.Options.testFlag(TIndexOption::ixPrimary))
+                index = &def;
+        }
     }
     std::vector<OrderPart> order;
     QByteArray orderBy;
     if (index) {
         for (const QString &f : splitFields(index->Fields)) {
-            const int column = columnIndexOf(s.columns, f);
+            const int column = IndexOfFieldDef(s.columns, f);
             order.push_back({column, index->Options.testFlag(TIndexOption::ixDescending),
                              index->Options.testFlag(TIndexOption::ixCaseInsensitive)});
         }
@@ -500,16 +557,11 @@ void TTable::InternalOpen(QList<TFieldDef> &columns, std::vector<std::unique_ptr
 {
     if (m_tableName.isEmpty())
         throw EDatabaseError(DbMessages::NoTableName().arg(Name()));
-    const QString path = FilePath();
-    if (path.isEmpty())
-        throw EDBEngineError(QStringLiteral("Die Datei '%1' existiert nicht.")
-                                 .arg(JoinPath(DatabaseName().isEmpty() ? QStringLiteral(".") : DatabaseName(),
-                                               m_tableName)),
-                             SQLITE_CANTOPEN);
+    const QString path = existingFile();
     try {
         m_db = SqliteConnection::OpenFile(path);
         m_schema = loadSchema(*m_db);
-        buildOrder(m_indexFieldNames, true);
+        buildOrder(*m_schema, m_indexFieldNames, true);
         readRecords(records);
     } catch (...) {
         m_schema.reset();
@@ -529,25 +581,12 @@ void TTable::InternalClose()
 
 void TTable::InternalPost(TRecord &record, const TRecord *old)
 {
-    SqliteConnection &db = connection();
+    SqliteConnection &db = writeConnection();
     Schema &s = *m_schema;
     const int n = static_cast<int>(s.columns.size());
     SqliteStatement &stmt = old ? s.update : s.insert;
-    if (!stmt) {
-        QByteArray sql;
-        if (old) {
-            sql = "UPDATE " + s.quotedTable() + " SET ";
-            for (int c = 0; c < n; ++c)
-                sql += (c ? ", " : "") + QuoteIdent(s.columns[c].Name).toUtf8() + " = ?" + QByteArray::number(c + 1);
-            sql += " WHERE rowid = ?" + QByteArray::number(n + 1);
-        } else {
-            sql = "INSERT INTO " + s.quotedTable() + " (" + s.columnList() + ") VALUES (";
-            for (int c = 0; c < n; ++c)
-                sql += (c ? ", ?" : "?") + QByteArray::number(c + 1);
-            sql += ")";
-        }
-        stmt = db.prepare(sql, EngineAction::Write, true);
-    }
+    if (!stmt)
+        stmt = db.prepare(old ? s.updateSql({}) : s.insertSql(), EngineAction::Write, true);
     SqliteConnection::Transaction transaction(db);
     {
         StatementReset reset{stmt.get()};
@@ -583,7 +622,7 @@ void TTable::InternalPost(TRecord &record, const TRecord *old)
 
 void TTable::InternalDelete(const TRecord &record)
 {
-    SqliteConnection &db = connection();
+    SqliteConnection &db = writeConnection();
     Schema &s = *m_schema;
     if (!s.remove)
         s.remove = db.prepare("DELETE FROM " + s.quotedTable() + " WHERE rowid = ?1", EngineAction::Write, true);
@@ -614,11 +653,6 @@ int TTable::CompareRecords(const TRecord &a, const TRecord &b) const
     return a.RowId < b.RowId ? -1 : (a.RowId > b.RowId ? 1 : 0);
 }
 
-std::vector<int> TTable::KeyColumns() const
-{
-    return m_schema ? m_schema->keyColumns : std::vector<int>();
-}
-
 void TTable::reread()
 {
     std::vector<std::unique_ptr<TRecord>> records;
@@ -636,7 +670,7 @@ void TTable::SetIndexFieldNames(const QString &fieldNames)
     if (fieldNames.compare(m_indexFieldNames, Qt::CaseInsensitive) == 0)
         return;
     SqliteConnection &db = connection();
-    buildOrder(fieldNames, true);
+    buildOrder(*m_schema, fieldNames, true);
     m_indexFieldNames = fieldNames;
     // The records in memory are the file's as long as nobody else wrote;
     // then they are merely sorted anew, else read again in the new order.
@@ -693,7 +727,7 @@ QVariant TTable::LookupKey(const QVariant &key, const QString &resultField) cons
 {
     if (!Active() || !m_schema)
         return QVariant();
-    const int column = columnIndexOf(m_schema->columns, resultField);
+    const int column = IndexOfFieldDef(m_schema->columns, resultField);
     if (column < 0)
         throw EDatabaseError(DbMessages::FieldNotFound().arg(resultField));
     const int index = findKey(Records(), m_schema->keyColumns, m_schema->columns, key, m_schema->orderIsKey);
@@ -707,15 +741,13 @@ QVariant TTable::LookupKey(const QVariant &key, const QString &resultField) cons
 }
 
 // The definitions as the table file holds them now, through the open
-// connection or a short-lived one of its own.
+// connection or a short-lived one of its own. Reading them never switches
+// an open table to a file that replaced its own: that may drop an edit.
 auto TTable::readSchema() -> std::unique_ptr<Schema>
 {
-    if (Active())
-        return loadSchema(connection());
-    const QString path = FilePath();
-    if (path.isEmpty())
-        throw EDBEngineError(QStringLiteral("Die Datei '%1' existiert nicht.").arg(JoinPath(DatabaseName(), m_tableName)),
-                             SQLITE_CANTOPEN);
+    if (Active() && m_db && !m_db->fileReplaced())
+        return loadSchema(*m_db);
+    const QString path = Active() && m_db ? m_db->path() : existingFile();
     auto db = SqliteConnection::OpenFile(path);
     return loadSchema(*db);
 }
@@ -828,12 +860,8 @@ int TTable::copyRows(SqliteConnection &db, Schema &target, const TTable &source)
     const int n = static_cast<int>(target.columns.size());
     std::vector<int> from;
     for (const TFieldDef &c : target.columns)
-        from.push_back(columnIndexOf(stored->columns, c.Name));
-    QByteArray insertSql = "INSERT INTO " + target.quotedTable() + " (" + target.columnList() + ") VALUES (";
-    for (int c = 0; c < n; ++c)
-        insertSql += (c ? ", ?" : "?") + QByteArray::number(c + 1);
-    insertSql += ")";
-    SqliteStatement insert = db.prepare(insertSql, EngineAction::Write);
+        from.push_back(IndexOfFieldDef(stored->columns, c.Name));
+    SqliteStatement insert = db.prepare(target.insertSql(), EngineAction::Write);
 
     // The key that decides between adding and updating: the primary key, or
     // else the first unique index.
@@ -845,17 +873,9 @@ int TTable::copyRows(SqliteConnection &db, Schema &target, const TTable &source)
     SqliteStatement update;
     std::vector<int> keyColumns;
     if (!keyFields.isEmpty()) {
-        QByteArray sql = "UPDATE " + target.quotedTable() + " SET ";
-        for (int c = 0; c < n; ++c)
-            sql += (c ? ", " : "") + QuoteIdent(target.columns[c].Name).toUtf8() + " = ?" + QByteArray::number(c + 1);
-        sql += " WHERE ";
-        for (qsizetype k = 0; k < keyFields.size(); ++k) {
-            const int column = columnIndexOf(target.columns, keyFields[k]);
-            keyColumns.push_back(column);
-            sql += (k ? " AND " : "") + QuoteIdent(target.columns[column].Name).toUtf8() + " = ?"
-                + QByteArray::number(n + 1 + static_cast<int>(k));
-        }
-        update = db.prepare(sql, EngineAction::Write);
+        for (const QString &field : keyFields)
+            keyColumns.push_back(IndexOfFieldDef(target.columns, field));
+        update = db.prepare(target.updateSql(keyColumns), EngineAction::Write);
     }
     int copied = 0;
     std::vector<TValue> values(static_cast<size_t>(n));
@@ -896,7 +916,7 @@ void TTable::createFile(const TTable *rowsFrom)
         throw EDatabaseError(DbMessages::DatabaseOpen());
     if (m_tableName.isEmpty())
         throw EDatabaseError(DbMessages::NoTableName().arg(Name()));
-    const QString directory = DatabaseName().isEmpty() ? QStringLiteral(".") : DatabaseName();
+    const QString directory = TableDirectory(DatabaseName());
     if (!QFileInfo(directory).isDir())
         throw EDBEngineError(QStringLiteral("Das Verzeichnis '%1' existiert nicht.").arg(directory), SQLITE_CANTOPEN);
     if (FieldDefs.isEmpty())
@@ -911,8 +931,7 @@ void TTable::createFile(const TTable *rowsFrom)
     // one rename: the old table is there until the new one is complete.
     QTemporaryFile reserve(JoinPath(directory, QStringLiteral(".%1-XXXXXX.tmp").arg(m_tableName)));
     if (!reserve.open())
-        throw EDBEngineError(QStringLiteral("Die Datei '%1' kann nicht geschrieben werden: keine Schreibberechtigung "
-                                            "für das Verzeichnis '%2'.")
+        throw EDBEngineError(DbMessages::NoWriteAccessToDirectory()
                                  .arg(target, directory),
                              SQLITE_CANTOPEN);
     const QString temp = reserve.fileName();
@@ -973,29 +992,4 @@ void TTable::CreateTable()
 void TTable::CreateTableWithRows(const TTable &source)
 {
     createFile(&source);
-}
-
-int TTable::AppendUpdateRows(const TTable &source)
-{
-    int copied = 0;
-    if (Active()) {
-        SqliteConnection &db = connection();
-        {
-            SqliteConnection::Transaction transaction(db);
-            copied = copyRows(db, *m_schema, source);
-            transaction.commit();
-        }
-        Refresh();
-        return copied;
-    }
-    const QString path = FilePath();
-    if (path.isEmpty())
-        throw EDBEngineError(QStringLiteral("Die Datei '%1' existiert nicht.").arg(JoinPath(DatabaseName(), m_tableName)),
-                             SQLITE_CANTOPEN);
-    auto db = SqliteConnection::OpenFile(path);
-    auto schema = loadSchema(*db);
-    SqliteConnection::Transaction transaction(*db);
-    copied = copyRows(*db, *schema, source);
-    transaction.commit();
-    return copied;
 }

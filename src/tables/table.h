@@ -55,15 +55,12 @@ public:
     // is built beside the target and renamed into place, so a failure leaves
     // the old file as it was. Only while closed.
     void CreateTable();
-    // The same, with the stored records of source copied in before the new
-    // file takes the place of the old one (see AppendUpdateRows).
+    // The same, with the stored records of the open table source copied in
+    // before the new file takes the place of the old one: the records as
+    // source's file holds them at this moment, fields matched by name; of
+    // records with the same primary key (or first unique index) the last
+    // one copied holds.
     void CreateTableWithRows(const TTable &source);
-    // Copies all stored records of the open table source, as its file holds
-    // them at this moment, into this table's file, in one transaction,
-    // matching fields by name: a record whose
-    // primary key (or unique index) this table holds already updates that
-    // record, any other is added. Returns the number of records copied.
-    int AppendUpdateRows(const TTable &source);
 
 protected:
     void InternalOpen(QList<TFieldDef> &columns, std::vector<std::unique_ptr<TRecord>> &records) override;
@@ -73,7 +70,6 @@ protected:
     void InternalRefresh(std::vector<std::unique_ptr<TRecord>> &records) override;
     int CompareRecords(const TRecord &a, const TRecord &b) const override;
     bool KeepsOrder() const override { return true; }
-    std::vector<int> KeyColumns() const override;
 
 private:
     struct Schema;
@@ -82,9 +78,21 @@ private:
     void readRecords(std::vector<std::unique_ptr<TRecord>> &records);
     static void readRows(SqliteConnection &db, Schema &schema, std::vector<std::unique_ptr<TRecord>> &records);
     void reread();
-    void buildOrder(const QString &fieldNames, bool check);
+    void buildOrder(Schema &schema, const QString &fieldNames, bool check) const;
     void createFile(const TTable *rowsFrom);
+    // The open connection; when another file took the table file's place,
+    // first switched to it (see adoptReplacedFile).
     SqliteConnection &connection();
+    // FilePath, or the message that the file does not exist.
+    QString existingFile() const;
+    // The same for a write: fails, writing nothing, when the records read
+    // anew from a replacing file differ from those held.
+    SqliteConnection &writeConnection();
+    // Switches to the file that replaced the table file, reads its records
+    // and returns true when they are the ones held; otherwise they replace
+    // them (AdoptReplacedRecords) and it returns false, telling in
+    // editDropped whether the record being edited had to be dropped.
+    bool adoptReplacedFile(bool *editDropped = nullptr);
     std::unique_ptr<Schema> readSchema();
 
     QString m_tableName;

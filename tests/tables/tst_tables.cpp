@@ -18,6 +18,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -158,13 +159,20 @@ private Q_SLOTS:
     void findKey();
     void fieldConversions_data();
     void fieldConversions();
+    void integerRangeOfEverySetter_data();
+    void integerRangeOfEverySetter();
     void postWritesTheFile();
     void requiredAndSizes();
     void createTableRoundTrip();
     void createTableReplacesSafely();
-    void appendUpdateRows();
+    void replacedFileIsReadBeforeWriting_data();
+    void replacedFileIsReadBeforeWriting();
+    void replacedFileWithoutTheIndex();
+    void createTableWithRows();
     void openErrors_data();
     void openErrors();
+    void missingFileMessage_data();
+    void missingFileMessage();
     void lockedByAnotherProgram();
     void queryBasics();
     void queryErrors_data();
@@ -624,6 +632,54 @@ void TestTables::fieldConversions()
         QCOMPARE(field->AsInteger(), 0);
 }
 
+void TestTables::integerRangeOfEverySetter_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("setter");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("stored"); // as SQLite holds it, or the error
+    const int i = static_cast<int>(TFieldType::ftInteger);
+    const int s = static_cast<int>(TFieldType::ftSmallint);
+    QTest::newRow("smallint: SetAsInteger beyond 16 bits")
+        << s << "integer" << 40000.0 << "!'40000' ist kein gültiger Integerwert für Feld 'F'";
+    QTest::newRow("smallint: SetAsInteger at its lower end") << s << "integer" << -32768.0 << "-32768";
+    QTest::newRow("smallint: SetAsFloat beyond 16 bits")
+        << s << "float" << -32769.0 << "!'-32769' ist kein gültiger Integerwert für Feld 'F'";
+    QTest::newRow("integer: SetAsFloat beyond 32 bits")
+        << i << "float" << 3e9 << "!'3000000000' ist kein gültiger Integerwert für Feld 'F'";
+    QTest::newRow("integer: SetAsFloat beyond 64 bits")
+        << i << "float" << 1e30 << "!'1e+30' ist kein gültiger Integerwert für Feld 'F'";
+    QTest::newRow("integer: SetAsFloat rounds") << i << "float" << 2.5 << "3";
+    QTest::newRow("integer: SetAsFloat at its upper end") << i << "float" << 2147483647.0 << "2147483647";
+}
+
+void TestTables::integerRangeOfEverySetter()
+{
+    QFETCH(int, type);
+    QFETCH(QString, setter);
+    QFETCH(double, value);
+    QFETCH(QString, stored);
+    QTemporaryDir dir;
+    TTable table(QStringLiteral("Tbl"));
+    table.SetDatabaseName(dir.path());
+    table.SetTableName(QStringLiteral("F.DB"));
+    table.FieldDefs = {{QStringLiteral("F"), static_cast<TFieldType>(type), 0, false}};
+    table.CreateTable();
+    table.Open();
+    TField *field = table.FieldByName(QStringLiteral("F"));
+    table.Append();
+    field->SetAsInteger(7);
+    try {
+        setter == u"integer" ? field->SetAsInteger(static_cast<qint32>(value)) : field->SetAsFloat(value);
+    } catch (const Exception &e) {
+        QCOMPARE(u'!' + e.message(), stored);
+        QCOMPARE(field->AsInteger(), 7); // the value as it was
+        return;
+    }
+    table.Post();
+    QCOMPARE(rawRows(dir.filePath(QStringLiteral("F.DB")), QStringLiteral("SELECT F FROM F")), QStringList{stored});
+}
+
 void TestTables::postWritesTheFile()
 {
     QTemporaryDir dir;
@@ -755,9 +811,14 @@ void TestTables::createTableReplacesSafely()
     fresh.CreateTable();
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("T.DB")});
     QCOMPARE(rawRows(file, QStringLiteral("SELECT count(*) FROM T")), QStringList{QStringLiteral("0")});
-    // Its next write goes into the new file, never into the old one.
+    // Its next write finds the rows gone: nothing is written, the rows are
+    // read anew and the record stays inserting; saving it again goes into
+    // the new file, never into the old one.
     open.Append();
     open.FieldByName(QStringLiteral("Nr"))->SetAsInteger(99);
+    QVERIFY_THROWS_EXCEPTION(EDBEngineError, open.Post());
+    QCOMPARE(open.RecordCount(), 0);
+    QCOMPARE(open.State(), TDataSetState::dsInsert);
     open.Post();
     QCOMPARE(rawRows(file, QStringLiteral("SELECT Nr FROM T")), QStringList{QStringLiteral("99")});
     QCOMPARE(rawRows(file, QStringLiteral("PRAGMA integrity_check")), QStringList{QStringLiteral("ok")});
@@ -781,7 +842,107 @@ void TestTables::createTableReplacesSafely()
     }
 }
 
-void TestTables::appendUpdateRows()
+void TestTables::replacedFileIsReadBeforeWriting_data()
+{
+    // The table holds A (row 1) and C (row 3) after B was deleted; the new
+    // file numbers its rows afresh, so the same row id names another record.
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("newRows");
+    QTest::addColumn<QString>("stateAfter");
+    QTest::addColumn<QString>("fileAfter");
+    const QString shifted = QStringLiteral("(1, 'A'), (3, 'C'), (4, 'X')");
+    QTest::newRow("append, then edit the record whose row id moved")
+        << QStringLiteral("append") << QStringLiteral("(1, 'A'), (3, 'C')") << QStringLiteral("insert")
+        << QStringLiteral("A C2 D");
+    QTest::newRow("edit follows its record to its new row id")
+        << QStringLiteral("edit") << shifted << QStringLiteral("edit") << QStringLiteral("A C2 X");
+    QTest::newRow("edit of a record the new file lacks is dropped")
+        << QStringLiteral("edit") << QStringLiteral("(1, 'A'), (4, 'X')") << QStringLiteral("browse")
+        << QStringLiteral("A X");
+    QTest::newRow("delete removes its own record, not the one at its old row id")
+        << QStringLiteral("delete") << shifted << QStringLiteral("browse") << QStringLiteral("A X");
+}
+
+void TestTables::replacedFileIsReadBeforeWriting()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, newRows);
+    QFETCH(QString, stateAfter);
+    QFETCH(QString, fileAfter);
+    QTemporaryDir dir;
+    const QString file = makeTable(dir.path(), false, false);
+    rawExec(file, QStringLiteral("INSERT INTO T VALUES (1, 'A'), (2, 'B'), (3, 'C')"));
+    TTable table(QStringLiteral("Tbl"));
+    table.SetDatabaseName(dir.path());
+    table.SetTableName(QStringLiteral("T.DB"));
+    table.SetIndexFieldNames(QStringLiteral("Nr"));
+    table.Open();
+    TField *name = table.FieldByName(QStringLiteral("Name"));
+    table.Next();
+    table.Delete();
+    QCOMPARE(name->AsString(), QStringLiteral("C"));
+    if (operation == u"append") {
+        table.Append();
+        table.FieldByName(QStringLiteral("Nr"))->SetAsInteger(5);
+        name->SetAsString(QStringLiteral("D"));
+    } else if (operation == u"edit") {
+        table.Edit();
+        name->SetAsString(QStringLiteral("C2"));
+    }
+
+    const QString other = dir.filePath(QStringLiteral("other.db"));
+    rawExec(other, QStringLiteral("CREATE TABLE T (Nr INTEGER, Name VARCHAR(20)); CREATE INDEX Nr ON T(Nr); "
+                                  "INSERT INTO T VALUES %1;").arg(newRows));
+    QVERIFY(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(file).constData()) == 0);
+    const QString before = rawRows(file, QStringLiteral("SELECT group_concat(rowid || Name) FROM T")).join(u' ');
+    try {
+        operation == u"delete" ? table.Delete() : table.Post();
+        QFAIL("the write went through");
+    } catch (const EDBEngineError &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("ersetzt")) && e.message().contains(file), qPrintable(e.message()));
+        QCOMPARE(e.message().contains(QStringLiteral("die Änderung wurde verworfen")), stateAfter == u"browse" && operation == u"edit");
+    }
+    QCOMPARE(rawRows(file, QStringLiteral("SELECT group_concat(rowid || Name) FROM T")).join(u' '), before);
+    QCOMPARE(stateText(table).section(u' ', 0, 0), stateAfter);
+    QCOMPARE(table.RecordCount(), static_cast<int>(newRows.count(u'(')));
+
+    // Done again, the operation meets the records as the new file holds them.
+    operation == u"delete" ? table.Delete() : table.Post();
+    if (operation == u"append") {
+        table.First();
+        table.Next();
+        QCOMPARE(name->AsString(), QStringLiteral("C"));
+        table.Edit();
+        name->SetAsString(QStringLiteral("C2"));
+        table.Post();
+    }
+    QCOMPARE(rawRows(file, QStringLiteral("SELECT group_concat(Name, ' ') FROM (SELECT Name FROM T ORDER BY Nr)")),
+             QStringList{fileAfter});
+}
+
+void TestTables::replacedFileWithoutTheIndex()
+{
+    // The table is ordered by an index that the replacing file lacks: it is
+    // read in the order of the file's rows, not left empty.
+    QTemporaryDir dir;
+    const QString file = makeTable(dir.path());
+    TTable table(QStringLiteral("Tbl"));
+    table.SetDatabaseName(dir.path());
+    table.SetTableName(QStringLiteral("T.DB"));
+    table.SetIndexFieldNames(QStringLiteral("Name"));
+    table.Open();
+    const QString other = dir.filePath(QStringLiteral("other.db"));
+    rawExec(other, QStringLiteral("CREATE TABLE T (Nr INTEGER, Name VARCHAR(20)); "
+                                  "INSERT INTO T VALUES (2, 'y'), (1, 'x');"));
+    QVERIFY(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(file).constData()) == 0);
+    table.Refresh();
+    QStringList names;
+    for (table.First(); !table.Eof(); table.Next())
+        names.append(table.FieldByName(QStringLiteral("Name"))->AsString());
+    QCOMPARE(names, (QStringList{QStringLiteral("y"), QStringLiteral("x")}));
+}
+
+void TestTables::createTableWithRows()
 {
     QTemporaryDir dir;
     auto makeTypes = [&](const QString &name, const QString &rows) {
@@ -796,25 +957,43 @@ void TestTables::appendUpdateRows()
     };
     makeTypes(QStringLiteral("A"), QStringLiteral("INSERT INTO A VALUES (1, 'eins'); INSERT INTO A VALUES (4, 'vier');"));
     makeTypes(QStringLiteral("B"), QStringLiteral("INSERT INTO B VALUES (4, 'alt'); INSERT INTO B VALUES (7, 'sieben');"));
+    // A changes after it opened: the copy takes the rows as the file holds them.
     TTable a(QStringLiteral("A"));
     a.SetDatabaseName(dir.path());
     a.SetTableName(QStringLiteral("A.DB"));
     a.Open();
+    rawExec(dir.filePath(QStringLiteral("A.DB")), QStringLiteral("INSERT INTO A VALUES (6, 'sechs')"));
     TTable b(QStringLiteral("B"));
     b.SetDatabaseName(dir.path());
     b.SetTableName(QStringLiteral("B.DB"));
-    QCOMPARE(b.AppendUpdateRows(a), 2);
+    b.UpdateFieldDefs();
+    b.UpdateIndexDefs();
+    b.CreateTableWithRows(a);
     QCOMPARE(rawRows(dir.filePath(QStringLiteral("B.DB")), QStringLiteral("SELECT * FROM B ORDER BY Nr")),
-             (QStringList{QStringLiteral("1|eins"), QStringLiteral("4|vier"), QStringLiteral("7|sieben")}));
+             (QStringList{QStringLiteral("1|eins"), QStringLiteral("4|vier"), QStringLiteral("6|sechs")}));
     // The copied numbers are taken: the next added record gets a new one.
     b.Open();
     b.Append();
     b.FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("neu"));
     b.Post();
-    QCOMPARE(b.FieldByName(QStringLiteral("Nr"))->AsInteger(), 8);
+    QCOMPARE(b.FieldByName(QStringLiteral("Nr"))->AsInteger(), 7);
     b.Close();
     a.Close();
-    QVERIFY_THROWS_EXCEPTION(EDatabaseError, b.AppendUpdateRows(a));
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, b.CreateTableWithRows(a));
+
+    // Rows of a table without a key that share the new table's key: the
+    // last one copied holds.
+    makeTable(dir.path());
+    rawExec(dir.filePath(QStringLiteral("T.DB")), QStringLiteral("INSERT INTO T VALUES (10, 'd')"));
+    TTable keyless(QStringLiteral("T"));
+    keyless.SetDatabaseName(dir.path());
+    keyless.SetTableName(QStringLiteral("T.DB"));
+    keyless.Open();
+    b.IndexDefs = {{QString(), QStringLiteral("Nr"), TIndexOptions(TIndexOption::ixPrimary) | TIndexOption::ixUnique}};
+    b.FieldDefs[0].DataType = TFieldType::ftInteger;
+    b.CreateTableWithRows(keyless);
+    QCOMPARE(rawRows(dir.filePath(QStringLiteral("B.DB")), QStringLiteral("SELECT * FROM B ORDER BY Nr")),
+             (QStringList{QStringLiteral("10|d"), QStringLiteral("20|b"), QStringLiteral("30|a")}));
 }
 
 void TestTables::openErrors_data()
@@ -873,6 +1052,40 @@ void TestTables::openErrors()
     // The file is left as it was, and nothing is made beside it.
     QCOMPARE(fileHash(file), before);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), content == u"none" ? 0 : 1);
+}
+
+void TestTables::missingFileMessage_data()
+{
+    // Every way of reaching a missing table file names it as the user would
+    // find it: in the table's directory, or in the working directory when
+    // the table names none.
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<bool>("inWorkingDirectory");
+    for (const char *op : {"open", "field definitions"}) {
+        QTest::addRow("%s, in a directory", op) << QString::fromLatin1(op) << false;
+        QTest::addRow("%s, in the working directory", op) << QString::fromLatin1(op) << true;
+    }
+}
+
+void TestTables::missingFileMessage()
+{
+    QFETCH(QString, operation);
+    QFETCH(bool, inWorkingDirectory);
+    QTemporaryDir dir;
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(previous); });
+    TTable table(QStringLiteral("Tbl"));
+    table.SetDatabaseName(inWorkingDirectory ? QString() : dir.path());
+    table.SetTableName(QStringLiteral("FEHLT.DB"));
+    const QString expected = QStringLiteral("Die Datei '%1/FEHLT.DB' existiert nicht.")
+                                 .arg(inWorkingDirectory ? QStringLiteral(".") : dir.path());
+    try {
+        operation == u"open" ? table.Open() : table.UpdateFieldDefs();
+        QFAIL("no error");
+    } catch (const EDBEngineError &e) {
+        QCOMPARE(e.message(), expected);
+    }
 }
 
 void TestTables::lockedByAnotherProgram()
