@@ -102,9 +102,14 @@ bool TField::IsValidChar(QChar c) const
 {
     if (IsIntegerType(m_dataType))
         return c == u'+' || c == u'-' || (c >= u'0' && c <= u'9');
-    if (isFloatType(m_dataType))
-        return c == u'+' || c == u'-' || (c >= u'0' && c <= u'9') || c == Regional().decimalSeparator
-            || c == u'e' || c == u'E';
+    // The thousands separator is let through too: dropping it would turn a
+    // typed 12.50 into 1250 without a word. The conversion accepts it only in
+    // groups of three and refuses anything else with the field's message.
+    if (isFloatType(m_dataType)) {
+        const RegionalSettings &regional = Regional();
+        return c == u'+' || c == u'-' || (c >= u'0' && c <= u'9') || c == regional.decimalSeparator
+            || (c == regional.thousandSeparator && !c.isNull()) || c == u'e' || c == u'E';
+    }
     return true;
 }
 

@@ -269,6 +269,40 @@ private Q_SLOTS:
         QVERIFY(p.boxes.isEmpty());
     }
 
+    void amountWithThousandsSeparator_data()
+    {
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("stored"); // empty: refused with the field's message
+        QTest::newRow("grouped thousands") << "1.234,50" << "1234.5";
+        QTest::newRow("point where the comma belongs") << "12.50" << "";
+    }
+    void amountWithThousandsSeparator()
+    {
+        QFETCH(QString, amount);
+        QFETCH(QString, stored);
+        Program p;
+        p.start();
+        Program::enter(QStringLiteral("3.1.2026"));
+        Program::enter(QStringLiteral("7"));
+        Program::enter(QStringLiteral("Strom"));
+        Program::enter(amount);
+        if (stored.isEmpty()) {
+            // Refused on leaving the edit: the message, the text kept as
+            // typed, the focus back in the amount.
+            QTRY_COMPARE(p.boxes.size(), 1);
+            QCOMPARE(p.boxes.first().text, QStringLiteral("'12.50' ist kein gültiger Gleitkommawert für Feld 'Betrag'"));
+            QTRY_COMPARE(Program::focus(), static_cast<QWidget *>(p.row().DBEdit3));
+            QCOMPARE(p.row().DBEdit3->text(), amount);
+            QCOMPARE(p.checks(), QStringList());
+            return;
+        }
+        Program::enter(QString());
+        QCOMPARE(Program::focus(), static_cast<QWidget *>(p.row().DBLookupCombo1));
+        Program::enter(QString());
+        QCOMPARE(p.checks("SELECT Betrag FROM Scheck"), QStringList{stored});
+        QVERIFY(p.boxes.isEmpty());
+    }
+
     void emptyPurposeSavesNothing()
     {
         Program p;
