@@ -338,13 +338,18 @@ void TDataSet::FieldChanged(TField *field)
     DataEvent(TDataEvent::deFieldChange, field);
 }
 
-void TDataSet::CheckBrowseMode()
+bool TDataSet::WriteControlsWhileEditing()
 {
     CheckActive();
     if (!editing(m_state))
-        return;
+        return false;
     UpdateRecord();
-    if (!editing(m_state))
+    return editing(m_state);
+}
+
+void TDataSet::CheckBrowseMode()
+{
+    if (!WriteControlsWhileEditing())
         return;
     if (m_modified)
         Post();
@@ -422,11 +427,7 @@ void TDataSet::Edit()
 
 void TDataSet::Post()
 {
-    CheckActive();
-    if (!editing(m_state))
-        return;
-    UpdateRecord();
-    if (!editing(m_state))
+    if (!WriteControlsWhileEditing())
         return;
     for (const auto &field : m_fields) {
         if (!field->Calculated() && field->Required() && field->DataType() != TFieldType::ftAutoInc

@@ -195,6 +195,10 @@ private:
     friend class TDataSource;
     friend class RecordPeek;
 
+    // On a closed dataset the closed message; otherwise, while editing or
+    // inserting, the bound controls write their texts. Whether the dataset
+    // is still editing or inserting afterwards.
+    bool WriteControlsWhileEditing();
     const TRecord *ActiveRecord() const;
     TRecord *WritableRecord();
     void FieldChanged(TField *field);
