@@ -4,7 +4,7 @@
 // 1,000 moves of the table engine alone.
 #include "bench/benchcommon.h"
 #include "boundwidgets/dbgrid.h"
-#include "dateedit/regional.h"
+#include "dates/regional.h"
 #include "shell/hauptfenster.h"
 #include "shell/messageboxes.h"
 #include "shell/program.h"

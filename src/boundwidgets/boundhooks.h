@@ -3,7 +3,7 @@
 // base/errorreport.h, which this header brings along.
 #pragma once
 
-#include "base/errorreport.h"
+#include "ui/errorreport.h"
 
 #include <QString>
 

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "boundwidgets/fielddatalink.h"
-#include "base/keys.h"
+#include "ui/keys.h"
 
 #include <QLineEdit>
 

@@ -1,7 +1,7 @@
 // The register grid's model and view.
 #include "boundwidgets/dbgrid.h"
 
-#include "base/fonts.h"
+#include "ui/fonts.h"
 #include "boundwidgets/boundhooks.h"
 
 #include <QEvent>

@@ -5,8 +5,8 @@
 // selection, and deletes the current record on Ctrl+Del after a question.
 #pragma once
 
-#include "base/keys.h"
-#include "base/tcolor.h"
+#include "ui/keys.h"
+#include "ui/tcolor.h"
 #include "tables/datasource.h"
 
 #include <QAbstractTableModel>

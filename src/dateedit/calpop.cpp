@@ -3,9 +3,9 @@
 // the selected day and the keys and mouse actions that drive them.
 #include "dateedit/calpop.h"
 
-#include "base/tcolor.h"
+#include "ui/tcolor.h"
 #include "dateedit/dateedit.h"
-#include "dateedit/datetext.h"
+#include "dates/datetext.h"
 
 #include <QFontMetrics>
 #include <QKeyEvent>

@@ -3,7 +3,7 @@
 // the mouse and handed back to the field through its SetDate.
 #pragma once
 
-#include "dateedit/datetime.h"
+#include "dates/datetime.h"
 
 #include <QDialog>
 #include <QFont>

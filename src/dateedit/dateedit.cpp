@@ -3,10 +3,10 @@
 #include "dateedit/dateedit.h"
 
 #include "base/errors.h"
-#include "base/keys.h"
+#include "ui/keys.h"
 #include "dateedit/calpop.h"
-#include "dateedit/datetext.h"
-#include "dateedit/regional.h"
+#include "dates/datetext.h"
+#include "dates/regional.h"
 
 #include <QFocusEvent>
 #include <QApplication>

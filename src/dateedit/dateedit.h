@@ -4,9 +4,9 @@
 // button inside its right edge.
 #pragma once
 
-#include "base/errorreport.h"
-#include "base/events.h"
-#include "dateedit/datetime.h"
+#include "ui/errorreport.h"
+#include "ui/events.h"
+#include "dates/datetime.h"
 
 #include <QLineEdit>
 #include <QList>

@@ -2,7 +2,7 @@
 // size and says that it is not finished.
 #include "printing/druckerausgabe.h"
 
-#include "base/unfinished.h"
+#include "ui/unfinished.h"
 
 TDruckerausgabe::TDruckerausgabe(QWidget *parent) : QDialog(parent)
 {

@@ -1,8 +1,8 @@
 // The booking dialog's layout and the booking itself.
 #include "register/buchen.h"
 
-#include "base/errorreport.h"
-#include "base/formscaling.h"
+#include "ui/errorreport.h"
+#include "ui/formscaling.h"
 #include "dateedit/dateedit.h"
 #include "store/checkbook.h"
 

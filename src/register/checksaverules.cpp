@@ -3,7 +3,7 @@
 
 #include "base/errors.h"
 #include "dateedit/dateedit.h"
-#include "dateedit/datetext.h"
+#include "dates/datetext.h"
 #include "store/checkbook.h"
 
 CheckSaveRules::CheckSaveRules(Checkbook &book, TDateEdit &dateEdit)

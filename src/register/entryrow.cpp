@@ -1,8 +1,8 @@
 // The entry row's controls, their places, and the keys of the register.
 #include "register/entryrow.h"
 
-#include "base/errorreport.h"
-#include "base/fonts.h"
+#include "ui/errorreport.h"
+#include "ui/fonts.h"
 #include "boundwidgets/dbedit.h"
 #include "boundwidgets/dblookupcombo.h"
 #include "boundwidgets/dbtext.h"

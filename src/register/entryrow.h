@@ -3,7 +3,7 @@
 // keys that move through them and save a check.
 #pragma once
 
-#include "base/keys.h"
+#include "ui/keys.h"
 
 #include <QWidget>
 

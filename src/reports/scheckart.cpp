@@ -2,7 +2,7 @@
 // design size and says that it is not finished.
 #include "reports/scheckart.h"
 
-#include "base/unfinished.h"
+#include "ui/unfinished.h"
 #include "store/checkbook.h"
 
 TScheckArt::TScheckArt(ScheckArtData &source, QWidget *parent) : QDialog(parent), m_data(source)

@@ -2,7 +2,7 @@
 // and says that it is not finished.
 #include "reports/tsummen.h"
 
-#include "base/unfinished.h"
+#include "ui/unfinished.h"
 #include "store/checkbook.h"
 
 TTSummen::TTSummen(TSummenData &source, QWidget *parent) : QDialog(parent), m_data(source)

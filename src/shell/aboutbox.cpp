@@ -1,8 +1,8 @@
 // The about box, fixed at its design size and centred on the screen.
 #include "shell/aboutbox.h"
 
-#include "base/fonts.h"
-#include "base/formscaling.h"
+#include "ui/fonts.h"
+#include "ui/formscaling.h"
 
 #include <QFont>
 #include <QLabel>

@@ -3,7 +3,7 @@
 #include "shell/application.h"
 
 #include "base/filenames.h"
-#include "dateedit/regional.h"
+#include "dates/regional.h"
 #include "shell/errorboundary.h"
 #include "shell/hauptfenster.h"
 #include "shell/program.h"

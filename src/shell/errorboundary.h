@@ -3,7 +3,7 @@
 // and the program goes on (RunGuarded of base/errorreport.h).
 #pragma once
 
-#include "base/errorreport.h"
+#include "ui/errorreport.h"
 
 #include <QApplication>
 

@@ -3,9 +3,9 @@
 
 #include "base/errors.h"
 #include "base/filenames.h"
-#include "base/fonts.h"
-#include "base/formscaling.h"
-#include "base/tcolor.h"
+#include "ui/fonts.h"
+#include "ui/formscaling.h"
+#include "ui/tcolor.h"
 #include "boundwidgets/dbgrid.h"
 #include "shell/aboutbox.h"
 #include "shell/errorboundary.h"

@@ -14,7 +14,7 @@
 #include "shell/aboutbox.h"
 #include "shell/hauptfenster.h"
 #include "shell/messageboxes.h"
-#include "store/buchauswahl.h"
+#include "shell/buchauswahl.h"
 #include "store/checkbook.h"
 
 #include <QHBoxLayout>

@@ -5,8 +5,8 @@
 #include "tables/dataset.h"
 #include "tables/dberrors.h"
 
-#include "dateedit/datetext.h"
-#include "dateedit/regional.h"
+#include "dates/datetext.h"
+#include "dates/regional.h"
 
 #include <QDate>
 

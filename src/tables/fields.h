@@ -4,7 +4,7 @@
 // settings (dates as short-date text, amounts in the currency format).
 #pragma once
 
-#include "dateedit/datetime.h"
+#include "dates/datetime.h"
 #include "tables/record.h"
 
 #include <QFlags>

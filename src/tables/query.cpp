@@ -10,7 +10,7 @@
 #include "tables/engine.h"
 #include "tables/sqliteconnection.h"
 
-#include "base/errorreport.h"
+#include "base/errorsink.h"
 #include "base/filenames.h"
 
 #include <QCoreApplication>
@@ -62,7 +62,7 @@ void reportAfterOperation(const QString &message)
         app,
         [message] {
             g_pendingReports.removeAll(message);
-            ShowErrorMessage(nullptr, message);
+            ReportError(message);
         },
         Qt::QueuedConnection);
 }

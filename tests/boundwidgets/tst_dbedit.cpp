@@ -4,7 +4,7 @@
 
 #include "boundwidgets/dbedit.h"
 #include "boundwidgets/dbgrid.h"
-#include "dateedit/regional.h"
+#include "dates/regional.h"
 #include "tables/dberrors.h"
 
 #include <QClipboard>

@@ -4,7 +4,7 @@
 
 #include "base/errors.h"
 #include "boundwidgets/dbgrid.h"
-#include "dateedit/regional.h"
+#include "dates/regional.h"
 
 #include <QHeaderView>
 #include <QLineEdit>

@@ -4,7 +4,7 @@
 
 #include "boundwidgets/dblookupcombo.h"
 #include "boundwidgets/dbtext.h"
-#include "dateedit/regional.h"
+#include "dates/regional.h"
 #include "tables/query.h"
 
 #include <QHeaderView>

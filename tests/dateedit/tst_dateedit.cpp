@@ -4,7 +4,7 @@
 #include "base/errors.h"
 #include "dateedit/calpop.h"
 #include "dateedit/dateedit.h"
-#include "dateedit/datetext.h"
+#include "dates/datetext.h"
 
 #include "support/dateedittest.h"
 #include "support/files.h"

@@ -9,7 +9,7 @@
 #include "boundwidgets/dbnavigator.h"
 #include "boundwidgets/dbtext.h"
 #include "dateedit/dateedit.h"
-#include "dateedit/datetext.h"
+#include "dates/datetext.h"
 #include "register/buchen.h"
 #include "register/entryrow.h"
 #include "shell/hauptfenster.h"

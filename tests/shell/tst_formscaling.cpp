@@ -1,6 +1,6 @@
 // Form scaling and placement: design lengths for 96 pixels per inch on other
 // screens, and a window centred on its screen.
-#include "base/formscaling.h"
+#include "ui/formscaling.h"
 
 #include <QScreen>
 #include <QTest>

@@ -2,8 +2,8 @@
 // function key goes, the status bar, the colour schemes, the help and the
 // about box, and the start and the end with the settings file.
 #include "base/errors.h"
-#include "base/formscaling.h"
-#include "base/tcolor.h"
+#include "ui/formscaling.h"
+#include "ui/tcolor.h"
 #include "boundwidgets/dbgrid.h"
 #include "shell/aboutbox.h"
 #include "shell/hauptfenster.h"

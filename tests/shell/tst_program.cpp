@@ -2,7 +2,7 @@
 // main window reaching its window, and the end of the program, which keeps
 // the settings and drops a check that is still being typed.
 #include "dateedit/dateedit.h"
-#include "dateedit/regional.h"
+#include "dates/regional.h"
 #include "register/entryrow.h"
 #include "boundwidgets/dbedit.h"
 #include "shell/hauptfenster.h"

@@ -8,8 +8,8 @@
 #include "tables/dberrors.h"
 #include "tables/engine.h"
 
-#include "dateedit/datetext.h"
-#include "dateedit/regional.h"
+#include "dates/datetext.h"
+#include "dates/regional.h"
 
 #include "support/files.h"
 #include "support/germandates.h"

@@ -3,7 +3,7 @@
 // list the test checks, all given back when the test ends.
 #pragma once
 
-#include "base/errorreport.h"
+#include "ui/errorreport.h"
 #include "support/germandates.h"
 
 #include <QStringList>

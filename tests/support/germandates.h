@@ -2,8 +2,8 @@
 // stopped at one moment.
 #pragma once
 
-#include "dateedit/datetime.h"
-#include "dateedit/regional.h"
+#include "dates/datetime.h"
+#include "dates/regional.h"
 
 #include <QDateTime>
 

@@ -8,8 +8,8 @@
 #include "tables/query.h"
 #include "tables/table.h"
 
-#include "base/errorreport.h"
-#include "dateedit/regional.h"
+#include "base/errorsink.h"
+#include "dates/regional.h"
 
 #include "support/files.h"
 #include "support/germandates.h"
@@ -1277,7 +1277,7 @@ void TestTables::masterRunFailsWhileLocked()
     link.SetDataSource(&source);
     table.AfterEdit = handler(QStringLiteral("AfterEdit"), QString(), log);
     QStringList shown;
-    SetErrorHook([&shown](QWidget *, const QString &message) { shown << message; });
+    SetErrorSink([&shown](const QString &message) { shown << message; });
     table.Open();
     sum.Open();
     TField *s = sum.FieldByName(QStringLiteral("S"));
@@ -1313,7 +1313,7 @@ void TestTables::masterRunFailsWhileLocked()
     QCOMPARE(s->AsInteger(), 60);
     QCoreApplication::processEvents();
     QCOMPARE(shown.size(), 1);
-    SetErrorHook(nullptr);
+    SetErrorSink(nullptr);
 }
 
 void TestTables::disabledControls()

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "base/errors.h"
+#include "base/errorsink.h"
 
 #include <QString>
 
@@ -20,8 +21,6 @@ void ShowErrorMessage(QWidget *parent, const QString &message);
 // after another one reported an error does not show it a second time.
 int ShownErrorCount();
 
-// The text for the exception in flight; for use inside a catch block only.
-QString CurrentErrorText();
 
 // Runs work. Returns true when it ended normally, false when it raised the
 // silent abort (shown nowhere) or any other error (shown over parent).

@@ -1,10 +1,8 @@
 // The error hook and the guard where Qt calls into our code.
-#include "base/errorreport.h"
+#include "ui/errorreport.h"
 
 #include <QMessageBox>
 
-#include <exception>
-#include <new>
 
 namespace {
 
@@ -25,6 +23,8 @@ int &shownErrors()
 void SetErrorHook(TErrorHook hook)
 {
     errorHook() = std::move(hook);
+    // The widget-free libraries report through the same hook from now on.
+    SetErrorSink([](const QString &message) { ShowErrorMessage(nullptr, message); });
 }
 
 void ShowErrorMessage(QWidget *parent, const QString &message)
@@ -40,21 +40,6 @@ void ShowErrorMessage(QWidget *parent, const QString &message)
 int ShownErrorCount()
 {
     return shownErrors();
-}
-
-QString CurrentErrorText()
-{
-    try {
-        throw;
-    } catch (const Exception &error) {
-        return error.message();
-    } catch (const std::bad_alloc &) {
-        return QStringLiteral("Nicht genügend Arbeitsspeicher.");
-    } catch (const std::exception &error) {
-        return QString::fromLocal8Bit(error.what());
-    } catch (...) {
-        return QStringLiteral("Unbekannter Fehler.");
-    }
 }
 
 bool RunGuarded(QWidget *parent, const std::function<void()> &work)

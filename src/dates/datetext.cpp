@@ -1,5 +1,5 @@
 // Parsing and formatting of date text by the regional settings.
-#include "dateedit/datetext.h"
+#include "dates/datetext.h"
 
 #include "base/errors.h"
 

@@ -1,8 +1,8 @@
 // Reading the regional settings from the locale and intl.ini, and the
 // currency format that amounts are shown and typed in.
-#include "dateedit/regional.h"
+#include "dates/regional.h"
 
-#include "dateedit/datetext.h"
+#include "dates/datetext.h"
 
 #include <QFile>
 #include <QHash>

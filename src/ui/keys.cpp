@@ -1,8 +1,8 @@
 // The typed character of a key press, the offer of a key to a handler and
 // the momentary focus losses.
-#include "base/keys.h"
+#include "ui/keys.h"
 
-#include "base/errorreport.h"
+#include "ui/errorreport.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 // Date values, date text and regional settings: the rules that decide which
 // typed texts are dates and how every date and amount of the program looks.
 #include "base/errors.h"
-#include "dateedit/datetext.h"
+#include "dates/datetext.h"
 
 #include "support/files.h"
 #include "support/germandates.h"

@@ -3,9 +3,9 @@
 // the day elapsed. Today and Now read the clock through one seam.
 #pragma once
 
-#include <QDateTime>
+#include "base/clock.h"
 
-#include <functional>
+#include <QDate>
 
 using TDateTime = double;
 
@@ -25,11 +25,6 @@ int DayOfWeek(TDateTime value);
 TDateTime Today();
 TDateTime Now();
 
-// The clock seam: every reading of the current time goes through it. Tests
-// fix it; an empty function restores the system clock.
-using ClockFunction = std::function<QDateTime()>;
-void SetClock(ClockFunction clock);
-QDateTime CurrentDateTime();
 
 // Conversions between the day number and Qt's types (whole days only).
 TDateTime DateToValue(const QDate &date);

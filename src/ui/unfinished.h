@@ -3,7 +3,7 @@
 // exists already and reaches its datasets in the checkbook, which binds them.
 #pragma once
 
-#include "base/formscaling.h"
+#include "ui/formscaling.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>

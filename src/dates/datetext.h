@@ -3,8 +3,8 @@
 // as text goes through these two.
 #pragma once
 
-#include "dateedit/datetime.h"
-#include "dateedit/regional.h"
+#include "dates/datetime.h"
+#include "dates/regional.h"
 
 // Parses by the order of the short date format (first of Y, M, D). Raises
 // EConvertError "'<text>' ist kein gültiges Datum" on any failure. A one- or

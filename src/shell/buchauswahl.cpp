@@ -1,7 +1,7 @@
 // The checkbook chooser's interim face until choosing and creating are built.
-#include "store/buchauswahl.h"
+#include "shell/buchauswahl.h"
 
-#include "base/unfinished.h"
+#include "ui/unfinished.h"
 
 TBuchauswahl::TBuchauswahl(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint)
 {

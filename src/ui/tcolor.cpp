@@ -1,5 +1,5 @@
 // Conversion of colour values to Qt colours.
-#include "base/tcolor.h"
+#include "ui/tcolor.h"
 
 #include <QGuiApplication>
 #include <QPalette>

@@ -1,9 +1,9 @@
 // The shared helpers of every layer: colour values, fonts, momentary focus
 // losses, the translation of key presses into typed characters and the offer
 // of a key to a control's key handler.
-#include "base/errorreport.h"
-#include "base/keys.h"
-#include "base/tcolor.h"
+#include "ui/errorreport.h"
+#include "ui/keys.h"
+#include "ui/tcolor.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -13,7 +13,7 @@
 
 #include <limits>
 
-class TstBase : public QObject {
+class TstUi : public QObject {
     Q_OBJECT
 private slots:
     void colourValues_data()
@@ -152,5 +152,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstBase)
-#include "tst_base.moc"
+QTEST_MAIN(TstUi)
+#include "tst_ui.moc"

@@ -1,5 +1,5 @@
-// Calendar arithmetic on day numbers and the clock seam.
-#include "dateedit/datetime.h"
+// Calendar arithmetic on day numbers; Today and Now read the clock seam.
+#include "dates/datetime.h"
 
 #include "base/errors.h"
 
@@ -11,12 +11,6 @@ constexpr int DaysBeforeMonth[2][13] = {
     {0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334},
     {0, 0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335},
 };
-
-ClockFunction &clockFunction()
-{
-    static ClockFunction clock;
-    return clock;
-}
 
 } // namespace
 
@@ -92,16 +86,6 @@ int DayOfWeek(TDateTime value)
     return static_cast<int>(rest) + 1;
 }
 
-void SetClock(ClockFunction clock)
-{
-    clockFunction() = std::move(clock);
-}
-
-QDateTime CurrentDateTime()
-{
-    const ClockFunction &clock = clockFunction();
-    return clock ? clock() : QDateTime::currentDateTime();
-}
 
 TDateTime Today()
 {

@@ -3,7 +3,7 @@
 // that are no leaving of a control.
 #pragma once
 
-#include "base/events.h"
+#include "ui/events.h"
 
 #include <QChar>
 #include <QtGlobal>
