@@ -125,8 +125,10 @@ int RunTalvero(int argc, char *argv[])
     // report project on the first start.
     const ProgramLayout layout = CurrentProgramLayout();
     const QStringList failures = PrepareProgramDirectory(layout);
-    if (!failures.isEmpty())
+    if (!failures.isEmpty()) {
+        InstallErrorBox();
         ShowErrorMessage(nullptr, failures.join(u'\n'));
+    }
     SetRegionalSettings(ReadRegionalSettings(QLocale::system(), IntlFilePath(layout.programDirectory)));
 
     // The windows, once each, in the program's order; the message loop first

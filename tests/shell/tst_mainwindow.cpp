@@ -898,6 +898,21 @@ private Q_SLOTS:
         QCOMPARE(browser->verticalScrollBar()->value(), contents);
     }
 
+    // Installed, the help is read where it was installed, not from the
+    // user's program directory.
+    void helpOfAnInstalledProgram()
+    {
+        Fixture f;
+        QTemporaryDir installed;
+        QVERIFY(installed.isValid());
+        QVERIFY(QFile::copy(QStringLiteral(TALVERO_HELP_FILE), installed.filePath(QStringLiteral("TALVERO.HLP"))));
+        f.window->appState().programDirectory = f.programDir.path();
+        f.window->appState().filesDirectory = installed.path();
+        f.window->Hilfe1->trigger();
+        QVERIFY(f.boxes.isEmpty());
+        QVERIFY(f.window->helpWindow() && f.window->helpWindow()->isVisible());
+    }
+
     void helpMissing()
     {
         Fixture f;
