@@ -135,7 +135,9 @@ int RunTalvero(int argc, char *argv[])
     // shows the main window, which runs its show handler, and ends when the
     // main window has closed.
     TalveroProgram program;
-    watcher.Watch([&program] {
+    bool ended = false;
+    watcher.Watch([&program, &ended] {
+        ended = true;
         // A failed write is reported on the terminal: no one may be there
         // to close an error box.
         try {
@@ -146,5 +148,9 @@ int RunTalvero(int argc, char *argv[])
         QApplication::exit(0);
     });
     program.Hauptfenster->showMaximized();
+    // An end that came while the show handler's error box was open left
+    // that box's loop; the message loop is not entered then.
+    if (ended)
+        return 0;
     return QApplication::exec();
 }
