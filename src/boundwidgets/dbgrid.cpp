@@ -471,8 +471,27 @@ void TDBGrid::writeOpenEditor()
     if (state() != EditingState)
         return;
     const QModelIndex index = currentIndex();
-    if (const auto *editor = qobject_cast<QLineEdit *>(indexWidget(index)))
-        m_model->WriteCell(index, editor->text());
+    auto *editor = qobject_cast<QLineEdit *>(indexWidget(index));
+    if (!editor)
+        return;
+    m_model->WriteCell(index, editor->text());
+}
+
+// The rows read anew take the editor away at once, while the delegate may
+// still have its text on the way for a moment later: that editor is closed
+// already (hidden), and its text was written before the save.
+void TDBGrid::commitData(QWidget *editor)
+{
+    if (editor && editor->isHidden())
+        return;
+    QTableView::commitData(editor);
+}
+
+void TDBGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    if (editor && editor->isHidden())
+        return;
+    QTableView::closeEditor(editor, hint);
 }
 
 void TDBGrid::DeleteCurrentRecord()

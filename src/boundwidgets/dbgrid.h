@@ -115,6 +115,10 @@ public:
     // Sees every typed character (Enter included) before the grid does.
     TKeyPressEvent OnKeyPress;
 
+protected slots:
+    void commitData(QWidget *editor) override;
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
+
 protected:
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
