@@ -456,12 +456,19 @@ bool TDBGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
         if (text.isEmpty() || !text.at(0).isPrint() || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
             return QTableView::edit(index, trigger, event);
     }
-    if (opening) {
-        TDataSet *dataSet = m_model->DataSet();
-        if (!RunGuarded(this, [dataSet] { dataSet->Edit(); }))
-            return false;
-    }
-    return QTableView::edit(index, trigger, event);
+    if (!opening)
+        return QTableView::edit(index, trigger, event);
+    TDataSet *dataSet = m_model->DataSet();
+    if (!RunGuarded(this, [dataSet] { dataSet->Edit(); }))
+        return false;
+    if (!QTableView::edit(index, trigger, event))
+        return false;
+    // A text field takes no more than its size, as a bound edit does.
+    const TField *field = m_model->Field(index.column());
+    auto *editor = qobject_cast<QLineEdit *>(indexWidget(index));
+    if (editor && field && field->DataType() == TFieldType::ftString && field->Size() > 0)
+        editor->setMaxLength(field->Size());
+    return true;
 }
 
 // The dataset is about to save or leave the record: the open editor's text

@@ -520,6 +520,16 @@ private Q_SLOTS:
         QCOMPARE(d.TBL_ScheckArt.State(), TDataSetState::dsBrowse);
         QCOMPARE(shown.value(1), QStringLiteral("Barscheck"));
         QCOMPARE(p.types().value(1), QStringLiteral("2|Barscheck"));
+
+        // Closing the checkbook drops a name still pending.
+        QVERIFY(p.showTypes([&] {
+            QTRY_VERIFY(w.DBGrid1->hasFocus());
+            typeText(QStringLiteral("Verloren"));
+            w.BitBtn1Click();
+        }));
+        QCOMPARE(d.TBL_ScheckArt.State(), TDataSetState::dsEdit);
+        p.program->Book->CloseCheckbookDatasets();
+        QCOMPARE(p.types().value(1), QStringLiteral("2|Barscheck"));
         QVERIFY(p.boxes.isEmpty());
     }
 };
