@@ -8,8 +8,8 @@
 #include "ui/fonts.h"
 #include "ui/formscaling.h"
 
-#include <QFileInfo>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHeaderView>
 #include <QMessageBox>
