@@ -29,9 +29,11 @@ if [ -z "$(find "$share" -maxdepth 1 -iname scheck.lst)" ]; then
     printf 'Berichtsprojekt (Platzhalter des Tests)\n' > "$share/SCHECK.lst"
 fi
 
-# Names, modes, owners and contents: as root, permissions alone prove nothing.
+# Names, modes, owners, sizes, modification times (a file written and
+# removed again leaves its directory's) and contents: as root, permissions
+# alone prove nothing.
 tree_sums() {
-    (cd "$tree" && find . -printf '%p %M %U %G %s\n' | sort && find . -type f -print0 | sort -z | xargs -0 sha256sum)
+    (cd "$tree" && find . -printf '%p %M %U %G %s %T@\n' | sort && find . -type f -print0 | sort -z | xargs -0 sha256sum)
 }
 sums_before=$(tree_sums)
 
