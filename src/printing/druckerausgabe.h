@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The printing dialog: printing, previewing and setting up the printer for
 // the check list.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The checkbook chooser's interim face until choosing and creating are built.
 #include "shell/buchauswahl.h"
 

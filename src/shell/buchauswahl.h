@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The checkbook chooser: picks the directory of a checkbook to open or to
 // create.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's frame, its commands and its start and end.
 #include "shell/hauptfenster.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mode rule, the XDG directories and the seeding of a user's program
 // directory.
 #include "shell/installation.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the program's files are: the one rule that tells an installed
 // program from a program directory, the per-user directories of an
 // installed program, and the copies a new user's directory receives.

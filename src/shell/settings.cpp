@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading and writing TALVERO.CFG, and where the program directory is.
 #include "shell/settings.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application state that outlives a run: the program directory, the
 // checkbook directory, the two bars and the grid colour, kept in the four
 // lines of TALVERO.CFG (beside the executable, or in the user's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The files of a checkbook directory: the write test, making a directory for
 // a new checkbook, creating a table shaped like an open one, and the two
 // tables of the default checkbook that comes with the program.

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a temporary tree and starts the installed program
 # there, offscreen, with temporary home directories: the per-user directory
 # is seeded and never overwritten, TALVERO.CFG goes to the configuration

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the .deb from the build as `make package` does and checks it: the
 # control fields, the run-time dependencies, a stripped and hardened
 # executable, and lintian without errors or warnings.

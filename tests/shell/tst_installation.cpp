@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mode rule, the per-user directories of an installed program and the
 // copies a user's directory receives; the settings file in its own
 // directory.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: its menus, toolbar and bars, where each command and
 // function key goes, the status bar, the colour schemes, the help and the
 // about box, and the start and the end with the settings file.
