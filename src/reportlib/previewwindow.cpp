@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QPainter>
 
 namespace reportlib {
 
@@ -146,34 +147,41 @@ TPreviewWindow::TPreviewWindow(QWidget *parent, const QString &pdfPath, const QS
     connect(find, &QAction::triggered, this, runSearch);
     connect(m_searchText, &QLineEdit::returnPressed, this, runSearch);
 
-    auto *splitter = new QSplitter(this);
-    m_thumbnails = new QListWidget(splitter);
+    auto *panes = new QHBoxLayout;
+    m_thumbnails = new QListWidget(this);
     m_thumbnails->setObjectName(QStringLiteral("seitenbilder"));
     m_thumbnails->setViewMode(QListView::IconMode);
-    m_thumbnails->setFlow(QListView::TopToBottom);
-    m_thumbnails->setWrapping(false);
+    // One column of a wrapping icon grid: a vertical strip of pages.
+    m_thumbnails->setFlow(QListView::LeftToRight);
+    m_thumbnails->setWrapping(true);
+    m_thumbnails->setResizeMode(QListView::Adjust);
     m_thumbnails->setMovement(QListView::Static);
     m_thumbnails->setIconSize(QSize(ThumbnailWidth, ThumbnailWidth * 297 / 210));
-    m_thumbnails->setSpacing(6);
+    m_thumbnails->setGridSize(QSize(ThumbnailWidth + 16, ThumbnailWidth * 297 / 210 + 28));
     m_thumbnails->setFixedWidth(ThumbnailWidth + 40);
-    m_thumbnails->setUniformItemSizes(true);
+    // Blank paper until a page's picture is rendered, so that every item
+    // has its size from the start.
+    QPixmap blank(m_thumbnails->iconSize());
+    blank.fill(Qt::white);
     for (int i = 0; i < pageCount(); ++i) {
-        auto *item = new QListWidgetItem(QString::number(i + 1), m_thumbnails);
+        auto *item = new QListWidgetItem(QIcon(blank), QString::number(i + 1), m_thumbnails);
         item->setTextAlignment(Qt::AlignHCenter);
     }
     connect(m_thumbnails, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0 && row != currentPage())
             goToPage(row);
     });
-    splitter->addWidget(m_thumbnails);
+    panes->addWidget(m_thumbnails);
+    auto *splitter = new QSplitter(this);
     splitter->addWidget(m_view);
     m_hits = new QListWidget(splitter);
     m_hits->setObjectName(QStringLiteral("treffer"));
     m_hits->hide();
     connect(m_hits, &QListWidget::currentRowChanged, this, &TPreviewWindow::hitActivated);
     splitter->addWidget(m_hits);
-    splitter->setStretchFactor(1, 1);
-    layout->addWidget(splitter, 1);
+    splitter->setStretchFactor(0, 1);
+    panes->addWidget(splitter, 1);
+    layout->addLayout(panes, 1);
 
     if (!m_loaded) {
         auto *message = new QLabel(m_error, this);
@@ -235,7 +243,19 @@ void TPreviewWindow::renderSomeThumbnails()
         if (points.width() > 0 && points.height() > 0)
             target = points.scaled(QSizeF(size), Qt::KeepAspectRatio).toSize();
         const QImage image = m_document->render(m_nextThumbnail, target);
-        m_thumbnails->item(m_nextThumbnail)->setIcon(QIcon(QPixmap::fromImage(image)));
+        // The page is rendered without a background: lay it on white paper.
+        QPixmap paper(size);
+        paper.fill(Qt::white);
+        {
+            QPainter painter(&paper);
+            const QPoint at((size.width() - target.width()) / 2, (size.height() - target.height()) / 2);
+            painter.fillRect(QRect(QPoint(0, 0), size), palette().color(QPalette::Base));
+            painter.fillRect(QRect(at, target), Qt::white);
+            painter.drawImage(at, image);
+            painter.setPen(QColor(0x90, 0x90, 0x90));
+            painter.drawRect(QRect(at, target).adjusted(0, 0, -1, -1));
+        }
+        m_thumbnails->item(m_nextThumbnail)->setIcon(QIcon(paper));
     }
     if (m_nextThumbnail >= pageCount())
         m_thumbnailTimer->stop();

@@ -32,9 +32,12 @@ public:
     int pageCount() const;
     int currentPage() const;  // 0-based
     void goToPage(int page);
+public Q_SLOTS:
     // Lists the drawn texts that contain text (without regard to case);
     // returns the number of hits.
     int search(const QString &text);
+
+public:
     QListWidget *hits() const { return m_hits; }
     QListWidget *thumbnails() const { return m_thumbnails; }
     // Plays the recorded pages onto printer (empty: the default printer).
