@@ -390,6 +390,8 @@ void TestReportLib::expressionErrors_data()
     QTest::newRow("unknown field") << "1 + Nix" << true << 5 << "unbekanntes Feld „Nix“";
     QTest::newRow("division by zero") << "Betrag / 0" << true << 8 << "Division durch Null";
     QTest::newRow("format of a text") << "FORMAT(Text, \"0.00\")" << true << 1 << "„zwölf“ passt nicht zum Format";
+    QTest::newRow("nested too deep") << QString(300, u'(') + u'1' + QString(300, u')') << false << 201 << "zu tief verschachtelt";
+    QTest::newRow("chain too long") << QStringLiteral("1") + QStringLiteral(" + 1").repeated(250) << false << 799 << "zu tief verschachtelt";
     QTest::newRow("condition no truth") << "IF(Text, 1, 2)" << true << 4 << "kein Wahrheitswert";
 }
 
