@@ -266,6 +266,7 @@ private slots:
     void pagination_data();
     void pagination();
     void defaultLayoutPreviewPdf();
+    void missingFontFallsBack();
     void fieldTextThatIsNoNumberStopsTheRun();
     void abortInProgressBox();
     void cancelInPrintOptionsThenStartAgain();
@@ -628,6 +629,25 @@ void TestReportLib::defaultLayoutPreviewPdf()
         QVERIFY2(cells.size() >= 6 && cells.at(cells.size() - 5) == u"yes", qPrintable(line));
         QVERIFY2(line.contains(QStringLiteral("Liberation")), qPrintable(line));
     }
+}
+
+void TestReportLib::missingFontFallsBack()
+{
+    QTemporaryDir dir;
+    const QString project = dir.filePath(QStringLiteral("font.lst"));
+    TListProject p = TListProject::DefaultFor({QStringLiteral("Nr"), QStringLiteral("Text"), QStringLiteral("Betrag")});
+    p.columns[1].font.family = QStringLiteral("Keine Solche Schrift");
+    p.columns[2].font.family = QStringLiteral("Times New Roman");
+    QVERIFY(SaveListProject(p, project));
+    QCOMPARE(RunList(*m_lib, project, dir.path(), PrintToPreview, Records(2)).end, ResultOk);
+    const QString pdf = TReportLib::PreviewPdfPath(project, dir.path());
+    VerifyInOrder(PdfText(pdf), {QStringLiteral("Eintrag 1"), QStringLiteral("1,5"), QStringLiteral("Eintrag 2")});
+    QProcess fonts;
+    fonts.start(QStringLiteral("pdffonts"), {pdf});
+    QVERIFY(fonts.waitForFinished(10000));
+    const QString listed = QString::fromLocal8Bit(fonts.readAllStandardOutput());
+    QVERIFY2(listed.contains(QStringLiteral("LiberationSerif")), qPrintable(listed));
+    QVERIFY2(listed.contains(QStringLiteral("LiberationSans ")), qPrintable(listed));
 }
 
 void TestReportLib::fieldTextThatIsNoNumberStopsTheRun()
