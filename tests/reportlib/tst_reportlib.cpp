@@ -845,6 +845,25 @@ void TestReportLib::printToPrivateCupsQueue()
                             QStringLiteral("Seite 1 von 2"), QStringLiteral("Eintrag 59"),
                             QStringLiteral("Eintrag 60"), QStringLiteral("Seite 2 von 2")});
     QVERIFY(printed.contains(QStringLiteral("60,5")));
+    QPdfDocument out;
+    QCOMPARE(out.load(m_cups.output()), QPdfDocument::Error::None);
+    QCOMPARE(out.pageCount(), 2);
+    const QSizeF a4 = out.pagePointSize(0);  // the project's A4, not scaled to anything else
+    QVERIFY2(qAbs(a4.width() - 595.3) < 1.5 && qAbs(a4.height() - 841.9) < 1.5,
+             qPrintable(QStringLiteral("%1 x %2").arg(a4.width()).arg(a4.height())));
+
+    // The preview's "Drucken..." plays the recorded pages onto the queue.
+    QCOMPARE(RunList(*m_lib, project, dir.path(), PrintToPreview, Records(3)).end, ResultOk);
+    TPreviewWindow preview(nullptr, TReportLib::PreviewPdfPath(project, dir.path()),
+                           TReportLib::PreviewPagesPath(project, dir.path()), QStringLiteral("SCHECK.lst"));
+    QVERIFY(preview.isLoaded());
+    QFile::remove(m_cups.output());
+    QVERIFY2(preview.printTo(Queue, 1, &why), qPrintable(why));
+    QVERIFY2(m_cups.waitForJob(30000, &why), qPrintable(why));
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), m_cups.output(), QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(10000));
+    VerifyInOrder(QString::fromUtf8(text.readAllStandardOutput()),
+                  {QStringLiteral("Eintrag 1"), QStringLiteral("Eintrag 3"), QStringLiteral("Seite 1 von 1")});
 }
 
 void TestReportLib::componentSetUpAndSeams()
