@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QPainter>
 
 namespace reportlib {
@@ -125,13 +126,9 @@ TPreviewWindow::TPreviewWindow(QWidget *parent, const QString &pdfPath, const QS
     close->setObjectName(QStringLiteral("schliessen"));
     connect(close, &QAction::triggered, this, &QDialog::accept);
 
-    const auto zoomBy = [this](double factor) {
-        const double current = m_view->zoomFactor();
-        m_view->setZoomMode(QPdfView::ZoomMode::Custom);
-        m_view->setZoomFactor(std::clamp(current * factor, 0.1, 8.0));
-    };
-    connect(smaller, &QAction::triggered, this, [zoomBy] { zoomBy(1 / 1.25); });
-    connect(larger, &QAction::triggered, this, [zoomBy] { zoomBy(1.25); });
+    connect(smaller, &QAction::triggered, this, [this] { zoomBy(1 / 1.25); });
+    connect(larger, &QAction::triggered, this, [this] { zoomBy(1.25); });
+    m_view->viewport()->installEventFilter(this);
     connect(width, &QAction::triggered, this, [this] { m_view->setZoomMode(QPdfView::ZoomMode::FitToWidth); });
     connect(whole, &QAction::triggered, this, [this] { m_view->setZoomMode(QPdfView::ZoomMode::FitInView); });
     connect(first, &QAction::triggered, this, [this] { goToPage(0); });
@@ -201,6 +198,26 @@ TPreviewWindow::TPreviewWindow(QWidget *parent, const QString &pdfPath, const QS
 
     const QRect screen = (parent && parent->screen() ? parent->screen() : QApplication::primaryScreen())->availableGeometry();
     resize(std::min(1100, screen.width() * 9 / 10), std::min(900, screen.height() * 9 / 10));
+}
+
+void TPreviewWindow::zoomBy(double factor)
+{
+    const double current = m_view->zoomFactor();
+    m_view->setZoomMode(QPdfView::ZoomMode::Custom);
+    m_view->setZoomFactor(std::clamp(current * factor, 0.1, 8.0));
+}
+
+bool TPreviewWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view->viewport() && event->type() == QEvent::Wheel) {
+        const auto *wheel = static_cast<QWheelEvent *>(event);
+        if (wheel->modifiers() & Qt::ControlModifier) {
+            if (wheel->angleDelta().y() != 0)
+                zoomBy(wheel->angleDelta().y() > 0 ? 1.25 : 1 / 1.25);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 int TPreviewWindow::pageCount() const

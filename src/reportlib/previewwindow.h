@@ -45,7 +45,12 @@ public:
     // Writes a copy of the PDF to path.
     bool saveAs(const QString &path, QString *error = nullptr);
 
+protected:
+    // Ctrl and the mouse wheel zoom the page view.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void zoomBy(double factor);
     void printClicked();
     void saveClicked();
     void renderSomeThumbnails();
