@@ -19,6 +19,7 @@ class TEntryRow;
 class THauptfenster;
 class TScheckArt;
 class TScheckListe;
+class TReportLib;
 class TTSummen;
 
 class TalveroProgram {
@@ -31,6 +32,8 @@ public:
     std::unique_ptr<Checkbook> Book;
     // Owned by the program; the dialogs are children of the main window.
     std::unique_ptr<THauptfenster> Hauptfenster;
+    // The main window's report component (field definitions, the designer).
+    std::unique_ptr<TReportLib> ReportLib1;
     TScheckListe *ScheckListe = nullptr;
     TScheckArt *ScheckArt = nullptr;
     TAboutBox *AboutBox = nullptr;
@@ -49,4 +52,6 @@ private:
     void placeRegister();
     void wireCommands();
     void setCheckOrder(const QString &indexField);
+    // The layout designer on the check list, with the current check's fields.
+    void Ausdruckanpassen1Click();
 };
