@@ -1,0 +1,492 @@
+// Printing the check list as a user does it: the whole program on a small
+// checkbook, the printing dialog's buttons clicked, the report library's own
+// dialogs answered as they come up, and what reached the preview or the
+// printer read back as text.
+#include "printing/checkfields.h"
+#include "printing/druckerausgabe.h"
+#include "reportlib/previewwindow.h"
+#include "reportlib/reportdialogs.h"
+#include "reportlib/reportlib.h"
+#include "shell/hauptfenster.h"
+#include "shell/messageboxes.h"
+#include "shell/program.h"
+#include "store/checkbook.h"
+#include "store/checkbookfiles.h"
+
+#include "support/files.h"
+#include "support/germandates.h"
+#include "support/rawsqlite.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QPdfDocument>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+using namespace testsupport;
+
+namespace {
+
+// What a modal window of the report library gets from the test.
+enum class Answer { Accept, Reject, Leave };
+
+// Answers the modal windows that open while work runs: each new one is
+// handed to answer, which may look at it and tells what to do with it. The
+// watchdog rejects whatever is still open after ten seconds and fails.
+class ModalDriver {
+public:
+    explicit ModalDriver(std::function<Answer(QWidget *)> answer) : m_answer(std::move(answer))
+    {
+        QObject::connect(&m_poll, &QTimer::timeout, [this] { poll(); });
+        m_poll.start(10);
+    }
+    ~ModalDriver() { m_poll.stop(); }
+
+    QStringList seen;  // class names of the windows answered, in order
+    bool timedOut = false;
+
+private:
+    void poll()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || modal == m_lastAnswered)
+            return;
+        auto *dialog = qobject_cast<QDialog *>(modal);
+        if (!dialog)
+            return;
+        if (!m_started.isValid())
+            m_started.start();
+        if (m_ownDialog && modal == m_ownDialog)
+            return;
+        seen << QString::fromLatin1(modal->metaObject()->className());
+        switch (m_answer(modal)) {
+        case Answer::Accept: m_lastAnswered = modal; dialog->accept(); break;
+        case Answer::Reject: m_lastAnswered = modal; dialog->reject(); break;
+        case Answer::Leave: m_lastAnswered = modal; break;
+        }
+    }
+
+public:
+    QWidget *m_ownDialog = nullptr;  // the window the test itself drives
+
+private:
+    std::function<Answer(QWidget *)> m_answer;
+    QTimer m_poll;
+    QElapsedTimer m_started;
+    QPointer<QWidget> m_lastAnswered;
+};
+
+// The program on a fresh default checkbook that is also its program
+// directory.
+struct Program {
+    QTemporaryDir dir;
+    QList<MessageBoxRequest> boxes;
+    ScopedMessageBoxResponder responder{[this](const MessageBoxRequest &request) {
+        boxes << request;
+        return MessageBoxAnswer::Ok;
+    }};
+    std::unique_ptr<TalveroProgram> program;
+
+    Program() { CreateDefaultCheckbook(dir.path()); }
+    ~Program()
+    {
+        if (program)
+            program->Hauptfenster->hide();
+    }
+
+    void start()
+    {
+        program = std::make_unique<TalveroProgram>();
+        program->Hauptfenster->hooks().setProgramDirectory = [this](AppState &state) {
+            state.programDirectory = dir.path();
+            state.checkbookDirectory = dir.path();
+        };
+        program->Hauptfenster->show();
+        QVERIFY(QTest::qWaitForWindowActive(program->Hauptfenster.get()));
+    }
+
+    // Checks written before the start: Ausstelldatum, Schecknummer,
+    // Verwendungszweck, Gebucht, Betrag, Scheck_art, Buchdatum.
+    void seed(const QString &values)
+    {
+        QCOMPARE(rawExecError(checkFile(), QStringLiteral("INSERT INTO Scheck (Ausstelldatum, Schecknummer, "
+                                                          "Verwendungszweck, Gebucht, Betrag, Scheck_art, "
+                                                          "Buchdatum) VALUES ")
+                                               + values),
+                 QString());
+    }
+    // count checks numbered from 1, purposes "Zweck n", amounts n,50.
+    void seedMany(int count)
+    {
+        QStringList rows;
+        for (int n = 1; n <= count; ++n)
+            rows << QStringLiteral("('2026-01-%1', %2, 'Zweck %2', 'Nein', %2.5, 1, NULL)")
+                        .arg(1 + n % 28, 2, 10, QLatin1Char('0'))
+                        .arg(n);
+        seed(rows.join(u','));
+    }
+
+    QString checkFile() const { return dir.filePath(QStringLiteral("SCHECK.DB")); }
+    HauptfensterData &data() { return program->Book->Hauptfenster; }
+    TDruckerausgabe &dialog() { return *program->Druckerausgabe; }
+
+    // Opens the printing dialog from the menu and, once it is up, runs
+    // inside; every other modal window on the way goes to answer. False
+    // when something had to be closed by the watchdog.
+    bool runPrintingDialog(const std::function<void(TDruckerausgabe &)> &inside,
+                           const std::function<Answer(QWidget *)> &answer, QStringList *seen = nullptr)
+    {
+        ModalDriver driver(answer);
+        driver.m_ownDialog = &dialog();
+        bool timedOut = false;
+        QTimer::singleShot(0, &dialog(), [&] {
+            if (dialog().isVisible())
+                inside(dialog());
+        });
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [&] {
+            timedOut = true;
+            while (QWidget *modal = QApplication::activeModalWidget()) {
+                if (auto *d = qobject_cast<QDialog *>(modal))
+                    d->reject();
+                else
+                    break;
+                QCoreApplication::processEvents();
+            }
+        });
+        watchdog.start(20000);
+        program->Hauptfenster->Scheckbersichtdrucken1->trigger();
+        if (seen)
+            *seen = driver.seen;
+        return !timedOut;
+    }
+};
+
+// The texts of a PDF's pages, joined in page order.
+QString pdfText(const QString &path)
+{
+    QPdfDocument document;
+    if (document.load(path) != QPdfDocument::Error::None)
+        return QString();
+    QString text;
+    for (int page = 0; page < document.pageCount(); ++page)
+        text += document.getAllText(page).text() + u'\n';
+    return text;
+}
+
+} // namespace
+
+class TestPrinting : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        SetRegionalSettings(german());
+    }
+    void init()
+    {
+        fixClock(QDateTime(QDate(2026, 6, 15), QTime(10, 0)));
+        TReportLib::ClearDefinedFields();
+    }
+    void cleanup()
+    {
+        SetClock({});
+        TReportLib::SetDesignLayoutHook({});
+    }
+
+    // The seven fields of one check, in their order, by the rules of each.
+    void checkFields_data()
+    {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QStringList>("fields");
+        const QString art = QStringLiteral("('1996-12-28', 4711, 'Miete', 'Ja', %1, %2, '1997-01-02')");
+        QTest::newRow("a whole check") << art.arg(QStringLiteral("1234.5"), QStringLiteral("1"))
+                                       << QStringList{"4711", "28.12.1996", "Miete", "Ja", "1234,5", "Scheck",
+                                                      "02.01.1997"};
+        QTest::newRow("type 0 counts as type 1") << art.arg(QStringLiteral("12"), QStringLiteral("0"))
+                                                 << QStringList{"4711", "28.12.1996", "Miete", "Ja", "12",
+                                                                "Scheck", "02.01.1997"};
+        QTest::newRow("negative type counts as type 1") << art.arg(QStringLiteral("-7.25"), QStringLiteral("-3"))
+                                                        << QStringList{"4711", "28.12.1996", "Miete", "Ja", "-7,25",
+                                                                       "Scheck", "02.01.1997"};
+        QTest::newRow("empty type counts as type 1") << art.arg(QStringLiteral("0.1"), QStringLiteral("NULL"))
+                                                     << QStringList{"4711", "28.12.1996", "Miete", "Ja", "0,1",
+                                                                    "Scheck", "02.01.1997"};
+        QTest::newRow("type without record") << art.arg(QStringLiteral("1"), QStringLiteral("99"))
+                                             << QStringList{"4711", "28.12.1996", "Miete", "Ja", "1", "unbekannt",
+                                                            "02.01.1997"};
+        QTest::newRow("empty fields give empty texts")
+            << QStringLiteral("(NULL, 5, NULL, 'Nein', NULL, 1, NULL)")
+            << QStringList{"5", "", "", "Nein", "", "Scheck", ""};
+    }
+    void checkFields()
+    {
+        QFETCH(QString, row);
+        QFETCH(QStringList, fields);
+        Program p;
+        p.seed(row);
+        p.start();
+        TTable &checks = p.data().Tbl_Scheck;
+        checks.Cancel();
+        checks.First();
+        DefineCheckFields(*p.program->ReportLib1, *p.program->Book);
+        const QList<TReportField> defined = TReportLib::DefinedFields();
+        QStringList names, contents;
+        for (const TReportField &field : defined) {
+            names << field.name;
+            contents << field.contents;
+            QCOMPARE(field.type, reportlib::FieldText);
+        }
+        QCOMPARE(names, (QStringList{"Schecknummer", "Ausstelldatum", "Verwendungszweck", "Gebucht", "Betrag",
+                                     "Scheckart", "Buchdatum"}));
+        QCOMPARE(contents, fields);
+    }
+
+    void fileNames()
+    {
+        QCOMPARE(CheckListProjectPath(QStringLiteral("/opt/talvero")), QStringLiteral("/opt/talvero/SCHECK.lst"));
+        QCOMPARE(CheckListPreviewDirectory(QStringLiteral("/opt/talvero")), QStringLiteral("/opt/talvero/"));
+        QCOMPARE(CheckListProjectPath(QStringLiteral("/")), QStringLiteral("/SCHECK.lst"));
+        QCOMPARE(CheckListPreviewDirectory(QStringLiteral("/")), QStringLiteral("/"));
+    }
+
+    void dialogLayout()
+    {
+        Program p;
+        p.start();
+        TDruckerausgabe &d = p.dialog();
+        QCOMPARE(d.windowTitle(), QStringLiteral("Druckerausgabe"));
+        QCOMPARE(d.Button1->text(), QStringLiteral("&Drucken"));
+        QCOMPARE(d.Button2->text(), QStringLiteral("Druck&vorschau"));
+        QCOMPARE(d.BitBtn2->text(), QStringLiteral("Abbruch"));
+        QCOMPARE(d.Button3->text(), QStringLiteral("Druck&ereinrichten"));
+        QCOMPARE(d.Button3->parentWidget(), d.Panel1);
+        QCOMPARE(d.Panel2->parentWidget(), d.Panel1);
+        QCOMPARE(d.Button1->geometry(), QRect(35, 25, 246, 33));
+        QCOMPARE(d.Button3->geometry(), QRect(25, 120, 246, 28));
+        // Tab order: Drucken, Druckvorschau, Abbruch, Druckereinrichten.
+        QCOMPARE(d.Button1->nextInFocusChain(), static_cast<QWidget *>(d.Button2));
+        QCOMPARE(d.Button2->nextInFocusChain(), static_cast<QWidget *>(d.BitBtn2));
+        QCOMPARE(d.BitBtn2->nextInFocusChain(), static_cast<QWidget *>(d.Button3));
+        // Both report components have a job from the start.
+        QVERIFY(d.ReportLib1->hJob() >= 0);
+        QVERIFY(p.program->ReportLib1->hJob() >= 0);
+    }
+
+    // The preview of every check in the register's order: the preview window
+    // opens on the preview file, which is gone once it closes; the dialog
+    // closes; the last check is current.
+    void previewShowsEveryCheckInOrder_data()
+    {
+        QTest::addColumn<bool>("byNumber");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("by date") << false << QStringList{"Miete", "Strom", "Wasser"};
+        QTest::newRow("by number") << true << QStringList{"Wasser", "Miete", "Strom"};
+    }
+    void previewShowsEveryCheckInOrder()
+    {
+        QFETCH(bool, byNumber);
+        QFETCH(QStringList, order);
+        Program p;
+        p.seed(QStringLiteral("('2026-01-05', 20, 'Miete', 'Nein', 500, 1, NULL),"
+                              "('2026-02-05', 30, 'Strom', 'Ja', 60.5, 1, '2026-02-10'),"
+                              "('2026-03-05', 10, 'Wasser', 'Nein', 25, 99, NULL)"));
+        p.start();
+        if (byNumber)
+            p.program->Hauptfenster->nachSchecknummer1->trigger();
+        QString previewText;
+        bool previewFileWhileOpen = false;
+        QStringList seen;
+        const QString pdf = TReportLib::PreviewPdfPath(CheckListProjectPath(p.dir.path()), p.dir.path() + u'/');
+        QVERIFY(p.runPrintingDialog([](TDruckerausgabe &d) { d.Button2->click(); },
+                                    [&](QWidget *w) {
+                                        if (qobject_cast<reportlib::TPreviewWindow *>(w)) {
+                                            previewFileWhileOpen = QFile::exists(pdf);
+                                            previewText = pdfText(pdf);
+                                        }
+                                        return Answer::Accept;
+                                    },
+                                    &seen));
+        QVERIFY(seen.contains(QStringLiteral("reportlib::TPreviewWindow")));
+        QVERIFY(previewFileWhileOpen);
+        QVERIFY(!QFile::exists(pdf));
+        QVERIFY(!p.dialog().isVisible());
+        qsizetype at = -1;
+        for (const QString &purpose : order) {
+            const qsizetype next = previewText.indexOf(purpose);
+            QVERIFY2(next > at, qPrintable(purpose + QStringLiteral(" out of order in: ") + previewText));
+            at = next;
+        }
+        QVERIFY(previewText.contains(QStringLiteral("unbekannt")));
+        QCOMPARE(p.dialog().RecordsSent(), 3);
+        // The walk stopped at the end: the last check in the order is current.
+        QVERIFY(p.data().Tbl_Scheck.Eof());
+        QCOMPARE(p.data().Tbl_ScheckVerwendungszweck->AsString(), order.last());
+        QVERIFY(p.boxes.isEmpty());
+    }
+
+    // A check being typed is dropped by the reopening, and an empty
+    // checkbook still gives a preview.
+    void emptyCheckbookPreviews()
+    {
+        Program p;
+        p.start();
+        QCOMPARE(p.data().Tbl_Scheck.State(), TDataSetState::dsInsert);
+        QStringList seen;
+        QVERIFY(p.runPrintingDialog([](TDruckerausgabe &d) { d.Button2->click(); },
+                                    [](QWidget *) { return Answer::Accept; }, &seen));
+        QVERIFY(seen.contains(QStringLiteral("reportlib::TPreviewWindow")));
+        QCOMPARE(p.dialog().RecordsSent(), 0);
+        QCOMPARE(p.data().Tbl_Scheck.State(), TDataSetState::dsBrowse);
+        QCOMPARE(rawRows(p.checkFile(), QStringLiteral("SELECT COUNT(*) FROM Scheck")), QStringList{"0"});
+    }
+
+    // Many checks break pages: the records count each check once, the
+    // breaks count the pages after the first, and the preview has them all.
+    void pageBreaksResendTheRecord()
+    {
+        Program p;
+        p.seedMany(150);
+        p.start();
+        QString previewText;
+        int pages = 0;
+        QVERIFY(p.runPrintingDialog([](TDruckerausgabe &d) { d.Button2->click(); }, [&](QWidget *w) {
+            if (auto *preview = qobject_cast<reportlib::TPreviewWindow *>(w)) {
+                pages = preview->pageCount();
+                previewText = pdfText(preview->document() ? TReportLib::PreviewPdfPath(
+                                                                CheckListProjectPath(p.dir.path()), p.dir.path() + u'/')
+                                                          : QString());
+            }
+            return Answer::Accept;
+        }));
+        QVERIFY(pages >= 2);
+        QCOMPARE(p.dialog().RecordsSent(), 150);
+        QCOMPARE(p.dialog().PageBreaks(), pages - 1);
+        for (int n : {1, 75, 150})
+            QVERIFY2(previewText.contains(QStringLiteral("Zweck %1").arg(n)), qPrintable(QString::number(n)));
+    }
+
+    // "Abbrechen" in the print options ends the run: no preview, the dialog
+    // closes, and the next run works.
+    void cancelInPrintOptions()
+    {
+        Program p;
+        p.seedMany(3);
+        p.start();
+        QStringList seen;
+        QVERIFY(p.runPrintingDialog([](TDruckerausgabe &d) { d.Button2->click(); },
+                                    [](QWidget *w) {
+                                        return qobject_cast<reportlib::TPrintOptionsDialog *>(w) ? Answer::Reject
+                                                                                                : Answer::Accept;
+                                    },
+                                    &seen));
+        QCOMPARE(seen, QStringList{"reportlib::TPrintOptionsDialog"});
+        QVERIFY(!p.dialog().isVisible());
+        QCOMPARE(p.dialog().RecordsSent(), 0);
+        QVERIFY(p.runPrintingDialog([](TDruckerausgabe &d) { d.Button2->click(); },
+                                    [](QWidget *) { return Answer::Accept; }, &seen));
+        QVERIFY(seen.contains(QStringLiteral("reportlib::TPreviewWindow")));
+        QCOMPARE(p.dialog().RecordsSent(), 3);
+    }
+
+    // "Abbrechen" in the progress box stops the walk; the preview is not
+    // shown and its files are not left behind.
+    void abortInProgressBox()
+    {
+        Program p;
+        p.seedMany(400);
+        p.start();
+        QStringList seen;
+        QVERIFY(p.runPrintingDialog([](TDruckerausgabe &d) { d.Button2->click(); },
+                                    [&](QWidget *w) {
+                                        if (qobject_cast<reportlib::TProgressBox *>(w)) {
+                                            auto *abort = w->findChild<QPushButton *>(QStringLiteral("abbrechen"));
+                                            if (abort)
+                                                abort->click();
+                                            return Answer::Leave;
+                                        }
+                                        return Answer::Accept;
+                                    },
+                                    &seen));
+        QVERIFY(!seen.contains(QStringLiteral("reportlib::TPreviewWindow")));
+        QVERIFY(p.dialog().RecordsSent() < 400);
+        QVERIFY(!p.dialog().isVisible());
+    }
+
+    // The printer setup keeps the dialog open; "Abbruch" closes it without a
+    // run; its project file is the one printing reads.
+    void printerSetupAndAbbruch()
+    {
+        Program p;
+        p.start();
+        bool stillOpen = false;
+        QStringList seen;
+        QVERIFY(p.runPrintingDialog(
+            [&](TDruckerausgabe &d) {
+                d.Button3->click();
+                stillOpen = d.isVisible();
+                d.BitBtn2->click();
+            },
+            [](QWidget *) { return Answer::Accept; }, &seen));
+        QCOMPARE(seen, QStringList{"reportlib::TPrinterSetupDialog"});
+        QVERIFY(stillOpen);
+        QVERIFY(!p.dialog().isVisible());
+        QCOMPARE(p.dialog().RecordsSent(), 0);
+        QVERIFY(QFile::exists(CheckListProjectPath(p.dir.path())));
+    }
+
+    // Strg+A opens the designer on the check list with the current check's
+    // fields, without reopening the check table.
+    void designerGetsCurrentCheck()
+    {
+        Program p;
+        p.seed(QStringLiteral("('2026-01-05', 20, 'Miete', 'Nein', 500, 1, NULL),"
+                              "('2026-02-05', 30, 'Strom', 'Ja', 60.5, 1, '2026-02-10')"));
+        p.start();
+        TTable &checks = p.data().Tbl_Scheck;
+        checks.Cancel();
+        checks.First();
+        QString title, project;
+        QStringList contents;
+        TReportLib::SetDesignLayoutHook([&](TReportLib &, qint16, QWidget *, const QString &t, const QString &file) {
+            title = t;
+            project = file;
+            for (const TReportField &field : TReportLib::DefinedFields())
+                contents << field.contents;
+            return qint16(0);
+        });
+        p.program->Hauptfenster->Ausdruckanpassen1->trigger();
+        QCOMPARE(title, QStringLiteral("Schecklisten entwurf"));
+        QCOMPARE(project, CheckListProjectPath(p.dir.path()));
+        QCOMPARE(contents, (QStringList{"20", "05.01.2026", "Miete", "Nein", "500", "Scheck", ""}));
+        QCOMPARE(checks.State(), TDataSetState::dsBrowse);
+        QCOMPARE(checks.RecNo(), 1);
+    }
+
+    // On the register's new empty check the designer gets empty texts and
+    // the type name of type 1.
+    void designerOnEmptyCheck()
+    {
+        Program p;
+        p.start();
+        QStringList contents;
+        TReportLib::SetDesignLayoutHook([&](TReportLib &, qint16, QWidget *, const QString &, const QString &) {
+            for (const TReportField &field : TReportLib::DefinedFields())
+                contents << field.contents;
+            return qint16(0);
+        });
+        p.program->Hauptfenster->Ausdruckanpassen1->trigger();
+        QCOMPARE(contents, (QStringList{"", "", "", "", "", "Scheck", ""}));
+        QCOMPARE(p.data().Tbl_Scheck.State(), TDataSetState::dsInsert);
+    }
+};
+
+QTEST_MAIN(TestPrinting)
+#include "tst_printing.moc"
