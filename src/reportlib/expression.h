@@ -76,6 +76,17 @@ struct TAggregateCall {
     std::shared_ptr<const TExpressionNode> argument;
 };
 
+// The running state of one aggregate over the printed lines; empty texts
+// are skipped (they count as no value, not as 0). Feed it through
+// AddToAggregate.
+struct TAggregateState {
+    int count = 0;
+    double sum = 0, min = 0, max = 0;
+    bool isDate = false;  // Min / Max over dates
+    void add(const TValue &value, TAggregateCall::Kind kind, int position);
+    TValue value(TAggregateCall::Kind kind) const;
+};
+
 class TExpression {
 public:
     TExpression();
@@ -116,6 +127,11 @@ private:
 // Evaluates a node (an aggregate's argument) in a context.
 bool EvaluateNode(const TExpressionNode &node, const QString &expressionText, const TEvalContext &context,
                   TValue &result, TExpressionError *error);
+
+// Evaluates call's argument in context and adds it to state; false with
+// error (naming expressionText) when the argument fails or does not convert.
+bool AddToAggregate(TAggregateState &state, const TAggregateCall &call, const QString &expressionText,
+                    const TEvalContext &context, TExpressionError *error);
 
 // The names of the functions, for a designer's help.
 QStringList ExpressionFunctionNames();

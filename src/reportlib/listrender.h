@@ -20,8 +20,9 @@ namespace reportlib {
 // dotsPerMm units per millimetre with its origin at the page's top-left
 // corner; the page is drawn white with its margins left empty. sampleLines
 // lines are drawn (0: as many as fit on the page). Page() is 1, Pages() 1.
-// An expression that fails is drawn as its German message in red in its
-// place and its message is added to errors; nothing throws.
+// When an expression fails, the page drawn so far is kept, the German
+// message is drawn in red at the top of the page and added to errors;
+// nothing throws.
 void RenderSamplePage(const TListProject &project, const QList<TReportField> &fields, int sampleLines,
                       QPainter &painter, double dotsPerMm, QStringList *errors = nullptr);
 

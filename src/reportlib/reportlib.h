@@ -169,6 +169,11 @@ public:
     using TReportErrorHook = std::function<void(QWidget *form, const QString &caption, const QString &text)>;
     static void SetReportErrorHook(TReportErrorHook hook);
 
+    // Where the library's notices go (a printer that is gone, no designer,
+    // no preview). Empty restores the default: a message box over parent.
+    using TNoticeHook = std::function<void(QWidget *parent, const QString &text)>;
+    static void SetNoticeHook(TNoticeHook hook);
+
     // The progress box of the job's run, while one is shown; its button
     // "Abbrechen" has the object name "abbrechen".
     QWidget *ProgressBox(qint16 job) const;
