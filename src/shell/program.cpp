@@ -71,6 +71,11 @@ TalveroProgram::~TalveroProgram()
     Hauptfenster.reset();
 }
 
+bool TalveroProgram::HasReportJobs() const
+{
+    return ReportLib1->hJob() >= 0 && Druckerausgabe->ReportLib1->hJob() >= 0;
+}
+
 void TalveroProgram::placeRegister()
 {
     THauptfenster *main = Hauptfenster.get();

@@ -42,6 +42,10 @@ public:
     TDruckerausgabe *Druckerausgabe = nullptr;
     TBuchen *Buchen = nullptr;
 
+    // Whether both report components got a job; without one the program
+    // ends after the library's "Report Error" box.
+    bool HasReportJobs() const;
+
     // The register's controls in the main window.
     TDBGrid *DBGrid1 = nullptr;
     TDBNavigator *DBNavigator1 = nullptr;

@@ -3,6 +3,7 @@
 // dialogs answered as they come up, and what reached the preview or the
 // printer read back as text.
 #include "printing/checkfields.h"
+#include "printing/checklistproject.h"
 #include "printing/druckerausgabe.h"
 #include "reportlib/previewwindow.h"
 #include "reportlib/reportdialogs.h"
@@ -19,6 +20,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFrame>
+#include <QMessageBox>
+#include <QScopeGuard>
+#include <QPointer>
 #include <QPdfDocument>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -53,6 +59,8 @@ public:
 private:
     void poll()
     {
+        if (onTick)
+            onTick();
         QWidget *modal = QApplication::activeModalWidget();
         if (!modal || modal == m_lastAnswered)
             return;
@@ -73,6 +81,7 @@ private:
 
 public:
     QWidget *m_ownDialog = nullptr;  // the window the test itself drives
+    std::function<void()> onTick;    // runs at every look, modal window or not
 
 private:
     std::function<Answer(QWidget *)> m_answer;
@@ -139,9 +148,11 @@ struct Program {
     // inside; every other modal window on the way goes to answer. False
     // when something had to be closed by the watchdog.
     bool runPrintingDialog(const std::function<void(TDruckerausgabe &)> &inside,
-                           const std::function<Answer(QWidget *)> &answer, QStringList *seen = nullptr)
+                           const std::function<Answer(QWidget *)> &answer, QStringList *seen = nullptr,
+                           const std::function<void()> &onTick = {})
     {
         ModalDriver driver(answer);
+        driver.onTick = onTick;
         driver.m_ownDialog = &dialog();
         bool timedOut = false;
         QTimer::singleShot(0, &dialog(), [&] {
@@ -167,6 +178,14 @@ struct Program {
         return !timedOut;
     }
 };
+
+QStringList L(std::initializer_list<const char *> texts)
+{
+    QStringList list;
+    for (const char *text : texts)
+        list << QString::fromUtf8(text);
+    return list;
+}
 
 // The texts of a PDF's pages, joined in page order.
 QString pdfText(const QString &path)
@@ -208,23 +227,23 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("fields");
         const QString art = QStringLiteral("('1996-12-28', 4711, 'Miete', 'Ja', %1, %2, '1997-01-02')");
         QTest::newRow("a whole check") << art.arg(QStringLiteral("1234.5"), QStringLiteral("1"))
-                                       << QStringList{"4711", "28.12.1996", "Miete", "Ja", "1234,5", "Scheck",
-                                                      "02.01.1997"};
+                                       << L({"4711", "28.12.1996", "Miete", "Ja", "1234,5", "Scheck",
+                                                      "02.01.1997"});
         QTest::newRow("type 0 counts as type 1") << art.arg(QStringLiteral("12"), QStringLiteral("0"))
-                                                 << QStringList{"4711", "28.12.1996", "Miete", "Ja", "12",
-                                                                "Scheck", "02.01.1997"};
+                                                 << L({"4711", "28.12.1996", "Miete", "Ja", "12",
+                                                                "Scheck", "02.01.1997"});
         QTest::newRow("negative type counts as type 1") << art.arg(QStringLiteral("-7.25"), QStringLiteral("-3"))
-                                                        << QStringList{"4711", "28.12.1996", "Miete", "Ja", "-7,25",
-                                                                       "Scheck", "02.01.1997"};
+                                                        << L({"4711", "28.12.1996", "Miete", "Ja", "-7,25",
+                                                                       "Scheck", "02.01.1997"});
         QTest::newRow("empty type counts as type 1") << art.arg(QStringLiteral("0.1"), QStringLiteral("NULL"))
-                                                     << QStringList{"4711", "28.12.1996", "Miete", "Ja", "0,1",
-                                                                    "Scheck", "02.01.1997"};
+                                                     << L({"4711", "28.12.1996", "Miete", "Ja", "0,1",
+                                                                    "Scheck", "02.01.1997"});
         QTest::newRow("type without record") << art.arg(QStringLiteral("1"), QStringLiteral("99"))
-                                             << QStringList{"4711", "28.12.1996", "Miete", "Ja", "1", "unbekannt",
-                                                            "02.01.1997"};
+                                             << L({"4711", "28.12.1996", "Miete", "Ja", "1", "unbekannt",
+                                                            "02.01.1997"});
         QTest::newRow("empty fields give empty texts")
             << QStringLiteral("(NULL, 5, NULL, 'Nein', NULL, 1, NULL)")
-            << QStringList{"5", "", "", "Nein", "", "Scheck", ""};
+            << L({"5", "", "", "Nein", "", "Scheck", ""});
     }
     void checkFields()
     {
@@ -244,8 +263,8 @@ private Q_SLOTS:
             contents << field.contents;
             QCOMPARE(field.type, reportlib::FieldText);
         }
-        QCOMPARE(names, (QStringList{"Schecknummer", "Ausstelldatum", "Verwendungszweck", "Gebucht", "Betrag",
-                                     "Scheckart", "Buchdatum"}));
+        QCOMPARE(names, (L({"Schecknummer", "Ausstelldatum", "Verwendungszweck", "Gebucht", "Betrag",
+                                     "Scheckart", "Buchdatum"})));
         QCOMPARE(contents, fields);
     }
 
@@ -267,14 +286,21 @@ private Q_SLOTS:
         QCOMPARE(d.Button2->text(), QStringLiteral("Druck&vorschau"));
         QCOMPARE(d.BitBtn2->text(), QStringLiteral("Abbruch"));
         QCOMPARE(d.Button3->text(), QStringLiteral("Druck&ereinrichten"));
-        QCOMPARE(d.Button3->parentWidget(), d.Panel1);
-        QCOMPARE(d.Panel2->parentWidget(), d.Panel1);
+        QCOMPARE(d.Button3->parentWidget(), static_cast<QWidget *>(d.Panel1));
+        QCOMPARE(d.Panel2->parentWidget(), static_cast<QWidget *>(d.Panel1));
         QCOMPARE(d.Button1->geometry(), QRect(35, 25, 246, 33));
         QCOMPARE(d.Button3->geometry(), QRect(25, 120, 246, 28));
         // Tab order: Drucken, Druckvorschau, Abbruch, Druckereinrichten.
-        QCOMPARE(d.Button1->nextInFocusChain(), static_cast<QWidget *>(d.Button2));
-        QCOMPARE(d.Button2->nextInFocusChain(), static_cast<QWidget *>(d.BitBtn2));
-        QCOMPARE(d.BitBtn2->nextInFocusChain(), static_cast<QWidget *>(d.Button3));
+        const auto nextTabStop = [](QWidget *w) {
+            do
+                w = w->nextInFocusChain();
+            while (!(w->focusPolicy() & Qt::TabFocus));
+            return w;
+        };
+        QCOMPARE(nextTabStop(d.Button1), static_cast<QWidget *>(d.Button2));
+        QCOMPARE(nextTabStop(d.Button2), static_cast<QWidget *>(d.BitBtn2));
+        QCOMPARE(nextTabStop(d.BitBtn2), static_cast<QWidget *>(d.Button3));
+        QCOMPARE(nextTabStop(d.Button3), static_cast<QWidget *>(d.Button1));
         // Both report components have a job from the start.
         QVERIFY(d.ReportLib1->hJob() >= 0);
         QVERIFY(p.program->ReportLib1->hJob() >= 0);
@@ -287,8 +313,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("byNumber");
         QTest::addColumn<QStringList>("order");
-        QTest::newRow("by date") << false << QStringList{"Miete", "Strom", "Wasser"};
-        QTest::newRow("by number") << true << QStringList{"Wasser", "Miete", "Strom"};
+        QTest::newRow("by date") << false << L({"Miete", "Strom", "Wasser"});
+        QTest::newRow("by number") << true << L({"Wasser", "Miete", "Strom"});
     }
     void previewShowsEveryCheckInOrder()
     {
@@ -299,8 +325,11 @@ private Q_SLOTS:
                               "('2026-02-05', 30, 'Strom', 'Ja', 60.5, 1, '2026-02-10'),"
                               "('2026-03-05', 10, 'Wasser', 'Nein', 25, 99, NULL)"));
         p.start();
-        if (byNumber)
+        if (byNumber) {
+            // The untouched new check goes first, then the order changes.
+            p.data().Tbl_Scheck.Cancel();
             p.program->Hauptfenster->nachSchecknummer1->trigger();
+        }
         QString previewText;
         bool previewFileWhileOpen = false;
         QStringList seen;
@@ -345,7 +374,7 @@ private Q_SLOTS:
         QVERIFY(seen.contains(QStringLiteral("reportlib::TPreviewWindow")));
         QCOMPARE(p.dialog().RecordsSent(), 0);
         QCOMPARE(p.data().Tbl_Scheck.State(), TDataSetState::dsBrowse);
-        QCOMPARE(rawRows(p.checkFile(), QStringLiteral("SELECT COUNT(*) FROM Scheck")), QStringList{"0"});
+        QCOMPARE(rawRows(p.checkFile(), QStringLiteral("SELECT COUNT(*) FROM Scheck")), L({"0"}));
     }
 
     // Many checks break pages: the records count each check once, the
@@ -387,7 +416,7 @@ private Q_SLOTS:
                                                                                                 : Answer::Accept;
                                     },
                                     &seen));
-        QCOMPARE(seen, QStringList{"reportlib::TPrintOptionsDialog"});
+        QCOMPARE(seen, L({"reportlib::TPrintOptionsDialog"}));
         QVERIFY(!p.dialog().isVisible());
         QCOMPARE(p.dialog().RecordsSent(), 0);
         QVERIFY(p.runPrintingDialog([](TDruckerausgabe &d) { d.Button2->click(); },
@@ -401,23 +430,27 @@ private Q_SLOTS:
     void abortInProgressBox()
     {
         Program p;
-        p.seedMany(400);
+        p.seedMany(3000);
         p.start();
         QStringList seen;
+        bool clicked = false;
+        TReportLib &lib = *p.dialog().ReportLib1;
         QVERIFY(p.runPrintingDialog([](TDruckerausgabe &d) { d.Button2->click(); },
-                                    [&](QWidget *w) {
-                                        if (qobject_cast<reportlib::TProgressBox *>(w)) {
-                                            auto *abort = w->findChild<QPushButton *>(QStringLiteral("abbrechen"));
-                                            if (abort)
-                                                abort->click();
-                                            return Answer::Leave;
+                                    [](QWidget *) { return Answer::Accept; }, &seen,
+                                    [&] {
+                                        QWidget *box = lib.ProgressBox(lib.hJob());
+                                        auto *abort = box ? box->findChild<QPushButton *>(QStringLiteral("abbrechen"))
+                                                          : nullptr;
+                                        if (abort && !clicked) {
+                                            clicked = true;
+                                            abort->click();
                                         }
-                                        return Answer::Accept;
-                                    },
-                                    &seen));
+                                    }));
+        QVERIFY(clicked);
         QVERIFY(!seen.contains(QStringLiteral("reportlib::TPreviewWindow")));
-        QVERIFY(p.dialog().RecordsSent() < 400);
+        QVERIFY(p.dialog().RecordsSent() < 3000);
         QVERIFY(!p.dialog().isVisible());
+        QVERIFY(!QFile::exists(TReportLib::PreviewPdfPath(CheckListProjectPath(p.dir.path()), p.dir.path() + u'/')));
     }
 
     // The printer setup keeps the dialog open; "Abbruch" closes it without a
@@ -435,7 +468,7 @@ private Q_SLOTS:
                 d.BitBtn2->click();
             },
             [](QWidget *) { return Answer::Accept; }, &seen));
-        QCOMPARE(seen, QStringList{"reportlib::TPrinterSetupDialog"});
+        QCOMPARE(seen, L({"reportlib::TPrinterSetupDialog"}));
         QVERIFY(stillOpen);
         QVERIFY(!p.dialog().isVisible());
         QCOMPARE(p.dialog().RecordsSent(), 0);
@@ -465,7 +498,7 @@ private Q_SLOTS:
         p.program->Hauptfenster->Ausdruckanpassen1->trigger();
         QCOMPARE(title, QStringLiteral("Schecklisten entwurf"));
         QCOMPARE(project, CheckListProjectPath(p.dir.path()));
-        QCOMPARE(contents, (QStringList{"20", "05.01.2026", "Miete", "Nein", "500", "Scheck", ""}));
+        QCOMPARE(contents, (L({"20", "05.01.2026", "Miete", "Nein", "500", "Scheck", ""})));
         QCOMPARE(checks.State(), TDataSetState::dsBrowse);
         QCOMPARE(checks.RecNo(), 1);
     }
@@ -483,8 +516,64 @@ private Q_SLOTS:
             return qint16(0);
         });
         p.program->Hauptfenster->Ausdruckanpassen1->trigger();
-        QCOMPARE(contents, (QStringList{"", "", "", "", "", "Scheck", ""}));
+        QCOMPARE(contents, (L({"", "", "", "", "", "Scheck", ""})));
         QCOMPARE(p.data().Tbl_Scheck.State(), TDataSetState::dsInsert);
+    }
+
+    // Without a job for any language code, each report component says so in
+    // a box captioned "Report Error", and the program does not go on.
+    void reportErrorEndsProgram()
+    {
+        QList<qint16> tried;
+        TReportLib::SetOpenJobHook([&tried](qint16 language) {
+            tried << language;
+            return qint16(-1);
+        });
+        QStringList boxes;
+        TReportLib::SetReportErrorHook([&boxes](QWidget *, const QString &caption, const QString &text) {
+            boxes << caption + u'|' + text;
+        });
+        const auto restore = qScopeGuard([] {
+            TReportLib::SetOpenJobHook({});
+            TReportLib::SetReportErrorHook({});
+        });
+        Program p;
+        p.program = std::make_unique<TalveroProgram>();
+        QCOMPARE(boxes, QStringList(2, QStringLiteral("Report Error|Can't find the report library's default language file.")));
+        const QList<qint16> everyCode{0, 1, 2, 3, 4, 5, 6, 7, 8};
+        QCOMPARE(tried, everyCode + everyCode);
+        QVERIFY(!p.program->HasReportJobs());
+
+        TReportLib::SetOpenJobHook({});
+        Program ok;
+        ok.program = std::make_unique<TalveroProgram>();
+        QVERIFY(ok.program->HasReportJobs());
+    }
+
+    // The check list as the build ships it prints its title, the column
+    // titles, every check, the page numbers and the sum at the end.
+    void defaultProjectPrintsTheList()
+    {
+        Program p;
+        p.seed(QStringLiteral("('2026-01-05', 20, 'Miete', 'Nein', 500, 1, NULL),"
+                              "('2026-02-05', 30, 'Strom', 'Ja', 60.5, 2, '2026-02-10'),"
+                              "('2026-03-05', 10, 'Wasser', 'Nein', NULL, 1, NULL)"));
+        QString message;
+        QVERIFY2(reportlib::SaveListProject(DefaultCheckListProject(), CheckListProjectPath(p.dir.path()), &message),
+                 qPrintable(message));
+        p.start();
+        QString text;
+        QVERIFY(p.runPrintingDialog([](TDruckerausgabe &d) { d.Button2->click(); }, [&](QWidget *w) {
+            if (qobject_cast<reportlib::TPreviewWindow *>(w)) {
+                text = pdfText(TReportLib::PreviewPdfPath(CheckListProjectPath(p.dir.path()), p.dir.path() + u'/'));
+            }
+            return Answer::Accept;
+        }));
+        QVERIFY(p.boxes.isEmpty());
+        for (const char *expected : {"Scheckliste", "Verwendungszweck", "Betrag", "Miete", "500,00", "Strom", "60,50",
+                                     "Barscheck", "10.02.2026", "Wasser", "Seite 1 von 1", "Summe: 560,50",
+                                     "Anzahl der Schecks: 3", "Stand: 15.06.2026"})
+            QVERIFY2(text.contains(QString::fromUtf8(expected)), qPrintable(QString::fromUtf8(expected) + u'\n' + text));
     }
 };
 
