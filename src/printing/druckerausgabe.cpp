@@ -9,6 +9,7 @@
 
 #include <QFrame>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStyle>
 
 void SetUpReportLib(TReportLib &lib)
@@ -134,22 +135,31 @@ void TDruckerausgabe::PrintCheckList(qint16 printMode)
         return;
 
     result = lib.PrintPage(job);
-    checks.First();
-    while (!checks.Eof() && result == 0) {
-        DefineCheckFields(m_fieldLib, m_book);
-        result = lib.PrintRecord(job);
-        QString text;
-        if (result == reportlib::ResultLineDoesNotFit) {
-            // The record stays current and is sent again on the new page.
-            result = lib.PrintPage(job);
-            ++m_pageBreaks;
-            text = QStringLiteral("nächste Seite: ") + QString::number(m_pageBreaks);
-        } else {
-            checks.Next();
-            ++m_records;
-            text = QString::number(m_records) + QStringLiteral(". Datensatz");
+    {
+        // The walk moves the register without the grid and the open balance
+        // following every record (each move would run the balance query
+        // again); they catch up once, where the walk stops.
+        checks.DisableControls();
+        const auto enable = qScopeGuard([&checks] { checks.EnableControls(); });
+        checks.First();
+        while (!checks.Eof() && result == 0) {
+            DefineCheckFields(m_fieldLib, m_book);
+            result = lib.PrintRecord(job);
+            QString text;
+            if (result == reportlib::ResultLineDoesNotFit) {
+                // The record stays current and is sent again on the new page.
+                result = lib.PrintPage(job);
+                ++m_pageBreaks;
+                text = QStringLiteral("nächste Seite: ") + QString::number(m_pageBreaks);
+            } else {
+                checks.Next();
+                ++m_records;
+                text = QString::number(m_records) + QStringLiteral(". Datensatz");
+            }
+            lib.SetProgressText(job, text, 0);
+            if (OnProgressText)
+                OnProgressText(text);
         }
-        lib.SetProgressText(job, text, 0);
     }
     lib.EndPrint(job, 0);
 

@@ -38,6 +38,8 @@ public:
     // The counters of the last run: records sent and page breaks.
     qint64 RecordsSent() const { return m_records; }
     qint64 PageBreaks() const { return m_pageBreaks; }
+    // Sees every progress text of a run as it is sent (for tests).
+    std::function<void(const QString &text)> OnProgressText;
 
 protected:
     void showEvent(QShowEvent *event) override;

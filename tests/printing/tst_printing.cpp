@@ -384,6 +384,8 @@ private Q_SLOTS:
         Program p;
         p.seedMany(150);
         p.start();
+        QStringList texts;
+        p.dialog().OnProgressText = [&texts](const QString &text) { texts << text; };
         QString previewText;
         int pages = 0;
         QVERIFY(p.runPrintingDialog([](TDruckerausgabe &d) { d.Button2->click(); }, [&](QWidget *w) {
@@ -397,6 +399,16 @@ private Q_SLOTS:
         }));
         QVERIFY(pages >= 2);
         QCOMPARE(p.dialog().RecordsSent(), 150);
+        // At the first break the text counts the break, not the page, and
+        // the record that did not fit is counted once, after its resend.
+        const qsizetype breakAt = texts.indexOf(QStringLiteral("nächste Seite: 1"));
+        QVERIFY(breakAt > 0);
+        const int onFirstPage = texts.at(breakAt - 1).section(u'.', 0, 0).toInt();
+        QVERIFY(onFirstPage > 10);
+        QCOMPARE(texts.at(breakAt - 1), QStringLiteral("%1. Datensatz").arg(onFirstPage));
+        QCOMPARE(texts.at(breakAt + 1), QStringLiteral("%1. Datensatz").arg(onFirstPage + 1));
+        QCOMPARE(texts.size(), 150 + pages - 1);
+        QCOMPARE(texts.last(), QStringLiteral("150. Datensatz"));
         QCOMPARE(p.dialog().PageBreaks(), pages - 1);
         for (int n : {1, 75, 150})
             QVERIFY2(previewText.contains(QStringLiteral("Zweck %1").arg(n)), qPrintable(QString::number(n)));
