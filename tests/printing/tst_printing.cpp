@@ -442,25 +442,26 @@ private Q_SLOTS:
     void abortInProgressBox()
     {
         Program p;
-        p.seedMany(3000);
+        p.seedMany(300);
         p.start();
         QStringList seen;
         bool clicked = false;
         TReportLib &lib = *p.dialog().ReportLib1;
+        // The user clicks "Abbrechen" while the first record is being sent.
+        p.dialog().OnProgressText = [&](const QString &) {
+            QWidget *box = lib.ProgressBox(lib.hJob());
+            auto *abort = box ? box->findChild<QPushButton *>(QStringLiteral("abbrechen")) : nullptr;
+            if (abort && !clicked) {
+                clicked = true;
+                abort->click();
+            }
+        };
         QVERIFY(p.runPrintingDialog([](TDruckerausgabe &d) { d.Button2->click(); },
-                                    [](QWidget *) { return Answer::Accept; }, &seen,
-                                    [&] {
-                                        QWidget *box = lib.ProgressBox(lib.hJob());
-                                        auto *abort = box ? box->findChild<QPushButton *>(QStringLiteral("abbrechen"))
-                                                          : nullptr;
-                                        if (abort && !clicked) {
-                                            clicked = true;
-                                            abort->click();
-                                        }
-                                    }));
+                                    [](QWidget *) { return Answer::Accept; }, &seen));
         QVERIFY(clicked);
         QVERIFY(!seen.contains(QStringLiteral("reportlib::TPreviewWindow")));
-        QVERIFY(p.dialog().RecordsSent() < 3000);
+        // The record that met the abort is counted, then the walk ends.
+        QCOMPARE(p.dialog().RecordsSent(), 2);
         QVERIFY(!p.dialog().isVisible());
         QVERIFY(!QFile::exists(TReportLib::PreviewPdfPath(CheckListProjectPath(p.dir.path()), p.dir.path() + u'/')));
     }
