@@ -52,6 +52,7 @@ TalveroProgram::TalveroProgram() : Book(std::make_unique<Checkbook>())
     SetUpReportLib(*ReportLib1);
     ScheckListe = new TScheckListe(Book->ScheckListe, main);
     ScheckArt = new TScheckArt(Book->ScheckArt, main);
+    ScheckArt->ShowMessage = [](const QString &text) { ShowMessage(text); };
     AboutBox = new TAboutBox(main);
     main->AboutBox = AboutBox;
     TSummen = new TTSummen(Book->TSummen, main);
@@ -127,7 +128,14 @@ void TalveroProgram::wireCommands()
     hooks.showBooking = [this] { Buchen->exec(); };
     hooks.showSums = [this] { TSummen->exec(); };
     hooks.showOverview = [this] { ScheckListe->exec(); };
-    hooks.showCheckTypes = [this] { ScheckArt->exec(); };
+    hooks.showCheckTypes = [this] {
+        ScheckArt->exec();
+        // The register shows added, renamed and deleted types at once: the
+        // type table is read again (the check table and the check being
+        // typed are left alone) and the grid's Art column drawn anew.
+        Book->Hauptfenster.Tbl_Scheck_Art.Refresh();
+        DBGrid1->viewport()->update();
+    };
     hooks.showPrinting = [this] { Druckerausgabe->exec(); };
     hooks.designLayout = [this] { Ausdruckanpassen1Click(); };
     hooks.openCheckbook = [this] { Buchauswahl->exec(); };
