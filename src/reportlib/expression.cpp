@@ -498,6 +498,8 @@ private:
         const TValue b = eval(*node.children[1]);
         const QString &op = node.op;
         const int pos = node.position;
+        // A value that does not convert is reported where it stands.
+        const int pa = node.children[0]->position, pb = node.children[1]->position;
         // A text literal joins; a field text is read as the number or date
         // the other side asks for.
         const bool literalText = (a.kind == TValue::Text && a.fieldName.isEmpty())
@@ -509,29 +511,29 @@ private:
             if (a.kind == TValue::Date || b.kind == TValue::Date) {
                 if (a.kind == TValue::Date && b.kind == TValue::Date)
                     throw EvalFailure{pos, QStringLiteral("zwei Daten lassen sich nicht addieren")};
-                return TValue::fromDate(ToNumber(a, pos) + ToNumber(b, pos));
+                return TValue::fromDate(ToNumber(a, pa) + ToNumber(b, pb));
             }
-            return TValue::fromNumber(ToNumber(a, pos) + ToNumber(b, pos));
+            return TValue::fromNumber(ToNumber(a, pa) + ToNumber(b, pb));
         }
         if (op == u"-") {
             if (a.kind == TValue::Date && (b.kind == TValue::Date || b.kind == TValue::Text)) {
                 if (b.kind == TValue::Date || !ParseFloatOk(b))
-                    return TValue::fromNumber(a.number - ToDate(b, pos));
+                    return TValue::fromNumber(a.number - ToDate(b, pb));
             }
             if (a.kind == TValue::Date)
-                return TValue::fromDate(a.number - ToNumber(b, pos));
-            return TValue::fromNumber(ToNumber(a, pos) - ToNumber(b, pos));
+                return TValue::fromDate(a.number - ToNumber(b, pb));
+            return TValue::fromNumber(ToNumber(a, pa) - ToNumber(b, pb));
         }
         if (op == u"*")
-            return TValue::fromNumber(ToNumber(a, pos) * ToNumber(b, pos));
+            return TValue::fromNumber(ToNumber(a, pa) * ToNumber(b, pb));
         if (op == u"/") {
-            const double divisor = ToNumber(b, pos);
-            const double dividend = ToNumber(a, pos);
+            const double divisor = ToNumber(b, pb);
+            const double dividend = ToNumber(a, pa);
             if (divisor == 0)
                 throw EvalFailure{pos, QStringLiteral("Division durch Null")};
             return TValue::fromNumber(dividend / divisor);
         }
-        return TValue::fromBool(compare(a, b, op, pos));
+        return TValue::fromBool(compare(a, b, op, pos, pa, pb));
     }
 
     static bool ParseFloatOk(const TValue &v)
@@ -540,7 +542,7 @@ private:
         return ParseFloat(v.text.trimmed(), n);
     }
 
-    static bool compare(const TValue &a, const TValue &b, const QString &op, int pos)
+    static bool compare(const TValue &a, const TValue &b, const QString &op, int pos, int pa, int pb)
     {
         int order = 0;
         if (a.kind == TValue::Bool || b.kind == TValue::Bool) {
@@ -548,10 +550,10 @@ private:
                 throw EvalFailure{pos, QStringLiteral("ein Wahrheitswert lässt sich nur mit einem Wahrheitswert vergleichen")};
             order = int(a.boolean) - int(b.boolean);
         } else if (a.kind == TValue::Date || b.kind == TValue::Date) {
-            const double x = ToDate(a, pos), y = ToDate(b, pos);
+            const double x = ToDate(a, pa), y = ToDate(b, pb);
             order = x < y ? -1 : (x > y ? 1 : 0);
         } else if (a.kind == TValue::Number || b.kind == TValue::Number) {
-            const double x = ToNumber(a, pos), y = ToNumber(b, pos);
+            const double x = ToNumber(a, pa), y = ToNumber(b, pb);
             order = x < y ? -1 : (x > y ? 1 : 0);
         } else {
             order = a.text.compare(b.text);
