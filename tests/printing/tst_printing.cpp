@@ -16,6 +16,7 @@
 
 #include "support/files.h"
 #include "support/germandates.h"
+#include "support/privatecups.h"
 #include "support/rawsqlite.h"
 
 #include <QAction>
@@ -25,7 +26,10 @@
 #include <QMessageBox>
 #include <QScopeGuard>
 #include <QPointer>
+#include <QComboBox>
 #include <QPdfDocument>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -187,6 +191,22 @@ QStringList L(std::initializer_list<const char *> texts)
     return list;
 }
 
+// The size of a PDF's first page in points, "w x h", as pdfinfo tells it.
+bool readPageSize(const QString &pdf, QString &size)
+{
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {pdf});
+    if (!info.waitForFinished(10000))
+        return false;
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+)"))
+                                          .match(QString::fromUtf8(info.readAllStandardOutput()));
+    if (!m.hasMatch())
+        return false;
+    size = QString::number(qRound(m.captured(1).toDouble())) + QStringLiteral(" x ")
+        + QString::number(qRound(m.captured(2).toDouble()));
+    return true;
+}
+
 // The texts of a PDF's pages, joined in page order.
 QString pdfText(const QString &path)
 {
@@ -201,14 +221,39 @@ QString pdfText(const QString &path)
 
 } // namespace
 
+// The queue of the private scheduler the printing tests print to.
+const QString Queue = QStringLiteral("scheckliste");
+
 class TestPrinting : public QObject {
     Q_OBJECT
+
+    PrivateCups m_cups;
+    QString m_cupsProblem;
+
+    // The text of what the queue's printer got, page by page in order.
+    QString printedText()
+    {
+        QString why;
+        if (!m_cups.waitForJob(30000, &why)) {
+            qWarning("%s", qPrintable(why));
+            return QString();
+        }
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), m_cups.output(), QStringLiteral("-")});
+        text.waitForFinished(10000);
+        return QString::fromUtf8(text.readAllStandardOutput());
+    }
 
 private Q_SLOTS:
     void initTestCase()
     {
         SetRegionalSettings(german());
+        // Before the first printer query of the process.
+        m_cupsProblem = PrivateCups::unavailableReason();
+        if (m_cupsProblem.isEmpty() && !m_cups.start(Queue, &m_cupsProblem))
+            QFAIL(qPrintable(QStringLiteral("private CUPS scheduler: ") + m_cupsProblem));
     }
+    void cleanupTestCase() { m_cups.stop(); }
     void init()
     {
         fixClock(QDateTime(QDate(2026, 6, 15), QTime(10, 0)));
@@ -587,6 +632,62 @@ private Q_SLOTS:
                                      "Barscheck", "10.02.2026", "Wasser", "Seite 1 von 1", "Summe: 560,50",
                                      "Anzahl der Schecks: 3", "Stand: 15.06.2026"})
             QVERIFY2(text.contains(QString::fromUtf8(expected)), qPrintable(QString::fromUtf8(expected) + u'\n' + text));
+    }
+
+    // "&Drucken" sends every check in the register's order to the printer
+    // chosen in the print options; the printer setup, stored in the project
+    // that printing reads, applies to the next print.
+    void printsToQueueAndSetupApplies()
+    {
+        if (!m_cupsProblem.isEmpty())
+            QSKIP(qPrintable(m_cupsProblem));
+        Program p;
+        p.seedMany(60);
+        p.start();
+        p.data().Tbl_Scheck.Cancel();
+        p.program->Hauptfenster->nachSchecknummer1->trigger();
+        QFile::remove(m_cups.output());
+        QString chosenPrinter;
+        QVERIFY(p.runPrintingDialog([](TDruckerausgabe &d) { d.Button1->click(); }, [&](QWidget *w) {
+            if (auto *printer = w->findChild<QComboBox *>(QStringLiteral("drucker")))
+                chosenPrinter = printer->currentData().toString();
+            return Answer::Accept;
+        }));
+        QCOMPARE(chosenPrinter, Queue);
+        QVERIFY(p.boxes.isEmpty());
+        const QString printed = printedText();
+        qsizetype at = -1;
+        for (int n = 1; n <= 60; ++n) {
+            const qsizetype next = printed.indexOf(QRegularExpression(QStringLiteral("\\bZweck %1\\b").arg(n)));
+            QVERIFY2(next > at, qPrintable(QStringLiteral("Zweck %1 missing or out of order").arg(n)));
+            at = next;
+        }
+        QString a4;
+        QVERIFY(readPageSize(m_cups.output(), a4));
+        QCOMPARE(a4, QStringLiteral("595 x 842"));
+
+        // The printer setup: A5, then print again.
+        QFile::remove(m_cups.output());
+        QVERIFY(p.runPrintingDialog(
+            [](TDruckerausgabe &d) {
+                d.Button3->click();
+                d.Button1->click();
+            },
+            [](QWidget *w) {
+                if (auto *paper = w->findChild<QComboBox *>(QStringLiteral("papier"))) {
+                    const int a5 = paper->findData(QStringLiteral("A5"));
+                    if (a5 >= 0)
+                        paper->setCurrentIndex(a5);
+                    else
+                        paper->setCurrentIndex(paper->findText(QStringLiteral("A5"), Qt::MatchStartsWith));
+                }
+                return Answer::Accept;
+            }));
+        const QString again = printedText();
+        QVERIFY(again.contains(QStringLiteral("Zweck 60")));
+        QString a5;
+        QVERIFY(readPageSize(m_cups.output(), a5));
+        QCOMPARE(a5, QStringLiteral("420 x 595"));
     }
 };
 
