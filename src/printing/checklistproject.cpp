@@ -37,12 +37,12 @@ TListProject DefaultCheckListProject()
     TListProject p;
     // A4 portrait, 15 mm margins: 180 mm of printable width for the columns.
     p.columns = {
-        column(u"Nummer", u"Schecknummer", 18, TAlign::Right),
+        column(u"Nummer", u"Schecknummer", 16, TAlign::Right),
         column(u"Ausgestellt", u"Ausstelldatum", 22),
-        column(u"Verwendungszweck", u"Verwendungszweck", 54, TAlign::Left, u"", true),
-        column(u"Gebucht", u"Gebucht", 16, TAlign::Center),
-        column(u"Betrag", u"Betrag", 26, TAlign::Right, u"#,##0.00"),
-        column(u"Scheckart", u"Scheckart", 24),
+        column(u"Verwendungszweck", u"Verwendungszweck", 50, TAlign::Left, u"", true),
+        column(u"Gebucht", u"Gebucht", 15, TAlign::Center),
+        column(u"Betrag", u"Betrag", 25, TAlign::Right, u"#,##0.00"),
+        column(u"Scheckart", u"Scheckart", 32),
         column(u"Gebucht am", u"Buchdatum", 20),
     };
     const double width = p.printableWidthMm();
@@ -66,10 +66,17 @@ TListProject DefaultCheckListProject()
                                TFontSpec{QStringLiteral("Arial"), 8})};
 
     p.summary.heightMm = 10;
+    // The sum ends where the amounts end: the right edge of "Betrag".
+    double amountsEnd = 0;
+    for (const TListColumn &c : p.columns) {
+        amountsEnd += c.widthMm;
+        if (c.expression == u"Betrag")
+            break;
+    }
     p.summary.texts = {
-        text(u"\"Anzahl der Schecks: \" + Count(Schecknummer)", 0, 80, TAlign::Left,
+        text(u"\"Anzahl der Schecks: \" + Count(Schecknummer)", 0, amountsEnd - 60, TAlign::Left,
              TFontSpec{QStringLiteral("Arial"), 9, true}),
-        text(u"\"Summe: \" + FORMAT(Sum(Betrag), \"#,##0.00\")", 80, 56, TAlign::Right,
+        text(u"\"Summe: \" + FORMAT(Sum(Betrag), \"#,##0.00\")", amountsEnd - 60, 60, TAlign::Right,
              TFontSpec{QStringLiteral("Arial"), 9, true}),
     };
     p.summary.lineBelow = false;
