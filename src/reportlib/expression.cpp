@@ -62,11 +62,15 @@ public:
     QString op;                 // Binary: + - * / = <> < <= > >=
     std::vector<std::shared_ptr<const TExpressionNode>> children;
     int aggregateIndex = -1;    // Aggregate
+    int depth = 1;              // of the tree below, for the limit on nesting
 };
 
 namespace {
 
 using NodePtr = std::shared_ptr<TExpressionNode>;
+
+// Evaluation recurses over the tree: a deeper one would overrun the stack.
+constexpr int MaxDepth = 200;
 
 QString Quoted(const QString &text)
 {
@@ -220,9 +224,28 @@ private:
         node->kind = TExpressionNode::Binary;
         node->op = op;
         node->position = position;
+        node->depth = 1 + std::max(left->depth, right->depth);
         node->children = {std::move(left), std::move(right)};
+        checkDepth(*node);
         return node;
     }
+
+    static void checkDepth(const TExpressionNode &node)
+    {
+        if (node.depth > MaxDepth)
+            throw ParseFailure{node.position, QStringLiteral("der Ausdruck ist zu tief verschachtelt")};
+    }
+
+    // Guards the parser's own recursion (parentheses, signs, arguments).
+    struct Nesting {
+        explicit Nesting(Parser &p, int position) : parser(p)
+        {
+            if (++parser.m_nesting > MaxDepth)
+                throw ParseFailure{position, QStringLiteral("der Ausdruck ist zu tief verschachtelt")};
+        }
+        ~Nesting() { --parser.m_nesting; }
+        Parser &parser;
+    };
 
     NodePtr comparison()
     {
@@ -260,6 +283,7 @@ private:
 
     NodePtr unary()
     {
+        const Nesting nesting(*this, m_token.position);
         if (isOp(u"-") || isOp(u"+")) {
             const Token op = m_token;
             advance();
@@ -269,7 +293,9 @@ private:
             auto node = std::make_shared<TExpressionNode>();
             node->kind = TExpressionNode::Negate;
             node->position = op.position;
+            node->depth = operand->depth + 1;
             node->children = {operand};
+            checkDepth(*node);
             return node;
         }
         return primary();
@@ -374,7 +400,10 @@ private:
         if (name == u"pages")
             m_usesPages = true;
         node->kind = TExpressionNode::Call;
+        for (const auto &arg : args)
+            node->depth = std::max(node->depth, arg->depth + 1);
         node->children = std::move(args);
+        checkDepth(*node);
         return node;
     }
 
@@ -412,6 +441,7 @@ private:
     QList<TAggregateCall> &m_aggregates;
     bool &m_usesPages;
     bool m_inAggregate = false;
+    int m_nesting = 0;
 };
 
 struct EvalFailure {

@@ -266,6 +266,7 @@ private slots:
     void pagination_data();
     void pagination();
     void defaultLayoutPreviewPdf();
+    void missingFontFallsBack();
     void fieldTextThatIsNoNumberStopsTheRun();
     void abortInProgressBox();
     void cancelInPrintOptionsThenStartAgain();
@@ -390,6 +391,8 @@ void TestReportLib::expressionErrors_data()
     QTest::newRow("unknown field") << "1 + Nix" << true << 5 << "unbekanntes Feld „Nix“";
     QTest::newRow("division by zero") << "Betrag / 0" << true << 8 << "Division durch Null";
     QTest::newRow("format of a text") << "FORMAT(Text, \"0.00\")" << true << 1 << "„zwölf“ passt nicht zum Format";
+    QTest::newRow("nested too deep") << QString(300, u'(') + u'1' + QString(300, u')') << false << 201 << "zu tief verschachtelt";
+    QTest::newRow("chain too long") << QStringLiteral("1") + QStringLiteral(" + 1").repeated(250) << false << 799 << "zu tief verschachtelt";
     QTest::newRow("condition no truth") << "IF(Text, 1, 2)" << true << 4 << "kein Wahrheitswert";
 }
 
@@ -628,6 +631,25 @@ void TestReportLib::defaultLayoutPreviewPdf()
     }
 }
 
+void TestReportLib::missingFontFallsBack()
+{
+    QTemporaryDir dir;
+    const QString project = dir.filePath(QStringLiteral("font.lst"));
+    TListProject p = TListProject::DefaultFor({QStringLiteral("Nr"), QStringLiteral("Text"), QStringLiteral("Betrag")});
+    p.columns[1].font.family = QStringLiteral("Keine Solche Schrift");
+    p.columns[2].font.family = QStringLiteral("Times New Roman");
+    QVERIFY(SaveListProject(p, project));
+    QCOMPARE(RunList(*m_lib, project, dir.path(), PrintToPreview, Records(2)).end, ResultOk);
+    const QString pdf = TReportLib::PreviewPdfPath(project, dir.path());
+    VerifyInOrder(PdfText(pdf), {QStringLiteral("Eintrag 1"), QStringLiteral("1,5"), QStringLiteral("Eintrag 2")});
+    QProcess fonts;
+    fonts.start(QStringLiteral("pdffonts"), {pdf});
+    QVERIFY(fonts.waitForFinished(10000));
+    const QString listed = QString::fromLocal8Bit(fonts.readAllStandardOutput());
+    QVERIFY2(listed.contains(QStringLiteral("LiberationSerif")), qPrintable(listed));
+    QVERIFY2(listed.contains(QStringLiteral("LiberationSans ")), qPrintable(listed));
+}
+
 void TestReportLib::fieldTextThatIsNoNumberStopsTheRun()
 {
     QTemporaryDir dir;
@@ -700,8 +722,12 @@ void TestReportLib::previewWindowSearchAndDelete()
 {
     QTemporaryDir dir;
     const QString project = dir.filePath(QStringLiteral("grid.lst"));
-    QVERIFY(SaveListProject(GridProject(20), project));
-    QCOMPARE(RunList(*m_lib, project, dir.path(), PrintToPreview, Records(20)).end, ResultOk);
+    TListProject grid = GridProject(20);
+    grid.columns[1].wrap = true;
+    QVERIFY(SaveListProject(grid, project));
+    QList<Record> list = Records(20);
+    list[19].text = QStringLiteral("Ein langer Text über drei Zeilen der Spalte");
+    QCOMPARE(RunList(*m_lib, project, dir.path(), PrintToPreview, list).end, ResultOk);
     testsupport::writeFile(dir.filePath(QStringLiteral("grid.lst.pdf")), "nicht unsere");
 
     bool seen = false;
@@ -716,11 +742,14 @@ void TestReportLib::previewWindowSearchAndDelete()
         preview->hits()->setCurrentRow(7);  // Eintrag 16: the 13th..18th lines are on page 3
         QCOMPARE(preview->currentPage(), 2);
         QCOMPARE(preview->search(QStringLiteral("nirgends")), 0);
+        // A wrapped text is found across its lines.
+        QCOMPARE(preview->search(QStringLiteral("langer Text über")), 1);
+        QCOMPARE(preview->hits()->item(0)->text(), QStringLiteral("Seite 4: Ein langer Text über drei Zeilen der Spalte"));
         preview->goToPage(3);
         QCOMPARE(preview->currentPage(), 3);
         const QString copy = dir.filePath(QStringLiteral("kopie.pdf"));
         QVERIFY(preview->saveAs(copy));
-        QVERIFY(PdfText(copy).contains(QStringLiteral("Eintrag 20")));
+        QVERIFY(PdfText(copy).contains(QStringLiteral("Eintrag 19")));
         preview->accept();
     });
     QCOMPARE(m_lib->ShowPreview(m_lib->hJob(), project, dir.path(), nullptr), ResultOk);
@@ -823,6 +852,25 @@ void TestReportLib::printToPrivateCupsQueue()
                             QStringLiteral("Seite 1 von 2"), QStringLiteral("Eintrag 59"),
                             QStringLiteral("Eintrag 60"), QStringLiteral("Seite 2 von 2")});
     QVERIFY(printed.contains(QStringLiteral("60,5")));
+    QPdfDocument out;
+    QCOMPARE(out.load(m_cups.output()), QPdfDocument::Error::None);
+    QCOMPARE(out.pageCount(), 2);
+    const QSizeF a4 = out.pagePointSize(0);  // the project's A4, not scaled to anything else
+    QVERIFY2(qAbs(a4.width() - 595.3) < 1.5 && qAbs(a4.height() - 841.9) < 1.5,
+             qPrintable(QStringLiteral("%1 x %2").arg(a4.width()).arg(a4.height())));
+
+    // The preview's "Drucken..." plays the recorded pages onto the queue.
+    QCOMPARE(RunList(*m_lib, project, dir.path(), PrintToPreview, Records(3)).end, ResultOk);
+    TPreviewWindow preview(nullptr, TReportLib::PreviewPdfPath(project, dir.path()),
+                           TReportLib::PreviewPagesPath(project, dir.path()), QStringLiteral("SCHECK.lst"));
+    QVERIFY(preview.isLoaded());
+    QFile::remove(m_cups.output());
+    QVERIFY2(preview.printTo(Queue, 1, &why), qPrintable(why));
+    QVERIFY2(m_cups.waitForJob(30000, &why), qPrintable(why));
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), m_cups.output(), QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(10000));
+    VerifyInOrder(QString::fromUtf8(text.readAllStandardOutput()),
+                  {QStringLiteral("Eintrag 1"), QStringLiteral("Eintrag 3"), QStringLiteral("Seite 1 von 1")});
 }
 
 void TestReportLib::componentSetUpAndSeams()

@@ -31,11 +31,10 @@ public:
     // cupsd and lpadmin programs and, for its file device, root.
     static QString unavailableReason()
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("cupsd"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")}).isEmpty()
-            && QStandardPaths::findExecutable(QStringLiteral("cupsd")).isEmpty())
+        if (tool("cupsd").isEmpty())
             return QStringLiteral("cupsd is not installed (package cups-daemon)");
-        if (QStandardPaths::findExecutable(QStringLiteral("lpadmin"), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")}).isEmpty())
-            return QStringLiteral("lpadmin is not installed (package cups-client)");
+        if (tool("lpadmin").isEmpty() || tool("lpstat").isEmpty())
+            return QStringLiteral("lpadmin or lpstat is not installed (package cups-client)");
         if (geteuid() != 0)
             return QStringLiteral("the private scheduler needs root for its file device");
         return QString();
@@ -91,7 +90,7 @@ public:
 
         m_socket = t + QStringLiteral("/cups.sock");
         qputenv("CUPS_SERVER", QFile::encodeName(m_socket));
-        m_cupsd.setProgram(QStringLiteral("cupsd"));
+        m_cupsd.setProgram(tool("cupsd"));
         m_cupsd.setArguments({QStringLiteral("-f"), QStringLiteral("-c"), t + QStringLiteral("/etc/cupsd.conf"),
                               QStringLiteral("-s"), t + QStringLiteral("/etc/cups-files.conf")});
         m_cupsd.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -106,11 +105,11 @@ public:
         if (!QFileInfo::exists(m_socket))
             return fail(why, QStringLiteral("cupsd opened no socket"));
         QString out;
-        if (!run(QStringLiteral("lpadmin"),
+        if (!run(tool("lpadmin"),
                  {QStringLiteral("-p"), queue, QStringLiteral("-E"), QStringLiteral("-v"),
                   QStringLiteral("file://") + output(), QStringLiteral("-P"), t + QStringLiteral("/pdffile.ppd")},
                  &out)
-            || !run(QStringLiteral("lpadmin"), {QStringLiteral("-d"), queue}, &out))
+            || !run(tool("lpadmin"), {QStringLiteral("-d"), queue}, &out))
             return fail(why, QStringLiteral("lpadmin: ") + out);
         return true;
     }
@@ -125,7 +124,7 @@ public:
         timer.start();
         while (timer.elapsed() < timeoutMs) {
             QString jobs;
-            if (run(QStringLiteral("lpstat"), {QStringLiteral("-o"), m_queue}, &jobs) && jobs.trimmed().isEmpty()
+            if (run(tool("lpstat"), {QStringLiteral("-o"), m_queue}, &jobs) && jobs.trimmed().isEmpty()
                 && QFileInfo(output()).size() > 0)
                 return true;
             QThread::msleep(50);
@@ -147,6 +146,16 @@ public:
     }
 
 private:
+    // The CUPS programs live in sbin, which a user's PATH may not hold.
+    static QString tool(const char *name)
+    {
+        const QString found = QStandardPaths::findExecutable(QLatin1String(name));
+        return found.isEmpty() ? QStandardPaths::findExecutable(QLatin1String(name),
+                                                                {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"),
+                                                                 QStringLiteral("/usr/bin")})
+                               : found;
+    }
+
     static bool fail(QString *why, const QString &text)
     {
         if (why)
