@@ -123,7 +123,7 @@ int RunTalvero(int argc, char *argv[])
     TerminationWatcher watcher;
 
     // An installed program's user receives the default checkbook and the
-    // report project on the first start.
+    // report project where they are missing.
     const ProgramLayout layout = CurrentProgramLayout();
     const QStringList failures = PrepareProgramDirectory(layout);
     if (!failures.isEmpty()) {
@@ -136,6 +136,8 @@ int RunTalvero(int argc, char *argv[])
     // shows the main window, which runs its show handler, and ends when the
     // main window has closed.
     TalveroProgram program;
+    if (!program.HasReportJobs())
+        return 1;
     bool ended = false;
     watcher.Watch([&program, &ended] {
         ended = true;
