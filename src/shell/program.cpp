@@ -15,6 +15,7 @@
 #include "shell/hauptfenster.h"
 #include "shell/messageboxes.h"
 #include "shell/buchauswahl.h"
+#include "shell/checkbookcommands.h"
 #include "store/checkbook.h"
 
 #include <QHBoxLayout>
@@ -53,6 +54,7 @@ TalveroProgram::TalveroProgram() : Book(std::make_unique<Checkbook>())
     Buchauswahl = new TBuchauswahl(main);
     Druckerausgabe = new TDruckerausgabe(main);
     Buchen = new TBuchen(Book->Hauptfenster, main);
+    Commands = std::make_unique<CheckbookCommands>(*Book, *main, *Buchauswahl);
 
     placeRegister();
     wireCommands();
@@ -120,6 +122,6 @@ void TalveroProgram::wireCommands()
     hooks.designLayout = [] {
         ShowMessage(QStringLiteral("Die Gestaltung der Scheckliste ist in dieser Version noch nicht verfügbar."));
     };
-    hooks.openCheckbook = [this] { Buchauswahl->exec(); };
-    hooks.createCheckbook = [this] { Buchauswahl->exec(); };
+    hooks.openCheckbook = [this] { Commands->OpenItemClick(); };
+    hooks.createCheckbook = [this] { Commands->Neu1Click(); };
 }
