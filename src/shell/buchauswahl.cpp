@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QAbstractItemView>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSet>
@@ -97,15 +98,16 @@ QFrame *Panel(QWidget *parent, const char *name)
 QList<ChooserPlace> ChooserPlaces(const QString &home, const QString &programDirectory)
 {
     QList<ChooserPlace> places;
+    // The caption names the place; a volume also shows where it is mounted.
     auto add = [&places](const QString &caption, const QString &path) {
         if (path.isEmpty() || !QFileInfo(path).isDir())
             return;
         const QString clean = QDir::cleanPath(path);
         if (std::any_of(places.begin(), places.end(), [&clean](const ChooserPlace &p) { return p.path == clean; }))
             return;
-        places.append({QStringLiteral("%1 (%2)").arg(caption, clean), clean});
+        places.append({caption, clean});
     };
-    add(QStringLiteral("Wurzelverzeichnis"), QStringLiteral("/"));
+    add(QStringLiteral("/ (Wurzelverzeichnis)"), QStringLiteral("/"));
     add(QStringLiteral("Persönlicher Ordner"), home);
     add(QStringLiteral("Standard-Scheckbuch"), programDirectory);
     QList<QStorageInfo> volumes = QStorageInfo::mountedVolumes();
@@ -117,7 +119,8 @@ QList<ChooserPlace> ChooserPlaces(const QString &home, const QString &programDir
         QString name = volume.name();
         if (name.isEmpty())
             name = QFileInfo(volume.rootPath()).fileName();
-        add(name.isEmpty() ? QStringLiteral("Laufwerk") : name, volume.rootPath());
+        add(QStringLiteral("%1 (%2)").arg(name.isEmpty() ? QStringLiteral("Laufwerk") : name, volume.rootPath()),
+            volume.rootPath());
     }
     return places;
 }
@@ -329,6 +332,8 @@ void TBuchauswahl::fillPlaces()
         DriveComboBox1->addItem(place.caption, place.path);
         DriveComboBox1->setItemData(DriveComboBox1->count() - 1, place.path, Qt::ToolTipRole);
     }
+    // The open list may be wider than the box, so long volume names show whole.
+    DriveComboBox1->view()->setMinimumWidth(DriveComboBox1->view()->sizeHintForColumn(0) + 8);
     const int kept = DriveComboBox1->findData(m_place);
     if (kept >= 0 && isWithin(m_opened, m_place))
         DriveComboBox1->setCurrentIndex(kept);
