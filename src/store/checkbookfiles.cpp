@@ -46,8 +46,12 @@ QString ResolveCheckbookDirectory(const QString &typed, const QString &base, con
         path = home + path.mid(1);
     else if (!path.startsWith(u'/'))
         path = JoinPath(base, path);
-    // cleanPath keeps the root "/" and drops a trailing "/" of any other.
-    return QDir::cleanPath(path);
+    // cleanPath keeps the root "/" and drops a trailing "/" of any other;
+    // it leaves a ".." above the root, which names the root itself.
+    QString clean = QDir::cleanPath(path);
+    while (clean == QStringLiteral("/..") || clean.startsWith(QStringLiteral("/../")))
+        clean = clean.size() == 3 ? QStringLiteral("/") : clean.mid(3);
+    return clean;
 }
 
 QString CheckbookDirectoryProblem(const QString &directory)
