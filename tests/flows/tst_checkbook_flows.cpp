@@ -307,6 +307,11 @@ int withoutAccess(const QString &programDirectory, const QString &protectedDir, 
     reportState(p);
     p.create(unreadable);
     reportState(p);
+    // The list shows such a directory without children and without a box.
+    p.chooser().SetDirectory(unreadable);
+    QListWidget *list = p.chooser().DirectoryListBox1;
+    print(QStringLiteral("list ends: ") + list->item(list->count() - 1)->text());
+    print(QStringLiteral("boxes: %1").arg(p.boxes.size()));
     return QTest::currentTestFailed() ? 1 : 0;
 }
 
@@ -718,6 +723,7 @@ private Q_SLOTS:
         const QString protectedDir = dir.filePath(QStringLiteral("geschützt"));
         const QString unreadable = dir.filePath(QStringLiteral("verschlossen"));
         makeCheckbook(unreadable, {QStringLiteral("Scheck")}, {});
+        QVERIFY(QDir(unreadable).mkdir(QStringLiteral("innen")));
         QVERIFY(QDir().mkdir(protectedDir));
         for (const QString &file : QDir(program).entryList(QDir::Files))
             QFile::setPermissions(program + u'/' + file, QFileDevice::Permissions(0x6666));
@@ -753,10 +759,15 @@ private Q_SLOTS:
                             QStringLiteral("box: Das Verzeichnis %1 konnte nicht erzeugt werden!").arg(protectedDir),
                             unchanged, rows,
                             QStringLiteral("box: Das Verzeichnis %1/neu konnte nicht erzeugt werden!").arg(protectedDir),
-                            unchanged, rows, noRead, unchanged, rows, noRead, unchanged, rows}));
+                            unchanged, rows, noRead, unchanged, rows, noRead, unchanged, rows,
+                            QStringLiteral("list ends: verschlossen"), QStringLiteral("boxes: 0")}));
         QCOMPARE(QDir(protectedDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
         QCOMPARE(checkCount(unreadable), 0);
         QCOMPARE(QDir(unreadable).entryList(QDir::Files), (QStringList{QStringLiteral("SCHECK.DB"), QStringLiteral("SCHECKAR.DB")}));
+        // With the access back, the same directory lists its child.
+        TBuchauswahl chooser;
+        chooser.SetDirectory(unreadable);
+        QCOMPARE(chooser.DirectoryListBox1->item(chooser.DirectoryListBox1->count() - 1)->text(), QStringLiteral("innen"));
     }
 
     // The root directory is a checkbook directory like any other: chosen in
