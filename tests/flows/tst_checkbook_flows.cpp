@@ -565,6 +565,26 @@ private Q_SLOTS:
         QCOMPARE(p.checkbook(), p.programDirectory);
     }
 
+    // The engine failing while the tables are created: its message in the
+    // error box, the open checkbook still open and bound; the type table
+    // made before stays in the new directory.
+    void engineFailureWhileCreating()
+    {
+        Program p;
+        const QString target = p.dir.filePath(QStringLiteral("versperrt"));
+        QVERIFY(QDir().mkpath(target + QStringLiteral("/SCHECK.DB")));
+        p.start();
+        p.create(target);
+        QCOMPARE(p.boxes.size(), 1);
+        QCOMPARE(p.boxes.first().kind, MessageBoxKind::Error);
+        QVERIFY2(p.boxes.first().text.contains(QStringLiteral("SCHECK.DB")), qPrintable(p.boxes.first().text));
+        QCOMPARE(p.checkbook(), p.programDirectory);
+        QCOMPARE(QDir::cleanPath(p.data().Tbl_Scheck.DatabaseName()), p.programDirectory);
+        QCOMPARE(p.data().Tbl_Scheck.RecordCount(), 2);
+        QCOMPARE(p.data().Tbl_Scheck.State(), TDataSetState::dsInsert);
+        QCOMPARE(typesOf(target), typesOf(p.programDirectory));
+    }
+
     void overwrite_data()
     {
         QTest::addColumn<MessageBoxAnswer>("answer");
