@@ -32,7 +32,7 @@ QString CheckbookCommands::chooseDirectory()
 
 bool CheckbookCommands::LeaveCheckbook()
 {
-    return true;
+    return !SettlePendingCheck || SettlePendingCheck();
 }
 
 void CheckbookCommands::changeTo(const QString &directory)
@@ -64,17 +64,19 @@ void CheckbookCommands::Neu1Click()
     const QString directory = chooseDirectory();
     if (directory.isEmpty())
         return;
-    if (HasCheckbook(directory)) {
-        // Any answer but "&Nein" overwrites, also the question's close box.
-        if (AskQuestion(QStringLiteral("Das Scheckbuch existiert bereits! Möchten Sie es überschreiben?"))
+    const bool exists = HasCheckbook(directory);
+    // Any answer but "&Nein" overwrites, also the question's close box.
+    if (exists
+        && AskQuestion(QStringLiteral("Das Scheckbuch existiert bereits! Möchten Sie es überschreiben?"))
             == MessageBoxAnswer::Nein)
-            return;
-    } else if (!MakeCheckbookDirectory(directory)) {
+        return;
+    if (!LeaveCheckbook())
+        return;
+    // An existing checkbook is overwritten without a write test.
+    if (!exists && !MakeCheckbookDirectory(directory)) {
         ShowMessage(QStringLiteral("Das Verzeichnis %1 konnte nicht erzeugt werden!").arg(directory));
         return;
     }
-    if (!LeaveCheckbook())
-        return;
     HauptfensterData &data = m_book.Hauptfenster;
     // The open checkbook is the source of both tables: the type rows are
     // read from it before a table of the same directory is replaced.

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class Checkbook;
 class TBuchauswahl;
 class THauptfenster;
@@ -24,10 +26,15 @@ public:
     void Neu1Click();
 
     // The one step before the open checkbook is given up for another, run
-    // before anything of the change happens; true when the change may go
-    // on. The check being typed in the entry row is dropped with the
-    // datasets closed next.
+    // before anything of the change happens (no directory made, no table
+    // created or closed); true when the change may go on. Without
+    // SettlePendingCheck the check being typed in the entry row is dropped
+    // with the datasets closed next.
     bool LeaveCheckbook();
+
+    // What becomes of a check typed in the entry row and not saved, asked by
+    // LeaveCheckbook; false keeps the open checkbook.
+    std::function<bool()> SettlePendingCheck;
 
 private:
     // The chooser's text as an absolute, cleaned directory; empty when the

@@ -10,6 +10,7 @@
 #include "boundwidgets/dbedit.h"
 #include "register/entryrow.h"
 #include "shell/buchauswahl.h"
+#include "shell/checkbookcommands.h"
 #include "shell/hauptfenster.h"
 #include "shell/messageboxes.h"
 #include "shell/program.h"
@@ -635,6 +636,44 @@ private Q_SLOTS:
         QCOMPARE(checkCount(p.programDirectory), 0);
         p.verifyWorksOn(p.programDirectory, {}, QString());
         QCOMPARE(p.program->Book->ArtText(2), QStringLiteral("Barscheck"));
+    }
+
+    void leavingComesFirst_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("goOn");
+        QTest::newRow("open, go on") << "OpenItem" << true;
+        QTest::newRow("open, stay") << "OpenItem" << false;
+        QTest::newRow("create, go on") << "Neu1" << true;
+        QTest::newRow("create, stay") << "Neu1" << false;
+    }
+    // The step before the change is asked once, while the open checkbook is
+    // still bound and before anything is made; a refusal keeps everything.
+    void leavingComesFirst()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, goOn);
+        Program p;
+        const bool open = command == QStringLiteral("OpenItem");
+        const QString target = p.dir.filePath(QStringLiteral("ziel"));
+        if (open)
+            makeCheckbook(target, {QStringLiteral("Ziel")}, {});
+        p.start();
+        QStringList seen;
+        p.program->Commands->SettlePendingCheck = [&] {
+            seen << QDir::cleanPath(p.data().Tbl_Scheck.DatabaseName())
+                 << (QFileInfo::exists(target) ? QStringLiteral("da") : QStringLiteral("fehlt"));
+            return goOn;
+        };
+        p.inChooser(command.toLatin1().constData(), [&](TBuchauswahl &c) {
+            typeInto(c.Edit1, target);
+            clickOk(c);
+        });
+        QCOMPARE(seen, (QStringList{p.programDirectory, open ? QStringLiteral("da") : QStringLiteral("fehlt")}));
+        QCOMPARE(p.checkbook(), goOn ? target : p.programDirectory);
+        if (!open)
+            QCOMPARE(QFileInfo::exists(target), goOn);
+        QCOMPARE(p.boxTexts(), QStringList());
     }
 
     void nothingChosen_data()
