@@ -326,8 +326,9 @@ int inStandInRoot(const QString &root)
         Program warmUp(root + QStringLiteral("/prog"));
         warmUp.start();
     }
+    // 77: the system does not let this process change its root.
     if (::chroot(QFile::encodeName(root).constData()) != 0 || ::chdir("/") != 0)
-        return 2;
+        return 77;
     Program p(QStringLiteral("/prog"));
     p.start();
     p.inChooser("OpenItem", [](TBuchauswahl &c) {
@@ -442,6 +443,11 @@ private Q_SLOTS:
         QCOMPARE(p.checkbook(), target);
         for (TDataSet *dataSet : p.program->Book->CheckbookDatasets())
             QVERIFY(!dataSet->Active());
+        // The way out: another checkbook opens as usual.
+        p.boxes.clear();
+        p.open(p.programDirectory);
+        QCOMPARE(p.boxTexts(), QStringList());
+        p.verifyWorksOn(p.programDirectory, OldRows, OldBalance);
     }
 
     // Table files in any letter case are found; the directory keeps its own.
@@ -846,6 +852,8 @@ private Q_SLOTS:
         child.setArguments({QStringLiteral("--in-stand-in-root"), root.path()});
         child.start();
         QVERIFY(child.waitForFinished(60000));
+        if (child.exitStatus() == QProcess::NormalExit && child.exitCode() == 77)
+            QSKIP("the system does not allow changing the root directory here");
         const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
         QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
                  qPrintable(lines.join(u'\n') + QString::fromUtf8(child.readAllStandardError())));
