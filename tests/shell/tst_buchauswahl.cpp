@@ -200,6 +200,18 @@ private Q_SLOTS:
         });
     }
 
+    // Enter in the list is "OK" with the entry the arrows reached.
+    void enterInList()
+    {
+        TBuchauswahl chooser;
+        const QString chosen = Use(chooser, [&] {
+            chooser.DirectoryListBox1->setFocus();
+            QTest::keyClick(chooser.DirectoryListBox1, Qt::Key_End);
+            QTest::keyClick(chooser.DirectoryListBox1, Qt::Key_Return);
+        });
+        QCOMPARE(chosen, m_start + QStringLiteral("/Gamma"));
+    }
+
     // The list keeps where the user left it from one use to the next; a
     // directory removed in between opens its nearest existing parent.
     void keepsPosition()
