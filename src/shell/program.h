@@ -10,6 +10,7 @@
 #include <memory>
 
 class Checkbook;
+class CheckbookCommands;
 class TAboutBox;
 class TBuchauswahl;
 class TBuchen;
@@ -52,6 +53,9 @@ public:
     TDBNavigator *DBNavigator1 = nullptr;
     TDBNavigator *DBNavigator2 = nullptr;
     TEntryRow *EntryRow = nullptr;
+
+    // Opening and creating checkbooks.
+    std::unique_ptr<CheckbookCommands> Commands;
 
 private:
     void placeRegister();
