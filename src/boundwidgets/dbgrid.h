@@ -16,6 +16,8 @@
 #include <memory>
 #include <vector>
 
+class QMenu;
+
 class TDBGridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -88,8 +90,18 @@ public:
     // Sees every typed character (Enter included) before the grid does.
     TKeyPressEvent OnKeyPress;
 
+    // The context menu. A right click first makes the record under the
+    // mouse current, also when the leave rule removes the pending record on
+    // the way and the rows shift, so the menu acts on the row the user
+    // pointed at; the menu does not open when that record could not become
+    // current.
+    QMenu *PopupMenu = nullptr;
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     bool focusNextPrevChild(bool next) override;
     void keyboardSearch(const QString &search) override;
     void changeEvent(QEvent *event) override;
@@ -108,4 +120,5 @@ private:
     qint32 m_color = clWindow;
     bool m_syncing = false;
     int m_currentColumn = 0;
+    bool m_menuRefused = false; // the last right click could not reach its row
 };
