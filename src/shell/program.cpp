@@ -19,6 +19,7 @@
 #include "shell/buchauswahl.h"
 #include "shell/checkbookcommands.h"
 #include "store/checkbook.h"
+#include "ui/errorreport.h"
 
 #include <QHBoxLayout>
 
@@ -113,6 +114,21 @@ void TalveroProgram::placeRegister()
     DBGrid1->OnKeyPress = [this](QChar &key) { EntryRow->DBGrid1KeyPress(key); };
 }
 
+bool TalveroProgram::SettlePendingCheck()
+{
+    if (!EntryRow->HasUnsavedCheck())
+        return true;
+    switch (AskQuestionWithCancel(
+        QStringLiteral("Der Scheck in der Eingabezeile ist noch nicht gespeichert. Soll er gespeichert werden?"))) {
+    case MessageBoxAnswer::Ja:
+        return RunGuarded(Hauptfenster.get(), [this] { EntryRow->SavePendingCheck(); });
+    case MessageBoxAnswer::Nein:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void TalveroProgram::setCheckOrder(const QString &indexField)
 {
     Book->Hauptfenster.Tbl_Scheck.SetIndexFieldNames(indexField);
@@ -127,7 +143,16 @@ void TalveroProgram::wireCommands()
     hooks.insertCheck = [this] { DBNavigator1->BtnClick(TNavigateBtn::nbInsert); };
     hooks.deleteCheck = [this] { DBNavigator1->BtnClick(TNavigateBtn::nbDelete); };
     hooks.setCheckOrder = [this](const QString &field) { setCheckOrder(field); };
-    hooks.showBooking = [this] { Buchen->exec(); };
+    hooks.showBooking = [this] {
+        // Booking acts on the current check; the untouched new check is none
+        // the user chose, and booking it would only drop it.
+        if (EntryRow->NoChosenCheck()) {
+            ShowMessage(QStringLiteral("Bitte wählen Sie in der Liste zuerst den Scheck, den Sie buchen möchten."));
+            return;
+        }
+        Buchen->exec();
+    };
+    hooks.settlePendingCheck = [this] { return SettlePendingCheck(); };
     hooks.showSums = [this] { TSummen->exec(); };
     hooks.showOverview = [this] { ScheckListe->exec(); };
     hooks.showCheckTypes = [this] {
@@ -140,6 +165,7 @@ void TalveroProgram::wireCommands()
     };
     hooks.showPrinting = [this] { Druckerausgabe->exec(); };
     hooks.designLayout = [this] { Ausdruckanpassen1Click(); };
+    Commands->SettlePendingCheck = [this] { return SettlePendingCheck(); };
     hooks.openCheckbook = [this] { Commands->OpenItemClick(); };
     hooks.createCheckbook = [this] { Commands->Neu1Click(); };
 }
