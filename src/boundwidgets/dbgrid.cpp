@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The register grid's model and view.
 #include "boundwidgets/dbgrid.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bound grid: a table model that reads the rows of a dataset in place
 // (no copy of the records, one row per stored record plus the record being
 // inserted), and the table view over it that keeps its selection on the

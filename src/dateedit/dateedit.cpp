@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The date edit field and its drop-down button: key filter, part selection,
 // the commit on leaving and the opening of the calendar popup.
 #include "dateedit/dateedit.h"

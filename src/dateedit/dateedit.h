@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The date edit field: a line edit that takes only digits and the date
 // separator, selects one part of the date at a time, commits its text as a
 // date when the focus leaves it, and opens the calendar popup from the small

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The printing dialog and the print run of the check list.
 #include "printing/druckerausgabe.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The printing dialog: printing and previewing the check list, and setting
 // up the printer for it, through the dialog's own report component.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The booking dialog's layout and the booking itself.
 #include "register/buchen.h"
 

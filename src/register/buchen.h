@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The booking dialog: marks the current check of the register as debited on
 // the date the user confirms. Created once, hidden between uses, so its date
 // field keeps what was left in it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The check save rules and the date field's copies to and from the record.
 #include "register/checksaverules.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rules every check passes when it is saved, when a new one is started
 // and when a stored one is opened for editing. The issue date is typed in a
 // date edit bound to no field; these rules copy it between the field and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The entry row's controls, their places, and the keys of the register.
 #include "register/entryrow.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The entry row under the register: the date field and the bound controls in
 // which a check is typed with the Enter key alone, the open balance, and the
 // keys that move through them and save a check.

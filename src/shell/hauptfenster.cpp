@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's frame, its commands and its start and end.
 #include "shell/hauptfenster.h"
 
@@ -11,6 +12,7 @@
 #include "shell/errorboundary.h"
 #include "shell/helpwindow.h"
 #include "shell/hints.h"
+#include "shell/installation.h"
 #include "shell/messageboxes.h"
 
 #include <QAction>
@@ -477,8 +479,11 @@ void THauptfenster::Datenbanksteuerungaus1Click()
 
 void THauptfenster::Hilfe1Click()
 {
-    const QString directory = m_state.programDirectory.isEmpty() ? ProgramDirectoryOf(ExecutablePath())
-                                                                  : m_state.programDirectory;
+    // The help is read in place: beside the executable, or among the
+    // installed program's files.
+    QString directory = m_state.filesDirectory.isEmpty() ? m_state.programDirectory : m_state.filesDirectory;
+    if (directory.isEmpty())
+        directory = CurrentProgramLayout().filesDirectory;
     const QString file = FindFileNoCase(directory, m_helpFile);
     if (file.isEmpty())
         throw Exception(QStringLiteral("Die Hilfedatei %1 ist im Programmverzeichnis %2 nicht vorhanden.")

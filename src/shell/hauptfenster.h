@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: menus, toolbar, navigator bar with the colour scheme, the
 // places of the register grid and the entry row, the status bar; it routes
 // every command and function key and runs the start and the end of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The help window over a QTextBrowser.
 #include "shell/helpwindow.h"
 

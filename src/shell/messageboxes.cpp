@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The message boxes of the program and their test seam.
 #include "shell/messageboxes.h"
 

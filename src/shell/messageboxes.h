@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's three message boxes (error, notice, question) and the seam
 // through which tests answer them instead of a user.
 #pragma once

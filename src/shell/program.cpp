@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Creating the windows in the program's order and connecting them.
 #include "shell/program.h"
 

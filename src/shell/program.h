@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole program as one object: the checkbook with its datasets, the
 // eight windows created once in their order, the register's controls placed
 // into the main window, and the main window's commands wired to the layers

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dataset's states, moves, changes and the leave rule, over records kept
 // in memory in their order; the subclasses read and write the files.
 #include "tables/dataset.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dataset: a cursor over records kept in memory in their order, with the
 // states closed, browsing, editing and inserting, the leave rule, the field
 // objects and the events that the windows hang their rules on. TTable and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The interim face of a window whose work is not built yet: its caption, its
 // scaled size and one line saying so, with an OK button. The window class
 // exists already and reaches its datasets in the checkbook, which binds them.

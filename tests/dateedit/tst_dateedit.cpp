@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The date edit field: what typing lets in, which part a click or the focus
 // selects, what leaving the field commits, when OnDateChange fires, the
 // button's place and what its click does.

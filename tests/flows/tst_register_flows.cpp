@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The register as a user works it: the whole program on a checkbook in a
 // temporary directory, checks typed key by key through the entry row,
 // booked and deleted, and what lands in SCHECK.DB read back with SQLite.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Printing the check list as a user does it: the whole program on a small
 // checkbook, the printing dialog's buttons clicked, the report library's own
 // dialogs answered as they come up, and what reached the preview or the

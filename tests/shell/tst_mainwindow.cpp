@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: its menus, toolbar and bars, where each command and
 // function key goes, the status bar, the colour schemes, the help and the
 // about box, and the start and the end with the settings file.
@@ -940,6 +941,21 @@ private Q_SLOTS:
         f.window->Hilfe1->trigger();
         QVERIFY(help->isVisible());
         QVERIFY(f.boxes.isEmpty());
+    }
+
+    // Installed, the help is read where it was installed, not from the
+    // user's program directory.
+    void helpOfAnInstalledProgram()
+    {
+        Fixture f;
+        QTemporaryDir installed;
+        QVERIFY(installed.isValid());
+        QVERIFY(QFile::copy(QStringLiteral(TALVERO_HELP_FILE), installed.filePath(QStringLiteral("TALVERO.HLP"))));
+        f.window->appState().programDirectory = f.programDir.path();
+        f.window->appState().filesDirectory = installed.path();
+        f.window->Hilfe1->trigger();
+        QVERIFY(f.boxes.isEmpty());
+        QVERIFY(f.window->helpWindow() && f.window->helpWindow()->isVisible());
     }
 
     void helpMissing()

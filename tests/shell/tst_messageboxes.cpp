@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The three message boxes as the user sees them, the answers they give, the
 // test seam, and the error boundary that shows errors in the error box.
 #include "base/errors.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The composed program: its eight windows in their order, each command of the
 // main window reaching its window, and the end of the program, which keeps
 // the settings and drops a check that is still being typed.

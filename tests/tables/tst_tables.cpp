@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The table engine as the windows use it: sequences of dataset operations
 // with the state, the current record and the events they leave behind; the
 // order, the rows a grid reads, the field conversions, the files written,
