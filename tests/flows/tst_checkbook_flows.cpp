@@ -409,6 +409,39 @@ private Q_SLOTS:
             QCOMPARE(p.program->EntryRow->DBEdit2->text(), QStringLiteral("Neu getippt"));
     }
 
+    void unsavedCheckAtCreate_data()
+    {
+        QTest::addColumn<MessageBoxAnswer>("answer");
+        QTest::addColumn<bool>("created");
+        QTest::addColumn<int>("oldChecks");
+        QTest::newRow("Ja saves, then creates") << MessageBoxAnswer::Ja << true << 3;
+        QTest::newRow("Abbrechen makes nothing") << MessageBoxAnswer::Abbrechen << false << 2;
+    }
+    // Creating asks the same question before anything is made: the new
+    // directory exists only once the user let the change go on.
+    void unsavedCheckAtCreate()
+    {
+        QFETCH(MessageBoxAnswer, answer);
+        QFETCH(bool, created);
+        QFETCH(int, oldChecks);
+        Program p;
+        const QString target = p.dir.filePath(QStringLiteral("neu"));
+        p.start();
+        p.program->EntryRow->DBEdit1->setFocus();
+        QTest::keyClicks(p.program->EntryRow->DBEdit1, QStringLiteral("77"));
+        p.program->EntryRow->DBEdit2->setFocus();
+        QTest::keyClicks(p.program->EntryRow->DBEdit2, QStringLiteral("Neu getippt"));
+        p.answer = answer;
+        p.create(target);
+        QCOMPARE(p.boxTexts(), QStringList{UnsavedCheckQuestion});
+        QCOMPARE(checkCount(p.programDirectory), oldChecks);
+        QCOMPARE(QFileInfo::exists(target), created);
+        if (created)
+            p.verifyWorksOn(target, {}, QString());
+        else
+            QCOMPARE(p.program->EntryRow->DBEdit2->text(), QStringLiteral("Neu getippt"));
+    }
+
     // Opening another checkbook: its checks in the order chosen before, its
     // balance and types, a new check in the entry row; the old checkbook is
     // untouched and the settings file names the new one at the end.
