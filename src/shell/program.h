@@ -9,6 +9,7 @@
 #include <memory>
 
 class Checkbook;
+class CheckbookCommands;
 class TAboutBox;
 class TBuchauswahl;
 class TBuchen;
@@ -51,6 +52,9 @@ public:
     TDBNavigator *DBNavigator1 = nullptr;
     TDBNavigator *DBNavigator2 = nullptr;
     TEntryRow *EntryRow = nullptr;
+
+    // Opening and creating checkbooks.
+    std::unique_ptr<CheckbookCommands> Commands;
 
     // The question about a typed check that is not saved, asked before the
     // program ends and before another checkbook is opened or created. "Ja"
