@@ -409,37 +409,53 @@ private Q_SLOTS:
             QCOMPARE(p.program->EntryRow->DBEdit2->text(), QStringLiteral("Neu getippt"));
     }
 
+    // The same question before a new checkbook is created, asked before
+    // anything is made: "Abbrechen" leaves no directory behind.
     void unsavedCheckAtCreate_data()
     {
         QTest::addColumn<MessageBoxAnswer>("answer");
-        QTest::addColumn<bool>("created");
-        QTest::addColumn<int>("oldChecks");
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<int>("oldChecks"); // in the open checkbook afterwards
         QTest::newRow("Ja saves, then creates") << MessageBoxAnswer::Ja << true << 3;
+        QTest::newRow("Nein drops, then creates") << MessageBoxAnswer::Nein << true << 2;
         QTest::newRow("Abbrechen makes nothing") << MessageBoxAnswer::Abbrechen << false << 2;
     }
-    // Creating asks the same question before anything is made: the new
-    // directory exists only once the user let the change go on.
     void unsavedCheckAtCreate()
     {
         QFETCH(MessageBoxAnswer, answer);
-        QFETCH(bool, created);
+        QFETCH(bool, changed);
         QFETCH(int, oldChecks);
         Program p;
-        const QString target = p.dir.filePath(QStringLiteral("neu"));
+        const QString target = p.dir.filePath(QStringLiteral("ziel"));
         p.start();
-        p.program->EntryRow->DBEdit1->setFocus();
-        QTest::keyClicks(p.program->EntryRow->DBEdit1, QStringLiteral("77"));
-        p.program->EntryRow->DBEdit2->setFocus();
-        QTest::keyClicks(p.program->EntryRow->DBEdit2, QStringLiteral("Neu getippt"));
+        TEntryRow &row = *p.program->EntryRow;
+        // Date, number and purpose typed; the focus still in the purpose.
+        row.DateEdit1->setFocus();
+        QTest::keyClicks(row.DateEdit1, QStringLiteral("7.7.2026"));
+        QTest::keyClick(row.DateEdit1, Qt::Key_Return);
+        QTest::keyClicks(row.DBEdit1, QStringLiteral("77"));
+        QTest::keyClick(row.DBEdit1, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QTest::keyClicks(row.DBEdit2, QStringLiteral("Neu getippt"));
         p.answer = answer;
         p.create(target);
         QCOMPARE(p.boxTexts(), QStringList{UnsavedCheckQuestion});
+        QCOMPARE(p.checkbook(), changed ? target : p.programDirectory);
         QCOMPARE(checkCount(p.programDirectory), oldChecks);
-        QCOMPARE(QFileInfo::exists(target), created);
-        if (created)
-            p.verifyWorksOn(target, {}, QString());
-        else
-            QCOMPARE(p.program->EntryRow->DBEdit2->text(), QStringLiteral("Neu getippt"));
+        if (oldChecks == 3) {
+            QCOMPARE(rawRows(FindFileNoCase(p.programDirectory, ScheckFileName()),
+                             QStringLiteral("SELECT Ausstelldatum, Verwendungszweck FROM Scheck WHERE Schecknummer = 77")),
+                     QStringList{QStringLiteral("2026-07-07|Neu getippt")});
+        }
+        if (changed) {
+            QCOMPARE(checkCount(target), 0);
+            return;
+        }
+        QVERIFY(!QFileInfo::exists(target));
+        QCOMPARE(p.data().Tbl_Scheck.State(), TDataSetState::dsInsert);
+        QCOMPARE(row.DBEdit1->text(), QStringLiteral("77"));
+        QCOMPARE(row.DBEdit2->text(), QStringLiteral("Neu getippt"));
+        QCOMPARE(row.DateEdit1->text(), QStringLiteral("07.07.2026"));
     }
 
     // Opening another checkbook: its checks in the order chosen before, its
