@@ -16,6 +16,7 @@
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QDropEvent>
+#include <QMimeData>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -31,6 +32,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QSplitter>
@@ -43,6 +45,7 @@
 #include <QUndoStack>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace reportlib {
@@ -106,6 +109,7 @@ QDoubleSpinBox *MmSpin(QWidget *parent, const QString &name, double maximum, con
     spin->setSuffix(QStringLiteral(" mm"));
     spin->setToolTip(tip);
     spin->setAccelerated(true);
+    spin->setMaximumWidth(130);
     return spin;
 }
 
@@ -166,7 +170,7 @@ QLabel *BuddyLabel(const QString &text, QWidget *buddy, QWidget *parent)
 
 QString Millimetres(double mm)
 {
-    return QLocale(QLocale::German).toString(mm, 'f', 1) + QStringLiteral(" mm");
+    return QLocale().toString(mm, 'f', 1) + QStringLiteral(" mm");
 }
 
 bool IsUndoOrRedo(const QKeyEvent *key)
@@ -206,10 +210,35 @@ TColumnList::TColumnList(QWidget *parent) : QListWidget(parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
 }
 
+bool TColumnList::acceptsDrag(const QDropEvent *event) const
+{
+    // Only rows of this list: a drag from elsewhere has another source.
+    return (!event->source() || event->source() == this) && currentRow() >= 0 &&
+           event->mimeData()->hasFormat(model()->mimeTypes().value(0));
+}
+
+void TColumnList::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!acceptsDrag(event))
+        return event->ignore();
+    QListWidget::dragEnterEvent(event);
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+}
+
+void TColumnList::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (!acceptsDrag(event))
+        return event->ignore();
+    QListWidget::dragMoveEvent(event);
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+}
+
 void TColumnList::dropEvent(QDropEvent *event)
 {
     const int from = currentRow();
-    if (from < 0 || (event->source() && event->source() != this)) {
+    if (from < 0 || !acceptsDrag(event)) {
         event->ignore();
         return;
     }
@@ -454,21 +483,17 @@ void TListDesigner::BuildWindow()
     connect(m_fitButton, &QPushButton::clicked, this, &TListDesigner::FitToPageWidth);
     leftLayout->addWidget(m_fitButton);
 
-    connect(m_bands, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (!m_refreshing && row >= 0)
-            selectSection(TSection(row));
+    // A list follows its selection, not its current item: the focus gives a
+    // list a current item of its own, which must not switch the editor.
+    connect(m_bands, &QListWidget::itemSelectionChanged, this, [this] {
+        const QList<QListWidgetItem *> items = m_bands->selectedItems();
+        if (!m_refreshing && !items.isEmpty())
+            selectSection(TSection(m_bands->row(items.constFirst())));
     });
-    connect(m_bands, &QListWidget::itemClicked, this, [this] {
-        if (m_bands->currentRow() >= 0)
-            selectSection(TSection(m_bands->currentRow()));
-    });
-    connect(m_columns, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (!m_refreshing && row >= 0)
-            selectColumn(row);
-    });
-    connect(m_columns, &QListWidget::itemClicked, this, [this] {
-        if (m_columns->currentRow() >= 0)
-            selectColumn(m_columns->currentRow());
+    connect(m_columns, &QListWidget::itemSelectionChanged, this, [this] {
+        const QList<QListWidgetItem *> items = m_columns->selectedItems();
+        if (!m_refreshing && !items.isEmpty())
+            selectColumn(m_columns->row(items.constFirst()));
     });
     connect(m_columns, &TColumnList::columnMoved, this, &TListDesigner::MoveColumn);
 
@@ -494,6 +519,7 @@ void TListDesigner::BuildWindow()
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setMinimumWidth(m_editors->minimumSizeHint().width() + scroll->verticalScrollBar()->sizeHint().width());
     middleLayout->addWidget(scroll, 1);
 
     // Right: the page view.
@@ -1142,11 +1168,13 @@ void TListDesigner::Refresh()
     m_refreshing = true;
     {
         const QSignalBlocker bandBlock(m_bands);
+        const QSignalBlocker bandSelectionBlock(m_bands->selectionModel());
+        m_bands->clearSelection();
         if (m_section == Column) {
-            m_bands->clearSelection();
-            m_bands->setCurrentRow(-1);
+            if (!m_bands->currentIndex().isValid())
+                m_bands->selectionModel()->setCurrentIndex(m_bands->model()->index(int(Detail), 0), QItemSelectionModel::NoUpdate);
         } else {
-            m_bands->setCurrentRow(int(m_section));
+            m_bands->setCurrentRow(int(m_section), QItemSelectionModel::ClearAndSelect);
         }
     }
     RefreshColumnList();
@@ -1218,12 +1246,14 @@ void TListDesigner::RefreshColumnList()
             item->setText(text);
         item->setToolTip(QStringLiteral("Ausdruck: %1").arg(column.expression));
     }
-    if (m_section == Column && m_column >= 0) {
-        m_columns->setCurrentRow(m_column);
-    } else {
-        m_columns->clearSelection();
-        m_columns->setCurrentRow(-1, QItemSelectionModel::Clear);
-    }
+    const QSignalBlocker selectionBlock(m_columns->selectionModel());
+    m_columns->clearSelection();
+    if (m_section == Column && m_column >= 0)
+        m_columns->setCurrentRow(m_column, QItemSelectionModel::ClearAndSelect);
+    else if (!m_project.columns.isEmpty())
+        m_columns->selectionModel()->setCurrentIndex(
+            m_columns->model()->index(std::clamp(m_column, 0, int(m_project.columns.size()) - 1), 0),
+            QItemSelectionModel::NoUpdate);
 }
 
 void TListDesigner::RefreshPageEditor()

@@ -56,7 +56,12 @@ signals:
     void columnMoved(int from, int to);
 
 protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+
+private:
+    bool acceptsDrag(const QDropEvent *event) const;
 };
 
 class TListDesigner : public QDialog {
