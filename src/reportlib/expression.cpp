@@ -62,11 +62,15 @@ public:
     QString op;                 // Binary: + - * / = <> < <= > >=
     std::vector<std::shared_ptr<const TExpressionNode>> children;
     int aggregateIndex = -1;    // Aggregate
+    int depth = 1;              // of the tree below, for the limit on nesting
 };
 
 namespace {
 
 using NodePtr = std::shared_ptr<TExpressionNode>;
+
+// Evaluation recurses over the tree: a deeper one would overrun the stack.
+constexpr int MaxDepth = 200;
 
 QString Quoted(const QString &text)
 {
@@ -220,9 +224,28 @@ private:
         node->kind = TExpressionNode::Binary;
         node->op = op;
         node->position = position;
+        node->depth = 1 + std::max(left->depth, right->depth);
         node->children = {std::move(left), std::move(right)};
+        checkDepth(*node);
         return node;
     }
+
+    static void checkDepth(const TExpressionNode &node)
+    {
+        if (node.depth > MaxDepth)
+            throw ParseFailure{node.position, QStringLiteral("der Ausdruck ist zu tief verschachtelt")};
+    }
+
+    // Guards the parser's own recursion (parentheses, signs, arguments).
+    struct Nesting {
+        explicit Nesting(Parser &p, int position) : parser(p)
+        {
+            if (++parser.m_nesting > MaxDepth)
+                throw ParseFailure{position, QStringLiteral("der Ausdruck ist zu tief verschachtelt")};
+        }
+        ~Nesting() { --parser.m_nesting; }
+        Parser &parser;
+    };
 
     NodePtr comparison()
     {
@@ -260,6 +283,7 @@ private:
 
     NodePtr unary()
     {
+        const Nesting nesting(*this, m_token.position);
         if (isOp(u"-") || isOp(u"+")) {
             const Token op = m_token;
             advance();
@@ -269,7 +293,9 @@ private:
             auto node = std::make_shared<TExpressionNode>();
             node->kind = TExpressionNode::Negate;
             node->position = op.position;
+            node->depth = operand->depth + 1;
             node->children = {operand};
+            checkDepth(*node);
             return node;
         }
         return primary();
@@ -374,7 +400,10 @@ private:
         if (name == u"pages")
             m_usesPages = true;
         node->kind = TExpressionNode::Call;
+        for (const auto &arg : args)
+            node->depth = std::max(node->depth, arg->depth + 1);
         node->children = std::move(args);
+        checkDepth(*node);
         return node;
     }
 
@@ -412,6 +441,7 @@ private:
     QList<TAggregateCall> &m_aggregates;
     bool &m_usesPages;
     bool m_inAggregate = false;
+    int m_nesting = 0;
 };
 
 struct EvalFailure {
@@ -498,6 +528,8 @@ private:
         const TValue b = eval(*node.children[1]);
         const QString &op = node.op;
         const int pos = node.position;
+        // A value that does not convert is reported where it stands.
+        const int pa = node.children[0]->position, pb = node.children[1]->position;
         // A text literal joins; a field text is read as the number or date
         // the other side asks for.
         const bool literalText = (a.kind == TValue::Text && a.fieldName.isEmpty())
@@ -509,29 +541,29 @@ private:
             if (a.kind == TValue::Date || b.kind == TValue::Date) {
                 if (a.kind == TValue::Date && b.kind == TValue::Date)
                     throw EvalFailure{pos, QStringLiteral("zwei Daten lassen sich nicht addieren")};
-                return TValue::fromDate(ToNumber(a, pos) + ToNumber(b, pos));
+                return TValue::fromDate(ToNumber(a, pa) + ToNumber(b, pb));
             }
-            return TValue::fromNumber(ToNumber(a, pos) + ToNumber(b, pos));
+            return TValue::fromNumber(ToNumber(a, pa) + ToNumber(b, pb));
         }
         if (op == u"-") {
             if (a.kind == TValue::Date && (b.kind == TValue::Date || b.kind == TValue::Text)) {
                 if (b.kind == TValue::Date || !ParseFloatOk(b))
-                    return TValue::fromNumber(a.number - ToDate(b, pos));
+                    return TValue::fromNumber(a.number - ToDate(b, pb));
             }
             if (a.kind == TValue::Date)
-                return TValue::fromDate(a.number - ToNumber(b, pos));
-            return TValue::fromNumber(ToNumber(a, pos) - ToNumber(b, pos));
+                return TValue::fromDate(a.number - ToNumber(b, pb));
+            return TValue::fromNumber(ToNumber(a, pa) - ToNumber(b, pb));
         }
         if (op == u"*")
-            return TValue::fromNumber(ToNumber(a, pos) * ToNumber(b, pos));
+            return TValue::fromNumber(ToNumber(a, pa) * ToNumber(b, pb));
         if (op == u"/") {
-            const double divisor = ToNumber(b, pos);
-            const double dividend = ToNumber(a, pos);
+            const double divisor = ToNumber(b, pb);
+            const double dividend = ToNumber(a, pa);
             if (divisor == 0)
                 throw EvalFailure{pos, QStringLiteral("Division durch Null")};
             return TValue::fromNumber(dividend / divisor);
         }
-        return TValue::fromBool(compare(a, b, op, pos));
+        return TValue::fromBool(compare(a, b, op, pos, pa, pb));
     }
 
     static bool ParseFloatOk(const TValue &v)
@@ -540,7 +572,7 @@ private:
         return ParseFloat(v.text.trimmed(), n);
     }
 
-    static bool compare(const TValue &a, const TValue &b, const QString &op, int pos)
+    static bool compare(const TValue &a, const TValue &b, const QString &op, int pos, int pa, int pb)
     {
         int order = 0;
         if (a.kind == TValue::Bool || b.kind == TValue::Bool) {
@@ -548,10 +580,10 @@ private:
                 throw EvalFailure{pos, QStringLiteral("ein Wahrheitswert lässt sich nur mit einem Wahrheitswert vergleichen")};
             order = int(a.boolean) - int(b.boolean);
         } else if (a.kind == TValue::Date || b.kind == TValue::Date) {
-            const double x = ToDate(a, pos), y = ToDate(b, pos);
+            const double x = ToDate(a, pa), y = ToDate(b, pb);
             order = x < y ? -1 : (x > y ? 1 : 0);
         } else if (a.kind == TValue::Number || b.kind == TValue::Number) {
-            const double x = ToNumber(a, pos), y = ToNumber(b, pos);
+            const double x = ToNumber(a, pa), y = ToNumber(b, pb);
             order = x < y ? -1 : (x > y ? 1 : 0);
         } else {
             order = a.text.compare(b.text);

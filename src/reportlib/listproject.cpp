@@ -453,15 +453,20 @@ QString ExistingPath(const QString &path)
 TListProject TListProject::DefaultFor(const QStringList &fieldNames)
 {
     TListProject p = Defaults();
-    const int n = static_cast<int>(fieldNames.size());
-    const double width = n > 0 ? std::floor(p.printableWidthMm() / n * 10) / 10 : 0;
+    // Shares of the width by the length of the field names, so that the
+    // titles fit; every column at least the share of an eight-letter name.
+    double weights = 0;
+    for (const QString &name : fieldNames)
+        weights += std::max<double>(8, name.size()) + 2;
     for (const QString &name : fieldNames) {
+        const double width = std::floor(p.printableWidthMm() * (std::max<double>(8, name.size()) + 2) / weights * 10) / 10;
         TListColumn c;
         c.title = name;
         const bool plain = !name.isEmpty() && !name.front().isDigit()
             && std::all_of(name.begin(), name.end(), [](QChar ch) { return ch.isLetterOrNumber() || ch == u'_'; });
         c.expression = plain ? name : u'[' + name + u']';
         c.widthMm = width;
+        c.wrap = true;  // nothing of a long text is lost
         p.columns.append(c);
     }
     p.columnHeader.lineBelow = true;

@@ -107,7 +107,10 @@ struct TListProject {
     QColor shadingColor = QColor(0xEE, 0xEE, 0xEE);
     bool gridLines = false;       // lines between the rows and columns
 
-    QJsonObject unknown;  // top-level keys this build does not know
+    // Top-level keys this build does not know; the unknown keys inside the
+    // groups "page", "printer", "bands" and "detail" are kept here under the
+    // group's name.
+    QJsonObject unknown;
 
     bool operator==(const TListProject &) const = default;
 

@@ -26,6 +26,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+#include <QPainter>
 
 namespace reportlib {
 
@@ -124,13 +126,9 @@ TPreviewWindow::TPreviewWindow(QWidget *parent, const QString &pdfPath, const QS
     close->setObjectName(QStringLiteral("schliessen"));
     connect(close, &QAction::triggered, this, &QDialog::accept);
 
-    const auto zoomBy = [this](double factor) {
-        const double current = m_view->zoomFactor();
-        m_view->setZoomMode(QPdfView::ZoomMode::Custom);
-        m_view->setZoomFactor(std::clamp(current * factor, 0.1, 8.0));
-    };
-    connect(smaller, &QAction::triggered, this, [zoomBy] { zoomBy(1 / 1.25); });
-    connect(larger, &QAction::triggered, this, [zoomBy] { zoomBy(1.25); });
+    connect(smaller, &QAction::triggered, this, [this] { zoomBy(1 / 1.25); });
+    connect(larger, &QAction::triggered, this, [this] { zoomBy(1.25); });
+    m_view->viewport()->installEventFilter(this);
     connect(width, &QAction::triggered, this, [this] { m_view->setZoomMode(QPdfView::ZoomMode::FitToWidth); });
     connect(whole, &QAction::triggered, this, [this] { m_view->setZoomMode(QPdfView::ZoomMode::FitInView); });
     connect(first, &QAction::triggered, this, [this] { goToPage(0); });
@@ -146,34 +144,41 @@ TPreviewWindow::TPreviewWindow(QWidget *parent, const QString &pdfPath, const QS
     connect(find, &QAction::triggered, this, runSearch);
     connect(m_searchText, &QLineEdit::returnPressed, this, runSearch);
 
-    auto *splitter = new QSplitter(this);
-    m_thumbnails = new QListWidget(splitter);
+    auto *panes = new QHBoxLayout;
+    m_thumbnails = new QListWidget(this);
     m_thumbnails->setObjectName(QStringLiteral("seitenbilder"));
     m_thumbnails->setViewMode(QListView::IconMode);
-    m_thumbnails->setFlow(QListView::TopToBottom);
-    m_thumbnails->setWrapping(false);
+    // One column of a wrapping icon grid: a vertical strip of pages.
+    m_thumbnails->setFlow(QListView::LeftToRight);
+    m_thumbnails->setWrapping(true);
+    m_thumbnails->setResizeMode(QListView::Adjust);
     m_thumbnails->setMovement(QListView::Static);
     m_thumbnails->setIconSize(QSize(ThumbnailWidth, ThumbnailWidth * 297 / 210));
-    m_thumbnails->setSpacing(6);
+    m_thumbnails->setGridSize(QSize(ThumbnailWidth + 16, ThumbnailWidth * 297 / 210 + 28));
     m_thumbnails->setFixedWidth(ThumbnailWidth + 40);
-    m_thumbnails->setUniformItemSizes(true);
+    // Blank paper until a page's picture is rendered, so that every item
+    // has its size from the start.
+    QPixmap blank(m_thumbnails->iconSize());
+    blank.fill(Qt::white);
     for (int i = 0; i < pageCount(); ++i) {
-        auto *item = new QListWidgetItem(QString::number(i + 1), m_thumbnails);
+        auto *item = new QListWidgetItem(QIcon(blank), QString::number(i + 1), m_thumbnails);
         item->setTextAlignment(Qt::AlignHCenter);
     }
     connect(m_thumbnails, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0 && row != currentPage())
             goToPage(row);
     });
-    splitter->addWidget(m_thumbnails);
+    panes->addWidget(m_thumbnails);
+    auto *splitter = new QSplitter(this);
     splitter->addWidget(m_view);
     m_hits = new QListWidget(splitter);
     m_hits->setObjectName(QStringLiteral("treffer"));
     m_hits->hide();
     connect(m_hits, &QListWidget::currentRowChanged, this, &TPreviewWindow::hitActivated);
     splitter->addWidget(m_hits);
-    splitter->setStretchFactor(1, 1);
-    layout->addWidget(splitter, 1);
+    splitter->setStretchFactor(0, 1);
+    panes->addWidget(splitter, 1);
+    layout->addLayout(panes, 1);
 
     if (!m_loaded) {
         auto *message = new QLabel(m_error, this);
@@ -193,6 +198,26 @@ TPreviewWindow::TPreviewWindow(QWidget *parent, const QString &pdfPath, const QS
 
     const QRect screen = (parent && parent->screen() ? parent->screen() : QApplication::primaryScreen())->availableGeometry();
     resize(std::min(1100, screen.width() * 9 / 10), std::min(900, screen.height() * 9 / 10));
+}
+
+void TPreviewWindow::zoomBy(double factor)
+{
+    const double current = m_view->zoomFactor();
+    m_view->setZoomMode(QPdfView::ZoomMode::Custom);
+    m_view->setZoomFactor(std::clamp(current * factor, 0.1, 8.0));
+}
+
+bool TPreviewWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view->viewport() && event->type() == QEvent::Wheel) {
+        const auto *wheel = static_cast<QWheelEvent *>(event);
+        if (wheel->modifiers() & Qt::ControlModifier) {
+            if (wheel->angleDelta().y() != 0)
+                zoomBy(wheel->angleDelta().y() > 0 ? 1.25 : 1 / 1.25);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 int TPreviewWindow::pageCount() const
@@ -235,7 +260,19 @@ void TPreviewWindow::renderSomeThumbnails()
         if (points.width() > 0 && points.height() > 0)
             target = points.scaled(QSizeF(size), Qt::KeepAspectRatio).toSize();
         const QImage image = m_document->render(m_nextThumbnail, target);
-        m_thumbnails->item(m_nextThumbnail)->setIcon(QIcon(QPixmap::fromImage(image)));
+        // The page is rendered without a background: lay it on white paper.
+        QPixmap paper(size);
+        paper.fill(Qt::white);
+        {
+            QPainter painter(&paper);
+            const QPoint at((size.width() - target.width()) / 2, (size.height() - target.height()) / 2);
+            painter.fillRect(QRect(QPoint(0, 0), size), palette().color(QPalette::Base));
+            painter.fillRect(QRect(at, target), Qt::white);
+            painter.drawImage(at, image);
+            painter.setPen(QColor(0x90, 0x90, 0x90));
+            painter.drawRect(QRect(at, target).adjusted(0, 0, -1, -1));
+        }
+        m_thumbnails->item(m_nextThumbnail)->setIcon(QIcon(paper));
     }
     if (m_nextThumbnail >= pageCount())
         m_thumbnailTimer->stop();

@@ -32,9 +32,12 @@ public:
     int pageCount() const;
     int currentPage() const;  // 0-based
     void goToPage(int page);
+public Q_SLOTS:
     // Lists the drawn texts that contain text (without regard to case);
     // returns the number of hits.
     int search(const QString &text);
+
+public:
     QListWidget *hits() const { return m_hits; }
     QListWidget *thumbnails() const { return m_thumbnails; }
     // Plays the recorded pages onto printer (empty: the default printer).
@@ -42,7 +45,12 @@ public:
     // Writes a copy of the PDF to path.
     bool saveAs(const QString &path, QString *error = nullptr);
 
+protected:
+    // Ctrl and the mouse wheel zoom the page view.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void zoomBy(double factor);
     void printClicked();
     void saveClicked();
     void renderSomeThumbnails();

@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPageSize>
 #include <QPrinterInfo>
@@ -83,6 +84,7 @@ TPrintOptionsDialog::TPrintOptionsDialog(QWidget *parent, const QString &caption
     auto *form = new QFormLayout;
     m_printer = new QComboBox(this);
     m_printer->setObjectName(QStringLiteral("drucker"));
+    m_printer->setMinimumWidth(240);
     FillPrinters(m_printer, printer);
     m_printer->setEnabled(offerPrinter && m_printer->count() > 1);
     form->addRow(preview ? QStringLiteral("Seitenformat wie &Drucker:") : QStringLiteral("&Drucker:"), m_printer);
@@ -188,6 +190,7 @@ TPrinterSetupDialog::TPrinterSetupDialog(QWidget *parent, const TListProject &pr
         m_margins[i]->setObjectName(QLatin1String(marginObjects[i]));
         m_margins[i]->setRange(0, 100);
         m_margins[i]->setDecimals(1);
+        m_margins[i]->setLocale(QLocale(QLocale::German, QLocale::Germany));  // 12,5 as typed here
         m_margins[i]->setValue(marginValues[i]);
         form->addRow(QString::fromUtf16(marginNames[i]), m_margins[i]);
     }

@@ -8,6 +8,13 @@
 // destroyed. Every operation takes the job handle first and answers with a
 // signed 16-bit result; the names and arguments are the library's protocol
 // and stay as they are.
+//
+// The dialogs are modal QDialogs with object names a test can find: the
+// print options "druckoptionen" (combo box "drucker", spin box "exemplare"),
+// the printer setup "druckereinrichtung" (combo boxes "drucker", "papier",
+// "duplex", radio buttons "hochformat" / "querformat"), each with the buttons
+// "ok" and "abbrechen"; the progress box "fortschritt" with "abbrechen";
+// the preview "druckvorschau", a TPreviewWindow (previewwindow.h).
 #pragma once
 
 #include <QList>
