@@ -173,6 +173,14 @@ QString Millimetres(double mm)
     return QLocale().toString(mm, 'f', 1) + QStringLiteral(" mm");
 }
 
+QStringList Expressions(const TListProject &project)
+{
+    QStringList result;
+    for (const TListColumn &column : project.columns)
+        result.append(column.expression);
+    return result;
+}
+
 bool IsUndoOrRedo(const QKeyEvent *key)
 {
     return key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo) ||
@@ -1002,6 +1010,9 @@ void TListDesigner::Change(const QString &text, const QString &mergeKey,
         return;
     TListProject after = m_project;
     edit(after);
+    // Sums stay below their columns when the columns change.
+    if (ColumnEdges(after) != ColumnEdges(m_project) || Expressions(after) != Expressions(m_project))
+        AlignSumsToColumns(after);
     if (after == m_project)
         return;
     // The key includes what is selected, so that typing into the same field
@@ -1315,8 +1326,9 @@ void TListDesigner::RefreshBandEditor()
     const bool hasText = m_bandText >= 0;
     m_removeText->setEnabled(hasText);
     m_textEditor->setEnabled(hasText);
-    if (hasText) {
-        const TBandText &text = band->texts.at(m_bandText);
+    {
+        // Without a text the editors show the defaults of a new one.
+        const TBandText text = hasText ? band->texts.at(m_bandText) : TBandText();
         if (!m_textExpression->hasError() || m_textExpression->text() == text.expression ||
             !m_textExpression->lineEdit()->hasFocus())
             m_textExpression->setExpression(text.expression);
@@ -1330,8 +1342,6 @@ void TListDesigner::RefreshBandEditor()
             const QSignalBlocker block(m_textFont);
             m_textFont->setFontSpec(text.font);
         }
-    } else {
-        m_textExpression->setExpression(QString());
     }
     m_refreshing = wasRefreshing;
 }

@@ -245,6 +245,40 @@ QList<double> ColumnEdges(const TListProject &project)
     return edges;
 }
 
+namespace {
+
+const QString SumLabel = QStringLiteral("\"Summe\"");
+
+// The column whose sum text is, or -1.
+int SummedColumn(const TListProject &project, const TBandText &text)
+{
+    for (int i = 0; i < project.columns.size(); ++i) {
+        const QString sum = QStringLiteral("Sum(%1)").arg(project.columns.at(i).expression);
+        if (text.expression == sum || text.expression.startsWith(QStringLiteral("FORMAT(%1, ").arg(sum)))
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+void AlignSumsToColumns(TListProject &project)
+{
+    const QList<double> edges = ColumnEdges(project);
+    double firstSum = -1;
+    for (TBandText &text : project.summary.texts) {
+        const int column = SummedColumn(project, text);
+        if (column < 0)
+            continue;
+        text.xMm = edges.at(column);
+        text.widthMm = std::max(1.0, project.columns.at(column).widthMm - project.cellPaddingMm);
+        firstSum = firstSum < 0 ? text.xMm : std::min(firstSum, text.xMm);
+    }
+    for (TBandText &text : project.summary.texts)
+        if (text.expression == SumLabel && text.xMm == 0 && firstSum > 0)
+            text.widthMm = firstSum;
+}
+
 void AddColumnSum(TListProject &project, int index)
 {
     if (index < 0 || index >= project.columns.size())
@@ -267,7 +301,7 @@ void AddColumnSum(TListProject &project, int index)
     summary.visible = true;
     if (summary.texts.isEmpty() && index > 0) {
         TBandText label;
-        label.expression = QStringLiteral("\"Summe\"");
+        label.expression = SumLabel;
         label.widthMm = edges.at(index);
         label.font = text.font;
         summary.texts.append(label);

@@ -70,4 +70,8 @@ QList<double> ColumnEdges(const TListProject &project);
 // formatted like it; the summary is made visible and at least one line high.
 void AddColumnSum(TListProject &project, int index);
 
+// Puts the sums that AddColumnSum placed back below their columns (after the
+// widths or the order changed), and the "Summe" label before the first.
+void AlignSumsToColumns(TListProject &project);
+
 } // namespace reportlib

@@ -3,6 +3,7 @@
 
 #include "reportlib/expression.h"
 #include "reportlib/listrender.h"
+#include "reportlib/listrun.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -29,6 +30,51 @@ bool ReadsSampled(const QString &expression, const QSet<QString> &sampled)
     return std::any_of(names.begin(), names.end(), [&](const QString &name) { return sampled.contains(name); });
 }
 
+class TFields : public TFieldSource {
+public:
+    explicit TFields(const QList<TReportField> &fields) : m_fields(fields) {}
+    bool field(const QString &name, QString &value) const override
+    {
+        for (const TReportField &f : m_fields)
+            if (f.name == name) {
+                value = f.contents;
+                return true;
+            }
+        return false;
+    }
+
+private:
+    const QList<TReportField> &m_fields;
+};
+
+// How many sample lines leave room for the summary on the first page, so
+// that the page view shows the sums too; 0 (as many as fit) without one.
+int LinesLeavingSummary(const TListProject &project, const QList<TReportField> &fields)
+{
+    if (!project.summary.visible || project.summary.texts.isEmpty())
+        return 0;
+    const TFields source(fields);
+    QString error;
+    TListRun full;
+    if (!full.prepare(project, source, &error) || !full.newPage(&error))
+        return 0;
+    int fit = 0;
+    while (fit < 10000 && full.printLine(true, &error) == TListRun::LinePrinted)
+        ++fit;
+    for (int lines = fit; lines > 1; --lines) {
+        TListRun run;
+        if (!run.prepare(project, source, &error) || !run.newPage(&error))
+            return 0;
+        for (int i = 0; i < lines; ++i)
+            run.printLine(true, &error);
+        if (!run.finish(&error))
+            return 0;
+        if (run.pages().pageCount() <= 1)
+            return lines;
+    }
+    return 1;
+}
+
 } // namespace
 
 TDesignerPreview::TDesignerPreview(QWidget *parent) : QWidget(parent)
@@ -46,6 +92,7 @@ void TDesignerPreview::setProject(const TListProject &project, const QList<TRepo
     m_project = project;
     m_fields = fields;
     m_sampled = sampled;
+    m_lines = LinesLeavingSummary(m_project, m_fields);
     if (m_dragColumn >= m_project.columns.size())
         m_dragColumn = -1;
     update();
@@ -75,7 +122,7 @@ TListProject TDesignerPreview::shownProject() const
 void TDesignerPreview::renderPage(QPainter &painter, double dotsPerMm) const
 {
     QStringList errors;
-    RenderSamplePage(shownProject(), m_fields, 0, painter, dotsPerMm, &errors);
+    RenderSamplePage(shownProject(), m_fields, m_lines, painter, dotsPerMm, &errors);
     m_errors = errors;
 }
 

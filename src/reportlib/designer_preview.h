@@ -64,6 +64,7 @@ private:
     TListProject m_project;
     QList<TReportField> m_fields;
     QSet<QString> m_sampled;
+    int m_lines = 0;  // sample lines drawn; 0: as many as fit
     int m_selected = -1;
     int m_dragColumn = -1;
     double m_dragStartX = 0;

@@ -686,6 +686,13 @@ void tst_Designer::landscapeListWithSumPrintsAsDesigned()
     const TLoadResult saved = LoadListProject(projectPath());
     QCOMPARE(saved.status, TLoadStatus::Loaded);
     QCOMPARE(saved.project.columns.size(), 5);
+    // The sum stays below its column after the fit to the page width.
+    const QList<double> edges = ColumnEdges(saved.project);
+    QCOMPARE(edges.constLast(), saved.project.printableWidthMm());
+    const auto sum = std::find_if(saved.project.summary.texts.begin(), saved.project.summary.texts.end(),
+                                  [](const TBandText &t) { return t.expression.contains(QStringLiteral("Sum(Betrag)")); });
+    QVERIFY(sum != saved.project.summary.texts.end());
+    QCOMPARE(sum->xMm, edges.at(3));
 
     // The next print run prints exactly that.
     QWidget window;
