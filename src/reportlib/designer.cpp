@@ -583,6 +583,10 @@ void TListDesigner::BuildWindow()
     layout->addLayout(bottom);
 
     RebuildAddMenu();
+    // Enter in a field confirms the field, it presses no button.
+    for (QPushButton *button : findChildren<QPushButton *>())
+        button->setAutoDefault(false);
+    m_columns->setFocus();
     resize(1220, 780);
     setMinimumSize(900, 560);
 }
@@ -607,6 +611,7 @@ QWidget *TListDesigner::BuildPageEditor()
     customRow->addWidget(m_paperWidth);
     customRow->addWidget(new QLabel(QStringLiteral("×"), paperGroup));
     customRow->addWidget(m_paperHeight);
+    customRow->addStretch();
     paperForm->addRow(BuddyLabel(QStringLiteral("&Größe:"), m_paperWidth, paperGroup), customRow);
     m_orientation = new QComboBox(paperGroup);
     m_orientation->setObjectName(QStringLiteral("ausrichtung"));
@@ -730,12 +735,14 @@ QWidget *TListDesigner::BuildBandEditor()
     auto *posRow = new QHBoxLayout;
     posRow->addWidget(m_textX);
     posRow->addWidget(m_textY);
+    posRow->addStretch();
     textForm->addRow(BuddyLabel(QStringLiteral("&Position:"), m_textX, m_textEditor), posRow);
     m_textWidth = MmSpin(m_textEditor, QStringLiteral("textBreite"), 2000, QStringLiteral("Breite des Textfeldes"));
     m_textHeight = MmSpin(m_textEditor, QStringLiteral("textHoehe"), 300, QStringLiteral("Höhe des Textfeldes; 0: eine Zeile"));
     auto *sizeRow = new QHBoxLayout;
     sizeRow->addWidget(m_textWidth);
     sizeRow->addWidget(m_textHeight);
+    sizeRow->addStretch();
     textForm->addRow(BuddyLabel(QStringLiteral("&Größe:"), m_textWidth, m_textEditor), sizeRow);
     m_textAlign = AlignCombo(m_textEditor, QStringLiteral("textAusrichtung"));
     textForm->addRow(BuddyLabel(QStringLiteral("Ausri&chtung:"), m_textAlign, m_textEditor), m_textAlign);

@@ -13,6 +13,7 @@
 #include "support/germandates.h"
 
 #include <QAction>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -300,6 +301,7 @@ private slots:
     void undoRedoRestoresProject();
     void undoRedoByKeyboardInTextField();
     void saveAndReopen();
+    void printerSetupIsOneStep();
     void expressionErrorShownAndNotTaken();
     void closeQuestion_data();
     void closeQuestion();
@@ -434,11 +436,17 @@ void tst_Designer::undoRedoByKeyboardInTextField()
     QCOMPARE(designer.project().columns.at(0).title, QStringLiteral("Nr."));
     // Strg+Z in the text field is the designer's undo, not the field's own.
     QTest::keyClick(title, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(designer.undoStack()->canRedo());  // the step was undone, not typed away
     QCOMPARE(designer.project().columns.at(0).title, QStringLiteral("Schecknummer"));
     QCOMPARE(title->text(), QStringLiteral("Schecknummer"));
     QTest::keyClick(title, Qt::Key_Y, Qt::ControlModifier);
     QCOMPARE(designer.project().columns.at(0).title, QStringLiteral("Nr."));
     QCOMPARE(title->text(), QStringLiteral("Nr."));
+    // Enter confirms the field and presses no button of the window.
+    QTest::keyClick(title, Qt::Key_Return);
+    QVERIFY(designer.isVisible());
+    QCOMPARE(designer.project().columns.size(), 7);
+    QCOMPARE(designer.undoStack()->count(), 1);
     // Strg+S saves from anywhere in the window.
     QTest::keyClick(title, Qt::Key_S, Qt::ControlModifier);
     QVERIFY(!designer.isModified());
@@ -471,6 +479,30 @@ void tst_Designer::saveAndReopen()
     reopened.selectColumn(1);
     QCOMPARE(Child<QComboBox>(reopened, QStringLiteral("format"))->currentIndex(), int(TFormatKind::Date));
     QCOMPARE(Child<QComboBox>(reopened, QStringLiteral("muster"))->currentText(), QStringLiteral("d. mmmm yyyy"));
+}
+
+void tst_Designer::printerSetupIsOneStep()
+{
+    TListDesigner designer(nullptr, QStringLiteral("Entwurf"), projectPath(), CheckFields());
+    QVERIFY(designer.LoadProject());
+    designer.show();
+    QVERIFY(QTest::qWaitForWindowActive(&designer));
+    designer.selectSection(TListDesigner::Page);
+    bool chosen = false;
+    WhenModal<QDialog>([&](QDialog *setup) {
+        QCOMPARE(setup->windowTitle(), QStringLiteral("Druckereinrichtung"));
+        Child<QAbstractButton>(*setup, QStringLiteral("querformat"))->click();
+        chosen = true;
+        setup->accept();
+    });
+    Child<QPushButton>(designer, QStringLiteral("druckereinrichtungKnopf"))->click();
+    QVERIFY(chosen);
+    QCOMPARE(designer.project().page.orientation, TOrientation::Landscape);
+    QCOMPARE(Child<QComboBox>(designer, QStringLiteral("ausrichtung"))->currentIndex(), 1);
+    QCOMPARE(designer.undoStack()->count(), 1);
+    QVERIFY(!QFile::exists(projectPath()));  // a choice, not a write
+    designer.undoStack()->undo();
+    QCOMPARE(designer.project().page.orientation, TOrientation::Portrait);
 }
 
 void tst_Designer::expressionErrorShownAndNotTaken()
