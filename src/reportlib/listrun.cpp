@@ -195,6 +195,8 @@ void TListRun::placeLines(int font, const QStringList &lines, double left, doubl
             m_pages.addClippedText(m_page, font, x, baseline, line, left, left + width);
         else
             m_pages.addText(m_page, font, x, baseline, line);
+        if (i > 0)
+            m_pages.pages[static_cast<size_t>(m_page)].back().flags |= TPageItem::Continues;
     }
 }
 

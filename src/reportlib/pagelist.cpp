@@ -150,7 +150,7 @@ void TPageList::addClippedText(int page, int font, double x, double baseline, QS
         return;
     addText(page, font, x, baseline, text, color);
     TPageItem &item = pages[static_cast<size_t>(page)].back();
-    item.clip = 1;
+    item.flags |= TPageItem::Clipped;
     item.a = static_cast<float>(clipLeft);
     item.b = static_cast<float>(clipRight);
 }
@@ -229,7 +229,7 @@ void TPageList::play(int page, QPainter &painter, double dotsPerMm) const
             const QString text = QString::fromRawData(texts.constData() + item.textOffset,
                                                       static_cast<qsizetype>(item.textLength));
             const QPointF at(item.x * dotsPerMm, item.y * dotsPerMm);
-            if (item.clip) {
+            if (item.flags & TPageItem::Clipped) {
                 painter.save();
                 painter.setClipRect(QRectF(item.a * dotsPerMm, 0, (item.b - item.a) * dotsPerMm,
                                            pageHeightMm * dotsPerMm));
@@ -278,7 +278,7 @@ bool TPageList::playAll(QPagedPaintDevice &device, double dotsPerMm, const std::
 
 namespace {
 constexpr quint32 PagesMagic = 0x544C5653;  // "TLVS"
-constexpr quint32 PagesVersion = 1;
+constexpr quint32 PagesVersion = 2;
 static_assert(std::is_trivially_copyable_v<TPageItem>);
 } // namespace
 

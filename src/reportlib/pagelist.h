@@ -52,7 +52,8 @@ QString ResolveFontFamily(const QString &requested);
 struct TPageItem {
     enum Kind : quint8 { Text, Line, Fill };
     quint8 kind = Text;
-    quint8 clip = 0;       // Text: clipped to [a, b] horizontally
+    enum Flag : quint8 { Clipped = 1, Continues = 2 };
+    quint8 flags = 0;      // Text: Clipped to [a, b] horizontally; Continues the text before (a wrapped line)
     quint16 font = 0;      // Text: index into TPageList::fonts
     quint32 color = 0xFF000000;  // ARGB
     float x = 0, y = 0;    // Text: baseline origin; Line: start; Fill: top left

@@ -288,17 +288,26 @@ int TPreviewWindow::search(const QString &text)
         return 0;
     }
     int total = 0;
+    // A wrapped text is searched as one, its lines joined by blanks.
     for (int page = 0; page < m_pages.pageCount(); ++page) {
-        for (const TPageItem &item : m_pages.pages[static_cast<size_t>(page)]) {
-            if (item.kind != TPageItem::Text)
+        const auto &items = m_pages.pages[static_cast<size_t>(page)];
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (items[i].kind != TPageItem::Text || (items[i].flags & TPageItem::Continues))
                 continue;
-            const QStringView drawn = m_pages.text(item);
+            QString drawn = m_pages.text(items[i]).toString();
+            for (size_t k = i + 1; k < items.size() && items[k].kind == TPageItem::Text
+                 && (items[k].flags & TPageItem::Continues);
+                 ++k)
+            {
+                drawn += u' ';
+                drawn += m_pages.text(items[k]);
+            }
             if (!drawn.contains(wanted, Qt::CaseInsensitive))
                 continue;
             ++total;
             if (total <= MaxListedHits) {
                 m_hits->addItem(QStringLiteral("Seite %1: %2").arg(page + 1).arg(drawn));
-                m_hitPlaces.push_back({page, item.x, item.y});
+                m_hitPlaces.push_back({page, items[i].x, items[i].y});
             }
         }
     }

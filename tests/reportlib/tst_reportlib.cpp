@@ -722,8 +722,12 @@ void TestReportLib::previewWindowSearchAndDelete()
 {
     QTemporaryDir dir;
     const QString project = dir.filePath(QStringLiteral("grid.lst"));
-    QVERIFY(SaveListProject(GridProject(20), project));
-    QCOMPARE(RunList(*m_lib, project, dir.path(), PrintToPreview, Records(20)).end, ResultOk);
+    TListProject grid = GridProject(20);
+    grid.columns[1].wrap = true;
+    QVERIFY(SaveListProject(grid, project));
+    QList<Record> list = Records(20);
+    list[19].text = QStringLiteral("Ein langer Text über drei Zeilen der Spalte");
+    QCOMPARE(RunList(*m_lib, project, dir.path(), PrintToPreview, list).end, ResultOk);
     testsupport::writeFile(dir.filePath(QStringLiteral("grid.lst.pdf")), "nicht unsere");
 
     bool seen = false;
@@ -738,11 +742,14 @@ void TestReportLib::previewWindowSearchAndDelete()
         preview->hits()->setCurrentRow(7);  // Eintrag 16: the 13th..18th lines are on page 3
         QCOMPARE(preview->currentPage(), 2);
         QCOMPARE(preview->search(QStringLiteral("nirgends")), 0);
+        // A wrapped text is found across its lines.
+        QCOMPARE(preview->search(QStringLiteral("langer Text über")), 1);
+        QCOMPARE(preview->hits()->item(0)->text(), QStringLiteral("Seite 4: Ein langer Text über drei Zeilen der Spalte"));
         preview->goToPage(3);
         QCOMPARE(preview->currentPage(), 3);
         const QString copy = dir.filePath(QStringLiteral("kopie.pdf"));
         QVERIFY(preview->saveAs(copy));
-        QVERIFY(PdfText(copy).contains(QStringLiteral("Eintrag 20")));
+        QVERIFY(PdfText(copy).contains(QStringLiteral("Eintrag 19")));
         preview->accept();
     });
     QCOMPARE(m_lib->ShowPreview(m_lib->hJob(), project, dir.path(), nullptr), ResultOk);
