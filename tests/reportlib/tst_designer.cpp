@@ -78,35 +78,32 @@ QString PlainText(QString text)
     return text.remove(u'&');
 }
 
-// Answers the next message box with the button captioned button (access
-// key marks ignored) and keeps its text. The box must come within five
-// seconds, else the answer stays unused and the test sees no text.
+// Answers the next message box that has a button captioned button (access
+// key marks ignored) by pressing it, and keeps its text. Several answers can
+// wait at once, each for its own box; one that finds no box within five
+// seconds lapses, and the test sees no text.
 void AnswerNextBox(const QString &button, QString *text = nullptr)
 {
     auto *timer = new QTimer;
     auto *waited = new int(0);
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, [=] {
+        QAbstractButton *wanted = nullptr;
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box) {
-            if (++*waited > 500) {
-                timer->stop();
-                timer->deleteLater();
-                delete waited;
-            }
+        if (box)
+            for (QAbstractButton *b : box->buttons())
+                if (PlainText(b->text()) == button)
+                    wanted = b;
+        if (!wanted && ++*waited < 500)
             return;
-        }
         timer->stop();
         timer->deleteLater();
         delete waited;
+        if (!wanted)
+            return;
         if (text)
             *text = box->text();
-        for (QAbstractButton *b : box->buttons())
-            if (PlainText(b->text()) == button) {
-                b->click();
-                return;
-            }
-        box->reject();
+        wanted->click();
     });
     timer->start();
 }
@@ -305,6 +302,7 @@ private slots:
     void expressionErrorShownAndNotTaken();
     void closeQuestion_data();
     void closeQuestion();
+    void failedSaveKeepsWindowAndChanges();
     void damagedFileUntouched();
     void damagedFileDeclined();
     void previewShowsFieldValuesInColumnOrder();
@@ -585,6 +583,30 @@ void tst_Designer::closeQuestion()
     if (written)
         QVERIFY(LoadListProject(projectPath()).project == changed);
     QCOMPARE(designer.isModified(), !written);
+    QVERIFY(designer.project() == changed);
+}
+
+void tst_Designer::failedSaveKeepsWindowAndChanges()
+{
+    // A project in a directory that does not exist cannot be written.
+    const QString path = m_dir->filePath(QStringLiteral("fehlt/SCHECK.lst"));
+    TListDesigner designer(nullptr, QStringLiteral("Entwurf"), path, CheckFields());
+    QVERIFY(designer.LoadProject());
+    designer.show();
+    QVERIFY(QTest::qWaitForWindowActive(&designer));
+    Changes().at(0).make(designer);
+    const TListProject changed = designer.project();
+    QString question, failure;
+    AnswerNextBox(QStringLiteral("Ja"), &question);
+    AnswerNextBox(QStringLiteral("OK"), &failure);
+    QTimer::singleShot(0, &designer, &TListDesigner::reject);
+    QTRY_VERIFY(!failure.isEmpty());
+    QCOMPARE(question, QStringLiteral("Änderungen an 'SCHECK.lst' speichern?"));
+    QString expected;
+    QVERIFY(!SaveListProject(changed, path, &expected));
+    QCOMPARE(failure, expected);
+    QVERIFY(designer.isVisible());
+    QVERIFY(designer.isModified());
     QVERIFY(designer.project() == changed);
 }
 
