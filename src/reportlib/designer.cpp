@@ -536,8 +536,24 @@ void TListDesigner::BuildWindow()
     rightLayout->setContentsMargins(4, 8, 8, 8);
     m_preview = new TDesignerPreview(right);
     m_preview->setFocusPolicy(Qt::ClickFocus);
-    rightLayout->addWidget(new QLabel(QStringLiteral("Vorschau der ersten Seite (kursiv: Beispielwerte für leere Felder):"), right));
-    rightLayout->addWidget(m_preview, 1);
+    m_zoom = new QComboBox(right);
+    m_zoom->setObjectName(QStringLiteral("ansicht"));
+    m_zoom->addItems({QStringLiteral("Ganze Seite"), QStringLiteral("Seitenbreite")});
+    m_zoom->setToolTip(QStringLiteral("Die ganze Seite zeigen oder die Seite auf die Breite der Vorschau vergrößern"));
+    auto *viewRow = new QHBoxLayout;
+    auto *viewLabel = new QLabel(QStringLiteral("Vorschau der ersten Seite, kursiv: Beispielwerte für leere Felder"), right);
+    viewLabel->setWordWrap(true);
+    viewRow->addWidget(viewLabel, 1);
+    viewRow->addWidget(BuddyLabel(QStringLiteral("&Ansicht:"), m_zoom, right));
+    viewRow->addWidget(m_zoom);
+    rightLayout->addLayout(viewRow);
+    m_previewScroll = new QScrollArea(right);
+    m_previewScroll->setObjectName(QStringLiteral("vorschauBereich"));
+    m_previewScroll->setWidget(m_preview);
+    m_previewScroll->setWidgetResizable(true);
+    m_previewScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    rightLayout->addWidget(m_previewScroll, 1);
+    connect(m_zoom, &QComboBox::currentIndexChanged, this, [this] { UpdatePreviewSize(); });
     m_previewErrors = new QLabel(right);
     m_previewErrors->setObjectName(QStringLiteral("vorschauFehler"));
     m_previewErrors->setWordWrap(true);
@@ -1234,6 +1250,7 @@ void TListDesigner::Refresh()
     RebuildSumMenu();
 
     m_preview->setProject(m_project, m_sampleFields, m_sampled);
+    UpdatePreviewSize();
     m_preview->setSelectedColumn(m_section == Column ? m_column : -1);
     QPixmap probe(1, 1);
     {
@@ -1481,8 +1498,22 @@ void TListDesigner::closeEvent(QCloseEvent *event)
         event->ignore();
 }
 
+void TListDesigner::UpdatePreviewSize()
+{
+    // Fitted to the width, the page view is as tall as the page is at that
+    // width and the area scrolls; else it takes the area as it is.
+    const int height = m_zoom->currentIndex() == 1
+                           ? int(m_previewScroll->viewport()->width() * m_project.pageHeightMm() /
+                                 std::max(1.0, m_project.pageWidthMm())) + 24
+                           : 0;
+    if (m_preview->minimumHeight() != height)
+        m_preview->setMinimumHeight(height);
+}
+
 bool TListDesigner::eventFilter(QObject *watched, QEvent *event)
 {
+    if (m_previewScroll && watched == m_previewScroll->viewport() && event->type() == QEvent::Resize)
+        UpdatePreviewSize();
     // Strg+Z and Strg+Y undo the designer's steps even in a text field,
     // which would otherwise take them for its own undo.
     if (event->type() == QEvent::ShortcutOverride) {

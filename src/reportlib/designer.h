@@ -21,6 +21,7 @@ class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
+class QScrollArea;
 class QMenu;
 class QPushButton;
 class QSpinBox;
@@ -133,6 +134,7 @@ private:
     void RefreshDetailEditor();
     void RefreshColumnEditor();
     void RefreshStatus();
+    void UpdatePreviewSize();
     void RebuildAddMenu();
     void RebuildSumMenu();
     TBand *CurrentBand(TListProject &project) const;
@@ -212,6 +214,8 @@ private:
     TFontEditor *m_columnFont = nullptr;
     // Right and below.
     TDesignerPreview *m_preview = nullptr;
+    QComboBox *m_zoom = nullptr;
+    QScrollArea *m_previewScroll = nullptr;
     QLabel *m_previewErrors = nullptr;
     QStatusBar *m_status = nullptr;
     QLabel *m_statusState = nullptr;
