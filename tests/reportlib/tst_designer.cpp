@@ -80,12 +80,14 @@ QString PlainText(QString text)
 
 // Answers the next message box that has a button captioned button (access
 // key marks ignored) by pressing it, and keeps its text. Several answers can
-// wait at once, each for its own box; one that finds no box within five
-// seconds lapses, and the test sees no text.
+// wait at once, each for its own box. One that finds no such box within
+// twenty seconds lapses; a box still open then is closed, so that a test
+// fails instead of hanging.
 void AnswerNextBox(const QString &button, QString *text = nullptr)
 {
     auto *timer = new QTimer;
-    auto *waited = new int(0);
+    auto *started = new QElapsedTimer;
+    started->start();
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, [=] {
         QAbstractButton *wanted = nullptr;
@@ -94,13 +96,19 @@ void AnswerNextBox(const QString &button, QString *text = nullptr)
             for (QAbstractButton *b : box->buttons())
                 if (PlainText(b->text()) == button)
                     wanted = b;
-        if (!wanted && ++*waited < 500)
+        const bool lapsed = started->elapsed() > 20000;
+        if (!wanted && !lapsed)
             return;
         timer->stop();
         timer->deleteLater();
-        delete waited;
-        if (!wanted)
+        delete started;
+        if (!wanted) {
+            if (box) {
+                qWarning("closing a message box nobody answered: %s", qPrintable(box->text()));
+                box->done(QDialog::Rejected);
+            }
             return;
+        }
         if (text)
             *text = box->text();
         wanted->click();
