@@ -293,6 +293,10 @@ TListDesigner::TListDesigner(QWidget *parent, const QString &title, const QStrin
 TListDesigner::~TListDesigner()
 {
     qApp->removeEventFilter(this);
+    // The stack announces its clearing while it goes; by the time the
+    // children are deleted the widgets it would update are gone.
+    m_undo->disconnect(this);
+    delete m_undo;
 }
 
 bool TListDesigner::LoadProject()
@@ -461,7 +465,7 @@ void TListDesigner::BuildWindow()
     leftLayout->addWidget(BuddyLabel(QStringLiteral("Spa&lten:"), m_columns, left));
     leftLayout->addWidget(m_columns, 1);
     auto *columnButtons = new QHBoxLayout;
-    m_addButton = new QPushButton(QStringLiteral("Hin&zufügen"), left);
+    m_addButton = new QPushButton(QStringLiteral("&Hinzufügen"), left);
     m_addButton->setObjectName(QStringLiteral("hinzufuegen"));
     m_addButton->setToolTip(QStringLiteral("Eine Spalte für ein Feld oder einen Ausdruck anfügen"));
     m_addButton->setMenu(m_addMenu);
@@ -485,7 +489,7 @@ void TListDesigner::BuildWindow()
     columnButtons->addWidget(m_upButton);
     columnButtons->addWidget(m_downButton);
     leftLayout->addLayout(columnButtons);
-    m_fitButton = new QPushButton(QStringLiteral("An Seiten&breite anpassen"), left);
+    m_fitButton = new QPushButton(QStringLiteral("&An Seitenbreite anpassen"), left);
     m_fitButton->setObjectName(QStringLiteral("anpassen"));
     m_fitButton->setToolTip(fitAction->toolTip());
     connect(m_fitButton, &QPushButton::clicked, this, &TListDesigner::FitToPageWidth);
@@ -544,7 +548,7 @@ void TListDesigner::BuildWindow()
     auto *viewLabel = new QLabel(QStringLiteral("Vorschau der ersten Seite, kursiv: Beispielwerte für leere Felder"), right);
     viewLabel->setWordWrap(true);
     viewRow->addWidget(viewLabel, 1);
-    viewRow->addWidget(BuddyLabel(QStringLiteral("&Ansicht:"), m_zoom, right));
+    viewRow->addWidget(new QLabel(QStringLiteral("Ansicht:"), right));
     viewRow->addWidget(m_zoom);
     rightLayout->addLayout(viewRow);
     m_previewScroll = new QScrollArea(right);
@@ -703,12 +707,12 @@ QWidget *TListDesigner::BuildBandEditor()
 
     auto *bandGroup = new QGroupBox(QStringLiteral("Bereich"), page);
     auto *bandForm = new QFormLayout(bandGroup);
-    m_bandVisible = new QCheckBox(QStringLiteral("Bereich &drucken"), bandGroup);
+    m_bandVisible = new QCheckBox(QStringLiteral("Bereich drucken"), bandGroup);
     m_bandVisible->setObjectName(QStringLiteral("bereichSichtbar"));
     m_bandVisible->setToolTip(QStringLiteral("Ohne Haken bleibt der Bereich aus dem Druck"));
     bandForm->addRow(m_bandVisible);
     m_bandHeight = MmSpin(bandGroup, QStringLiteral("bereichHoehe"), 300, QStringLiteral("Die Höhe, die der Bereich auf der Seite einnimmt"));
-    bandForm->addRow(BuddyLabel(QStringLiteral("Hö&he:"), m_bandHeight, bandGroup), m_bandHeight);
+    bandForm->addRow(BuddyLabel(QStringLiteral("Höh&e:"), m_bandHeight, bandGroup), m_bandHeight);
     m_bandLine = new QCheckBox(QStringLiteral("Linie dar&unter"), bandGroup);
     m_bandLine->setObjectName(QStringLiteral("bereichLinie"));
     m_bandLine->setToolTip(QStringLiteral("Eine Linie über die Druckbreite unter dem Bereich"));
@@ -752,7 +756,7 @@ QWidget *TListDesigner::BuildBandEditor()
     posRow->addWidget(m_textX);
     posRow->addWidget(m_textY);
     posRow->addStretch();
-    textForm->addRow(BuddyLabel(QStringLiteral("&Position:"), m_textX, m_textEditor), posRow);
+    textForm->addRow(BuddyLabel(QStringLiteral("P&osition:"), m_textX, m_textEditor), posRow);
     m_textWidth = MmSpin(m_textEditor, QStringLiteral("textBreite"), 2000, QStringLiteral("Breite des Textfeldes"));
     m_textHeight = MmSpin(m_textEditor, QStringLiteral("textHoehe"), 300, QStringLiteral("Höhe des Textfeldes; 0: eine Zeile"));
     auto *sizeRow = new QHBoxLayout;
@@ -849,13 +853,13 @@ QWidget *TListDesigner::BuildColumnHeaderEditor()
     layout->setContentsMargins(0, 0, 0, 0);
     auto *group = new QGroupBox(QStringLiteral("Spaltenkopf"), page);
     auto *form = new QFormLayout(group);
-    m_headerVisible = new QCheckBox(QStringLiteral("Spaltenüberschriften &drucken"), group);
+    m_headerVisible = new QCheckBox(QStringLiteral("Spaltenüberschri&ften drucken"), group);
     m_headerVisible->setObjectName(QStringLiteral("kopfSichtbar"));
     m_headerVisible->setToolTip(QStringLiteral("Die Titel der Spalten oben auf jeder Seite"));
     form->addRow(m_headerVisible);
     m_headerHeight = MmSpin(group, QStringLiteral("kopfHoehe"), 100, QStringLiteral("0: eine Zeile der Überschriftenschrift"));
     m_headerHeight->setSpecialValueText(QStringLiteral("eine Zeile"));
-    form->addRow(BuddyLabel(QStringLiteral("Hö&he:"), m_headerHeight, group), m_headerHeight);
+    form->addRow(BuddyLabel(QStringLiteral("Höh&e:"), m_headerHeight, group), m_headerHeight);
     m_headerLine = new QCheckBox(QStringLiteral("Linie dar&unter"), group);
     m_headerLine->setObjectName(QStringLiteral("kopfLinie"));
     m_headerLine->setToolTip(QStringLiteral("Eine Linie unter den Spaltenüberschriften"));
@@ -894,7 +898,7 @@ QWidget *TListDesigner::BuildDetailEditor()
     form->addRow(BuddyLabel(QStringLiteral("&Mindesthöhe:"), m_detailHeight, group), m_detailHeight);
     m_padding = MmSpin(group, QStringLiteral("innenabstand"), 20, QStringLiteral("Abstand des Textes vom Rand seiner Zelle"));
     form->addRow(BuddyLabel(QStringLiteral("&Innenabstand:"), m_padding, group), m_padding);
-    m_shading = new QCheckBox(QStringLiteral("Zeilen abwechselnd &schattieren"), group);
+    m_shading = new QCheckBox(QStringLiteral("Z&eilen abwechselnd schattieren"), group);
     m_shading->setObjectName(QStringLiteral("schattierung"));
     m_shading->setToolTip(QStringLiteral("Jede zweite Zeile erhält einen hellen Hintergrund"));
     m_shadingColor = new QPushButton(QStringLiteral("&Farbe..."), group);
