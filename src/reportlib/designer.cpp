@@ -1494,14 +1494,6 @@ void TListDesigner::reject()
         QDialog::reject();
 }
 
-void TListDesigner::closeEvent(QCloseEvent *event)
-{
-    if (MayClose())
-        QDialog::closeEvent(event);
-    else
-        event->ignore();
-}
-
 void TListDesigner::UpdatePreviewSize()
 {
     // Fitted to the width, the page view is as tall as the page is at that

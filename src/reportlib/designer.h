@@ -112,10 +112,11 @@ public:
     void EditPrinterSettings();
 
 public slots:
+    // Escape, "Schließen" and the close box all come here (the dialog's
+    // close event rejects): with unsaved changes it asks first.
     void reject() override;
 
 protected:
-    void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

@@ -300,6 +300,7 @@ class tst_Designer : public QObject {
 private slots:
     void initTestCase();
     void init();
+    void cleanup();
 
     void columnsAddRemoveReorder();
     void undoRedoRestoresProject_data();
@@ -324,6 +325,8 @@ private slots:
 private:
     QString projectPath() const { return m_dir->filePath(QStringLiteral("SCHECK.lst")); }
     std::unique_ptr<QTemporaryDir> m_dir;
+    QTimer m_watchdog;
+    bool m_watchdogFired = false;
 };
 
 void tst_Designer::initTestCase()
@@ -336,6 +339,24 @@ void tst_Designer::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
+    // A modal window still open after thirty seconds is closed, and the
+    // test fails instead of hanging.
+    m_watchdogFired = false;
+    m_watchdog.setInterval(30000);
+    m_watchdog.callOnTimeout(this, [this] {
+        while (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            m_watchdogFired = true;
+            dialog->done(QDialog::Rejected);
+        }
+    });
+    m_watchdog.start();
+}
+
+void tst_Designer::cleanup()
+{
+    m_watchdog.stop();
+    m_watchdog.disconnect();
+    QVERIFY2(!m_watchdogFired, "a modal window was left open");
 }
 
 void tst_Designer::columnsAddRemoveReorder()
@@ -558,9 +579,12 @@ void tst_Designer::closeQuestion_data()
     QTest::addColumn<QString>("answer");
     QTest::addColumn<bool>("closed");
     QTest::addColumn<bool>("written");
-    QTest::newRow("Ja saves and closes") << QStringLiteral("Ja") << true << true;
-    QTest::newRow("Nein closes without saving") << QStringLiteral("Nein") << true << false;
-    QTest::newRow("Abbrechen stays open") << QStringLiteral("Abbrechen") << false << false;
+    QTest::addColumn<bool>("closeBox");
+    QTest::newRow("Ja saves and closes") << QStringLiteral("Ja") << true << true << false;
+    QTest::newRow("Nein closes without saving") << QStringLiteral("Nein") << true << false << false;
+    QTest::newRow("Abbrechen stays open") << QStringLiteral("Abbrechen") << false << false << false;
+    QTest::newRow("the close box asks once") << QStringLiteral("Nein") << true << false << true;
+    QTest::newRow("the close box, Abbrechen") << QStringLiteral("Abbrechen") << false << false << true;
 }
 
 void tst_Designer::closeQuestion()
@@ -568,6 +592,7 @@ void tst_Designer::closeQuestion()
     QFETCH(QString, answer);
     QFETCH(bool, closed);
     QFETCH(bool, written);
+    QFETCH(bool, closeBox);
     TListDesigner designer(nullptr, QStringLiteral("Schecklisten entwurf"), projectPath(), CheckFields());
     QVERIFY(designer.LoadProject());
 
@@ -583,10 +608,14 @@ void tst_Designer::closeQuestion()
     const TListProject changed = designer.project();
     QString question;
     AnswerNextBox(answer, &question);
-    QTimer::singleShot(0, Child<QPushButton>(designer, QStringLiteral("schliessenKnopf")), &QPushButton::click);
+    if (closeBox)
+        QTimer::singleShot(0, &designer, &QWidget::close);
+    else
+        QTimer::singleShot(0, Child<QPushButton>(designer, QStringLiteral("schliessenKnopf")), &QPushButton::click);
     QTRY_VERIFY(!question.isEmpty());
     QCOMPARE(question, QStringLiteral("Änderungen an 'SCHECK.lst' speichern?"));
     QTRY_COMPARE(!designer.isVisible(), closed);
+    QVERIFY(!QApplication::activeModalWidget() || QApplication::activeModalWidget() == &designer);  // asked once
     QCOMPARE(QFile::exists(projectPath()), written);
     if (written)
         QVERIFY(LoadListProject(projectPath()).project == changed);
