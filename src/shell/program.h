@@ -9,6 +9,7 @@
 #include <memory>
 
 class Checkbook;
+class CheckbookCommands;
 class TAboutBox;
 class TBuchauswahl;
 class TBuchen;
@@ -51,6 +52,9 @@ public:
     TDBNavigator *DBNavigator1 = nullptr;
     TDBNavigator *DBNavigator2 = nullptr;
     TEntryRow *EntryRow = nullptr;
+
+    // Opening and creating checkbooks.
+    std::unique_ptr<CheckbookCommands> Commands;
 
 private:
     void placeRegister();
