@@ -9,6 +9,7 @@
 #include "printing/checkfields.h"
 #include "printing/druckerausgabe.h"
 #include "register/buchen.h"
+#include "reportlib/designer.h"
 #include "reportlib/reportlib.h"
 #include "register/entryrow.h"
 #include "reports/scheckart.h"
@@ -51,6 +52,7 @@ TalveroProgram::TalveroProgram() : Book(std::make_unique<Checkbook>())
     Hauptfenster = std::make_unique<THauptfenster>();
     THauptfenster *main = Hauptfenster.get();
     // The main window's report component: the check fields and the designer.
+    reportlib::InstallListDesigner();
     ReportLib1 = std::make_unique<TReportLib>(main);
     SetUpReportLib(*ReportLib1);
     ScheckListe = new TScheckListe(Book->ScheckListe, main);
@@ -167,6 +169,7 @@ void TalveroProgram::wireCommands()
     hooks.showPrinting = [this] { Druckerausgabe->exec(); };
     hooks.designLayout = [this] { Ausdruckanpassen1Click(); };
     Commands->SettlePendingCheck = [this] { return SettlePendingCheck(); };
+    Druckerausgabe->SettlePendingCheck = [this] { return SettlePendingCheck(); };
     hooks.openCheckbook = [this] { Commands->OpenItemClick(); };
     hooks.createCheckbook = [this] { Commands->Neu1Click(); };
 }
