@@ -303,11 +303,7 @@ void THauptfenster::PlaceGrid(TDBGrid *grid)
 {
     DBGrid1 = grid;
     Panel3->layout()->addWidget(grid);
-    grid->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(grid, &QWidget::customContextMenuRequested, this, [this, grid](const QPoint &pos) {
-        // A scroll area reports the position in its viewport.
-        PopupMenu1->popup(grid->viewport()->mapToGlobal(pos));
-    });
+    grid->PopupMenu = PopupMenu1;
 }
 
 qint32 THauptfenster::GridCellColor() const
@@ -368,6 +364,12 @@ void THauptfenster::FormShow()
 
 void THauptfenster::FormCloseQuery(bool &canClose)
 {
+    // A typed check is not lost without a word: saved, given up, or the
+    // program stays.
+    if (m_hooks.settlePendingCheck && !m_hooks.settlePendingCheck()) {
+        canClose = false;
+        return;
+    }
     // Only "Nein" keeps the program running; the question's own close box
     // lets the close go on.
     canClose = AskQuestion(QStringLiteral("Möchten Sie wirklich Talvero beenden?")) != MessageBoxAnswer::Nein;

@@ -57,6 +57,13 @@ public:
     // Opening and creating checkbooks.
     std::unique_ptr<CheckbookCommands> Commands;
 
+    // The question about a typed check that is not saved, asked before the
+    // program ends and before another checkbook is opened or created. "Ja"
+    // saves it (a failing save shows its message), "Nein" leaves it to be
+    // dropped by what follows, "Abbrechen" stops. Nothing is asked for the
+    // untouched new check. Whether to go on.
+    bool SettlePendingCheck();
+
 private:
     void placeRegister();
     void wireCommands();

@@ -313,6 +313,32 @@ void TDataSet::GotoRow(int row)
     }
 }
 
+bool TDataSet::GotoChosenRow(int row)
+{
+    CheckActive();
+    if (row < 0 || row >= RowCount())
+        return false;
+    if (row == CurrentRow())
+        return true;
+    const int index = RecordAtRow(row);
+    if (index < 0)
+        return false;
+    const TRecord *target = m_records[static_cast<size_t>(index)].get();
+    try {
+        CheckBrowseMode();
+    } catch (const EAbort &) {
+        if (editing(m_state))
+            throw;
+    }
+    for (size_t i = 0; i < m_records.size(); ++i) {
+        if (m_records[i].get() == target) {
+            SetCurrentIndex(static_cast<int>(i));
+            return true;
+        }
+    }
+    return false;
+}
+
 // --- Changing -----------------------------------------------------------------------
 
 const TRecord *TDataSet::ActiveRecord() const
