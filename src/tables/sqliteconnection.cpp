@@ -401,8 +401,13 @@ TValue ReadColumn(sqlite3_stmt *stmt, int column, TFieldType type)
     case TFieldType::ftSmallint:
     case TFieldType::ftInteger:
     case TFieldType::ftAutoInc:
-        if (kind == SQLITE_FLOAT)
-            return static_cast<qint64>(std::llround(sqlite3_column_double(stmt, column)));
+        if (kind == SQLITE_FLOAT) {
+            // A number beyond 64 bits stays what it is, for the field to refuse.
+            const double d = sqlite3_column_double(stmt, column);
+            if (!(std::fabs(d) < 9.0e18))
+                return d;
+            return static_cast<qint64>(std::llround(d));
+        }
         return static_cast<qint64>(sqlite3_column_int64(stmt, column));
     case TFieldType::ftFloat:
     case TFieldType::ftCurrency:
