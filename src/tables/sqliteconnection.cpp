@@ -196,7 +196,13 @@ void SqliteConnection::configure(bool forQueries)
         const int rc = sqlite3_step(mode.get());
         if (rc != SQLITE_ROW && rc != SQLITE_DONE)
             fail(rc, EngineAction::Open);
+#ifdef TALVERO_NO_SYNC
+        // The fuzz build: its table files live in memory and are thrown
+        // away, so waiting for the disk would only slow it down.
+        exec("PRAGMA synchronous=OFF", EngineAction::Open);
+#else
         exec("PRAGMA synchronous=FULL", EngineAction::Open);
+#endif
     }
 }
 
