@@ -48,6 +48,25 @@ bool attempt(Step step)
     }
 }
 
+// Whether a table file is as it was. Opening a file that another program
+// left in WAL mode switches it to the rollback journal that every post
+// relies on: SQLite then rewrites the two version bytes of the header and
+// counts the change (bytes 24 and 92). That one change is the engine's rule,
+// not a fault; every other byte stays.
+bool unchanged(const QByteArray &before, const QByteArray &after)
+{
+    if (before == after)
+        return true;
+    const bool wasWal = before.size() > 100 && (before.at(18) == 2 || before.at(19) == 2);
+    if (!wasWal || before.size() != after.size() || after.at(18) != 1 || after.at(19) != 1)
+        return false;
+    QByteArray a = before;
+    QByteArray b = after;
+    for (qsizetype i : {18, 19, 24, 25, 26, 27, 92, 93, 94, 95})
+        a[i] = b[i] = 0;
+    return a == b;
+}
+
 void readEveryRow(TDataSet &dataSet)
 {
     if (!dataSet.Active())
@@ -132,8 +151,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         readEveryRow(main.SQL_Schecks);
         // Nothing so far was asked to write.
-        FUZZ_CHECK(fuzz::ReadFile(scheckPath) == scheck, QStringLiteral("SCHECK.DB changed before the post"));
-        FUZZ_CHECK(fuzz::ReadFile(scheckarPath) == scheckar, QStringLiteral("SCHECKAR.DB changed before the post"));
+        FUZZ_CHECK(unchanged(scheck, fuzz::ReadFile(scheckPath)), QStringLiteral("SCHECK.DB changed before the post"));
+        FUZZ_CHECK(unchanged(scheckar, fuzz::ReadFile(scheckarPath)), QStringLiteral("SCHECKAR.DB changed before the post"));
         FUZZ_CHECK(filesIn(dir) == before, filesIn(dir).join(u' '));
 
         if (checks.Active()) {
@@ -153,7 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             attempt([&] { main.SQL_SchecksSumme->AsFloat(); });
             readEveryRow(checks);
         }
-        FUZZ_CHECK(fuzz::ReadFile(scheckarPath) == scheckar, QStringLiteral("SCHECKAR.DB changed by the post"));
+        FUZZ_CHECK(unchanged(scheckar, fuzz::ReadFile(scheckarPath)), QStringLiteral("SCHECKAR.DB changed by the post"));
         book.CloseCheckbookDatasets();
     }
     // The post leaves no journal or other file behind.
