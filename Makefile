@@ -40,7 +40,7 @@ $(SANITIZE_BUILD)/build.ninja: | deps
 	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTALVERO_WERROR=ON \
 	    -DTALVERO_SANITIZE=ON -DCMAKE_CXX_COMPILER=g++
 
-test-sanitize: $(SANITIZE_BUILD)/build.ninja
+test-sanitize: deps $(SANITIZE_BUILD)/build.ninja
 	cmake --build $(SANITIZE_BUILD)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
@@ -51,7 +51,7 @@ $(FUZZ_BUILD)/build.ninja: | deps
 	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVERO_FUZZ=ON \
 	    -DCMAKE_CXX_COMPILER=clang++
 
-fuzz: $(FUZZ_BUILD)/build.ninja
+fuzz: deps $(FUZZ_BUILD)/build.ninja
 	cmake --build $(FUZZ_BUILD) --target fuzzers
 	tools/run-fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
