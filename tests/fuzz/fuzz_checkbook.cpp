@@ -50,9 +50,10 @@ bool attempt(Step step)
 
 // Whether a table file is as it was. Opening a file that another program
 // left in WAL mode switches it to the rollback journal that every post
-// relies on: SQLite then rewrites the two version bytes of the header and
-// counts the change (bytes 24 and 92). That one change is the engine's rule,
-// not a fault; every other byte stays.
+// relies on: SQLite then rewrites the bookkeeping of the header (the two
+// version bytes, the change counter, the page count, the version numbers at
+// 92). That one change is the engine's rule, not a fault; every other byte
+// stays.
 bool unchanged(const QByteArray &before, const QByteArray &after)
 {
     if (before == after)
@@ -62,7 +63,11 @@ bool unchanged(const QByteArray &before, const QByteArray &after)
         return false;
     QByteArray a = before;
     QByteArray b = after;
-    for (qsizetype i : {18, 19, 24, 25, 26, 27, 92, 93, 94, 95})
+    for (qsizetype i : {18, 19})
+        a[i] = b[i] = 0;
+    for (qsizetype i = 24; i < 32; ++i)
+        a[i] = b[i] = 0;
+    for (qsizetype i = 92; i < 100; ++i)
         a[i] = b[i] = 0;
     return a == b;
 }
