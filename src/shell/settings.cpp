@@ -188,7 +188,10 @@ QByteArray SettingsText(const AppState &state, const QString &directory)
     const QString text = directory + QStringLiteral("\r\n") + (state.toolbarShown ? u'1' : u'0')
         + QStringLiteral("\r\n") + (state.navigatorShown ? u'1' : u'0') + QStringLiteral("\r\n")
         + QString::number(state.gridColour) + QStringLiteral("\r\n");
-    return text.toUtf8();
+    // The reader takes a byte order mark off the file; a directory that
+    // begins with that character gets one more, so that it keeps its own.
+    const QByteArray mark = directory.startsWith(QChar(0xfeff)) ? QByteArray("\xef\xbb\xbf") : QByteArray();
+    return mark + text.toUtf8();
 }
 
 void WriteSettings(const AppState &state, const QString &directory)

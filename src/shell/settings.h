@@ -30,7 +30,8 @@ QString SettingsFilePath(const AppState &state);
 // silently, values read before it are kept. Reports nothing.
 void ReadSettings(AppState &state);
 // The reading itself, on the file's bytes: the checkbook directory (first
-// line, at most 255 characters), the two bar flags and the grid colour.
+// line, at most 255 characters, after a byte order mark if the file has
+// one), the two bar flags and the grid colour.
 // Widget-free and without files, so that any bytes can be fed to it.
 void ParseSettings(const QByteArray &bytes, AppState &state);
 // The bytes WriteSettings writes: directory and the flags and colour of
