@@ -74,13 +74,12 @@ private:
     size_t m_pos = 0;
 };
 
-// A directory for the files of one run, in memory where the system has a
-// tmpfs at /dev/shm, otherwise in the temporary directory; removed at exit.
+// A directory for the files of one run in the temporary directory (TMPDIR;
+// tools/run-fuzz points it at the tmpfs /dev/shm, so that they stay in
+// memory); removed at exit.
 inline const QString &ScratchDirectory()
 {
-    static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists()
-                                 ? QStringLiteral("/dev/shm/talvero-fuzz-XXXXXX")
-                                 : QDir::tempPath() + QStringLiteral("/talvero-fuzz-XXXXXX"));
+    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/talvero-fuzz-XXXXXX"));
     if (!dir.isValid())
         Fail("no scratch directory", dir.errorString());
     static const QString path = dir.path();
