@@ -19,8 +19,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     fuzz::Input in(data, size);
-    static const char *const locales[] = {"C", "de_DE", "en_US", "hu_HU", "bg_BG", "fa_IR", "ja_JP", "ar_EG"};
-    const QLocale locale(QString::fromLatin1(locales[in.choice(8)]));
+    static const QLocale locales[] = {QLocale::c(), QLocale(u"de_DE"), QLocale(u"en_US"), QLocale(u"hu_HU"),
+                                      QLocale(u"bg_BG"), QLocale(u"fa_IR"), QLocale(u"ja_JP"), QLocale(u"ar_EG")};
+    const QLocale &locale = locales[in.choice(8)];
     static const QString path = fuzz::ScratchDirectory() + QStringLiteral("/intl.ini");
     fuzz::WriteFile(path, in.rest());
 
