@@ -1,7 +1,9 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # make run: install what is missing, build, start the program.
 # make test: install what is missing, build, run every test.
 # make test-sanitize: the same with AddressSanitizer and UndefinedBehaviorSanitizer.
 # make fuzz: build the fuzz targets with clang and run each for FUZZ_SECONDS.
+# make package: the .deb in $(BUILD)/.
 BUILD ?= build
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVERO_WERROR=ON
 
@@ -9,7 +11,7 @@ SANITIZE_BUILD ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build run test bench clean test-sanitize fuzz
+.PHONY: all deps configure build run test bench package clean test-sanitize fuzz
 
 all: build
 
@@ -54,6 +56,9 @@ $(FUZZ_BUILD)/build.ninja: | deps
 fuzz: deps $(FUZZ_BUILD)/build.ninja
 	cmake --build $(FUZZ_BUILD) --target fuzzers
 	tools/run-fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+package: build
+	cmake --build $(BUILD) --target package
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)

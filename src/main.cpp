@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's entry: hands over to the shell.
 #include "shell/application.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Creating the windows in the program's order and connecting them.
 #include "shell/program.h"
 
@@ -8,6 +9,7 @@
 #include "printing/checkfields.h"
 #include "printing/druckerausgabe.h"
 #include "register/buchen.h"
+#include "reportlib/designer.h"
 #include "reportlib/reportlib.h"
 #include "register/entryrow.h"
 #include "reports/scheckart.h"
@@ -17,7 +19,9 @@
 #include "shell/hauptfenster.h"
 #include "shell/messageboxes.h"
 #include "shell/buchauswahl.h"
+#include "shell/checkbookcommands.h"
 #include "store/checkbook.h"
+#include "ui/errorreport.h"
 
 #include <QHBoxLayout>
 
@@ -48,6 +52,7 @@ TalveroProgram::TalveroProgram() : Book(std::make_unique<Checkbook>())
     Hauptfenster = std::make_unique<THauptfenster>();
     THauptfenster *main = Hauptfenster.get();
     // The main window's report component: the check fields and the designer.
+    reportlib::InstallListDesigner();
     ReportLib1 = std::make_unique<TReportLib>(main);
     SetUpReportLib(*ReportLib1);
     ScheckListe = new TScheckListe(Book->ScheckListe, main);
@@ -59,6 +64,7 @@ TalveroProgram::TalveroProgram() : Book(std::make_unique<Checkbook>())
     Buchauswahl = new TBuchauswahl(main);
     Druckerausgabe = new TDruckerausgabe(*Book, *ReportLib1, [main] { return main->appState().programDirectory; }, main);
     Buchen = new TBuchen(Book->Hauptfenster, main);
+    Commands = std::make_unique<CheckbookCommands>(*Book, *main, *Buchauswahl);
 
     placeRegister();
     wireCommands();
@@ -111,6 +117,21 @@ void TalveroProgram::placeRegister()
     DBGrid1->OnKeyPress = [this](QChar &key) { EntryRow->DBGrid1KeyPress(key); };
 }
 
+bool TalveroProgram::SettlePendingCheck()
+{
+    if (!EntryRow->HasUnsavedCheck())
+        return true;
+    switch (AskQuestionWithCancel(
+        QStringLiteral("Der Scheck in der Eingabezeile ist noch nicht gespeichert. Soll er gespeichert werden?"))) {
+    case MessageBoxAnswer::Ja:
+        return RunGuarded(Hauptfenster.get(), [this] { EntryRow->SavePendingCheck(); });
+    case MessageBoxAnswer::Nein:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void TalveroProgram::setCheckOrder(const QString &indexField)
 {
     Book->Hauptfenster.Tbl_Scheck.SetIndexFieldNames(indexField);
@@ -125,7 +146,16 @@ void TalveroProgram::wireCommands()
     hooks.insertCheck = [this] { DBNavigator1->BtnClick(TNavigateBtn::nbInsert); };
     hooks.deleteCheck = [this] { DBNavigator1->BtnClick(TNavigateBtn::nbDelete); };
     hooks.setCheckOrder = [this](const QString &field) { setCheckOrder(field); };
-    hooks.showBooking = [this] { Buchen->exec(); };
+    hooks.showBooking = [this] {
+        // Booking acts on the current check; the untouched new check is none
+        // the user chose, and booking it would only drop it.
+        if (EntryRow->NoChosenCheck()) {
+            ShowMessage(QStringLiteral("Bitte wählen Sie in der Liste zuerst den Scheck, den Sie buchen möchten."));
+            return;
+        }
+        Buchen->exec();
+    };
+    hooks.settlePendingCheck = [this] { return SettlePendingCheck(); };
     hooks.showSums = [this] { TSummen->exec(); };
     hooks.showOverview = [this] { ScheckListe->exec(); };
     hooks.showCheckTypes = [this] {
@@ -138,8 +168,10 @@ void TalveroProgram::wireCommands()
     };
     hooks.showPrinting = [this] { Druckerausgabe->exec(); };
     hooks.designLayout = [this] { Ausdruckanpassen1Click(); };
-    hooks.openCheckbook = [this] { Buchauswahl->exec(); };
-    hooks.createCheckbook = [this] { Buchauswahl->exec(); };
+    Commands->SettlePendingCheck = [this] { return SettlePendingCheck(); };
+    Druckerausgabe->SettlePendingCheck = [this] { return SettlePendingCheck(); };
+    hooks.openCheckbook = [this] { Commands->OpenItemClick(); };
+    hooks.createCheckbook = [this] { Commands->Neu1Click(); };
 }
 
 void TalveroProgram::Ausdruckanpassen1Click()
