@@ -1,0 +1,21 @@
+// The commands for scripts, run on the widget-free libraries without a
+// display:
+//   talvero --convert DIR            converts a Paradox checkbook, prints the report
+//   talvero --export-csv DIR [FILE]  writes the checks as CSV to FILE or stdout
+// Both exit 0, or 1 with the reason on standard error.
+#pragma once
+
+#include <QStringList>
+
+class QIODevice;
+
+// Whether the command line asks for one of the commands (its first argument
+// is --convert or --export-csv). Without them the program starts as ever.
+bool IsTalveroCommand(int argc, char *argv[]);
+
+// Runs the command under a QCoreApplication (never a QApplication).
+int RunTalveroCommand(int argc, char *argv[]);
+
+// The command itself: arguments after the program's name; out and err take
+// the text of standard output and standard error.
+int RunCommand(const QStringList &arguments, QIODevice &out, QIODevice &err);
