@@ -278,7 +278,12 @@ public:
             reason = FileErrorReason(err ? err : EACCES);
             break;
         case SQLITE_IOERR:
-            reason = err ? FileErrorReason(err) : QStringLiteral("Ein- oder Ausgabefehler");
+            if (err)
+                reason = FileErrorReason(err);
+            else if (rc == SQLITE_IOERR_WRITE || rc == SQLITE_IOERR_FSYNC || rc == SQLITE_IOERR_TRUNCATE)
+                reason = QStringLiteral("Ein- oder Ausgabefehler beim Schreiben");
+            else
+                reason = QStringLiteral("Ein- oder Ausgabefehler");
             break;
         default:
             reason = QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc));
