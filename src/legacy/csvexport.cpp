@@ -6,7 +6,6 @@
 #include "legacy/filewrite.h"
 
 #include "base/errors.h"
-#include "dates/datetime.h"
 #include "dates/regional.h"
 #include "store/checkbookfiles.h"
 #include "tables/table.h"
@@ -23,8 +22,8 @@ QString dateText(const TField &field)
     if (field.IsNull())
         return QString();
     const QVariant v = field.Value();
-    if (v.typeId() == QMetaType::Double)
-        return ValueToDate(v.toDouble()).toString(QStringLiteral("yyyy-MM-dd"));
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
     // A text another program stored in a date field goes out as text.
     return CsvField(field.AsString(), true);
 }
