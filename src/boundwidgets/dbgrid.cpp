@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLineEdit>
 
 // ---------------------------------------------------------------------------
 // The model's link: every change of the dataset becomes a change of the rows.
@@ -26,6 +27,11 @@ protected:
     void DataSetChanged() override { m_model->resetRows(); }
     void DataSetScrolled() override { emit m_model->currentRowChanged(); }
     void RecordChanged(TField *) override { m_model->recordChanged(); }
+    void UpdateData() override
+    {
+        if (m_model->OnUpdateData)
+            m_model->OnUpdateData();
+    }
 
 private:
     TDBGridModel *m_model;
@@ -163,13 +169,14 @@ QVariant TDBGridModel::data(const QModelIndex &index, int role) const
     if (!field || !index.isValid())
         return {};
     switch (role) {
-    case Qt::DisplayRole: {
+    case Qt::DisplayRole:
+    case Qt::EditRole: {
         const TDataSet *dataSet = DataSet();
         // Rows are read only while the dataset is open and still has them:
         // while its controls are disabled the count may lag behind.
         if (!dataSet || !dataSet->Active() || index.row() >= dataSet->RowCount())
             return {};
-        return dataSet->RowText(index.row(), field);
+        return dataSet->RowText(index.row(), field, role == Qt::DisplayRole);
     }
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::AlignVCenter | (field->RightAligned() ? Qt::AlignRight : Qt::AlignLeft));
@@ -194,7 +201,34 @@ QVariant TDBGridModel::headerData(int section, Qt::Orientation orientation, int 
 
 Qt::ItemFlags TDBGridModel::flags(const QModelIndex &index) const
 {
-    return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled : Qt::NoItemFlags;
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    const TField *field = Field(index.column());
+    const TDataSet *dataSet = DataSet();
+    if (m_editing && field && !field->Calculated() && dataSet && dataSet->CanModify())
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+void TDBGridModel::WriteCell(const QModelIndex &index, const QString &text)
+{
+    TDataSet *dataSet = DataSet();
+    TField *field = Field(index.column());
+    if (!dataSet || !dataSet->Active() || !field || !(flags(index) & Qt::ItemIsEditable)
+        || index.row() != CurrentRow() || text == field->Text())
+        return;
+    dataSet->Edit();
+    field->SetAsString(text);
+}
+
+// The editor's text on its way out (Enter, Tab, the focus leaving it). A
+// refused text is shown and stays out of the field; the record stays.
+bool TDBGridModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::EditRole)
+        return false;
+    return RunGuarded(qobject_cast<QWidget *>(QObject::parent()), [&] { WriteCell(index, value.toString()); });
 }
 
 // ---------------------------------------------------------------------------
@@ -280,6 +314,7 @@ TDBGrid::TDBGrid(QWidget *parent)
     rows->setSectionResizeMode(QHeaderView::Fixed);
     applyRowHeight();
 
+    m_model->OnUpdateData = [this] { writeOpenEditor(); };
     connect(m_model, &TDBGridModel::currentRowChanged, this, &TDBGrid::syncCurrent);
     connect(m_model, &TDBGridModel::columnsChanged, this, &TDBGrid::resetColumnWidths);
     SetColor(clWindow);
@@ -399,6 +434,73 @@ void TDBGrid::keyboardSearch(const QString &)
 {
 }
 
+void TDBGrid::SetEditing(bool editing)
+{
+    m_model->SetEditing(editing);
+    setEditTriggers(editing ? QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked
+                                  | QAbstractItemView::EditKeyPressed
+                            : QAbstractItemView::NoEditTriggers);
+}
+
+// Opening an editor on the current record starts editing it, so that post
+// and cancel are at hand while the user types; every other call (the view
+// asks at each click and key) goes to the view as it is.
+bool TDBGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    const bool opening = Editing() && state() != EditingState && trigger != NoEditTriggers
+        && (editTriggers() & trigger) && (m_model->flags(index) & Qt::ItemIsEditable)
+        && index.row() == m_model->CurrentRow();
+    if (opening && trigger == AnyKeyPressed) {
+        const auto *key = static_cast<const QKeyEvent *>(event);
+        const QString text = key ? key->text() : QString();
+        if (text.isEmpty() || !text.at(0).isPrint() || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+            return QTableView::edit(index, trigger, event);
+    }
+    if (!opening)
+        return QTableView::edit(index, trigger, event);
+    TDataSet *dataSet = m_model->DataSet();
+    if (!RunGuarded(this, [dataSet] { dataSet->Edit(); }))
+        return false;
+    if (!QTableView::edit(index, trigger, event))
+        return false;
+    // A text field takes no more than its size, as a bound edit does.
+    const TField *field = m_model->Field(index.column());
+    auto *editor = qobject_cast<QLineEdit *>(indexWidget(index));
+    if (editor && field && field->DataType() == TFieldType::ftString && field->Size() > 0)
+        editor->setMaxLength(field->Size());
+    return true;
+}
+
+// The dataset is about to save or leave the record: the open editor's text
+// goes into the field first, and a refused text stops the save.
+void TDBGrid::writeOpenEditor()
+{
+    if (state() != EditingState)
+        return;
+    const QModelIndex index = currentIndex();
+    auto *editor = qobject_cast<QLineEdit *>(indexWidget(index));
+    if (!editor)
+        return;
+    m_model->WriteCell(index, editor->text());
+}
+
+// The rows read anew take the editor away at once, while the delegate may
+// still have its text on the way for a moment later: that editor is closed
+// already (hidden), and its text was written before the save.
+void TDBGrid::commitData(QWidget *editor)
+{
+    if (editor && editor->isHidden())
+        return;
+    QTableView::commitData(editor);
+}
+
+void TDBGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    if (editor && editor->isHidden())
+        return;
+    QTableView::closeEditor(editor, hint);
+}
+
 void TDBGrid::DeleteCurrentRecord()
 {
     TDataSet *dataSet = m_model->DataSet();
@@ -415,6 +517,35 @@ void TDBGrid::keyPressEvent(QKeyEvent *event)
         RunGuarded(this, [this] { DeleteCurrentRecord(); });
         event->accept();
         return;
+    }
+    TDataSet *dataSet = m_model->DataSet();
+    const bool canChange = Editing() && dataSet && dataSet->Active() && dataSet->CanModify();
+    if (canChange && event->modifiers() == Qt::NoModifier) {
+        switch (event->key()) {
+        case Qt::Key_Insert:
+            RunGuarded(this, [dataSet] { dataSet->Insert(); });
+            event->accept();
+            return;
+        case Qt::Key_Escape:
+            // Outside the editor Escape drops the record's changes; with
+            // nothing being edited it is the window's (a dialog closes).
+            if (dataSet->State() == TDataSetState::dsEdit || dataSet->State() == TDataSetState::dsInsert) {
+                RunGuarded(this, [dataSet] { dataSet->Cancel(); });
+                event->accept();
+                return;
+            }
+            break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (!OnKeyPress && state() != EditingState && currentIndex().isValid()) {
+                edit(currentIndex(), EditKeyPressed, event);
+                event->accept();
+                return;
+            }
+            break;
+        default:
+            break;
+        }
     }
     // A character the handler puts in place of the typed one changes
     // nothing here: the key goes on as it was pressed.

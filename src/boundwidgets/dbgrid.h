@@ -1,8 +1,10 @@
-// The register grid: a table model that reads the rows of a dataset in place
+// The bound grid: a table model that reads the rows of a dataset in place
 // (no copy of the records, one row per stored record plus the record being
 // inserted), and the table view over it that keeps its selection on the
 // dataset's current record, moves the dataset when the user moves the
 // selection, and deletes the current record on Ctrl+Del after a question.
+// With editing switched on, the cells of the current record are edited in
+// place and Insert starts a new record.
 #pragma once
 
 #include "ui/keys.h"
@@ -13,6 +15,7 @@
 #include <QStringList>
 #include <QTableView>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -37,11 +40,24 @@ public:
     // The dataset's current row; -1 when it is closed or has no rows.
     int CurrentRow() const;
 
+    // Whether cells of stored (not calculated) fields of a dataset that can
+    // be changed are editable.
+    bool Editing() const { return m_editing; }
+    void SetEditing(bool editing) { m_editing = editing; }
+    // Writes text into the cell's field as a user's edit: only on the
+    // current record, and only when it differs from the field's text; the
+    // record starts editing first. Errors of the field propagate.
+    void WriteCell(const QModelIndex &index, const QString &text);
+    // Runs when the dataset asks its controls to write their texts (before
+    // a save); an error it raises stops the save.
+    std::function<void()> OnUpdateData;
+
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
 
 signals:
     // The current record is another one, or the rows were read again.
@@ -61,6 +77,7 @@ private:
     QStringList m_columnNames;
     std::vector<TField *> m_fields;
     int m_rows = 0;
+    bool m_editing = false;
 };
 
 class TDBGrid : public QTableView {
@@ -73,6 +90,16 @@ public:
     void SetDataSource(TDataSource *source) { m_model->SetDataSource(source); }
     void SetColumns(const QStringList &fieldNames) { m_model->SetColumns(fieldNames); }
     TDBGridModel *GridModel() const { return m_model; }
+
+    // Editing in place, off by default. When on: typing a character, F2,
+    // Enter or a double click opens the current cell's editor and starts
+    // editing the record; Enter or Tab write the text into the field (the
+    // record stays being edited), Escape in the editor drops its text and
+    // Escape outside it cancels the record; Insert starts a new record
+    // before the current one. Moving to another row saves through the
+    // leave rule, and a save asks the open editor for its text first.
+    bool Editing() const { return m_model->Editing(); }
+    void SetEditing(bool editing);
 
     // The cells' background colour (0x00BBGGRR, or -6 for the system's
     // window colour), read back as it was set.
@@ -88,7 +115,12 @@ public:
     // Sees every typed character (Enter included) before the grid does.
     TKeyPressEvent OnKeyPress;
 
+protected slots:
+    void commitData(QWidget *editor) override;
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
+
 protected:
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool focusNextPrevChild(bool next) override;
     void keyboardSearch(const QString &search) override;
@@ -102,6 +134,7 @@ private:
     void moveCell(bool next);
     void resetColumnWidths();
     void applyRowHeight();
+    void writeOpenEditor();
 
     TDBGridModel *m_model;
     Selection *m_selection;

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kButtonCount = 9;
+constexpr int kButtonCount = 10;
 
 int indexOf(TNavigateBtn button)
 {
@@ -63,6 +63,18 @@ QIcon drawIcon(TNavigateBtn button, const QColor &color)
     case TNavigateBtn::nbDelete:
         p.drawRect(QRectF(3, 7, 10, 2));
         break;
+    case TNavigateBtn::nbEdit: {
+        // A pencil lying from the lower left to the upper right.
+        QPainterPath pencil;
+        pencil.moveTo(3, 13);
+        pencil.lineTo(4, 10);
+        pencil.lineTo(11, 3);
+        pencil.lineTo(13, 5);
+        pencil.lineTo(6, 12);
+        pencil.closeSubpath();
+        p.drawPath(pencil);
+        break;
+    }
     case TNavigateBtn::nbPost: {
         QPen pen(color, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
         p.setPen(pen);
@@ -137,6 +149,8 @@ QString TDBNavigator::Hint(TNavigateBtn button)
         return QStringLiteral("Datensatz einfügen");
     case TNavigateBtn::nbDelete:
         return QStringLiteral("Datensatz löschen");
+    case TNavigateBtn::nbEdit:
+        return QStringLiteral("Datensatz bearbeiten");
     case TNavigateBtn::nbPost:
         return QStringLiteral("Nachbearbeiten");
     case TNavigateBtn::nbCancel:
@@ -202,14 +216,26 @@ void TDBNavigator::SetVisibleButtons(const QList<TNavigateBtn> &buttons)
         m_buttons[static_cast<size_t>(i)]->setHidden(!buttons.contains(static_cast<TNavigateBtn>(i)));
 }
 
+bool TDBNavigator::Flat() const
+{
+    return m_buttons.front()->autoRaise();
+}
+
+void TDBNavigator::SetFlat(bool flat)
+{
+    for (QToolButton *button : m_buttons)
+        button->setAutoRaise(flat);
+}
+
 QToolButton *TDBNavigator::Button(TNavigateBtn button) const
 {
     return m_buttons[static_cast<size_t>(indexOf(button))];
 }
 
 // A move button is enabled when it leads somewhere, delete when there is a
-// row, insert and refresh on a dataset that can be changed, post and cancel
-// while a record is being edited or inserted.
+// row, edit when there is a row and nothing is being edited, insert and
+// refresh on a dataset that can be changed, post and cancel while a record
+// is being edited or inserted.
 void TDBNavigator::updateButtons()
 {
     const TDataSet *dataSet = m_link->DataSet();
@@ -225,6 +251,7 @@ void TDBNavigator::updateButtons()
     set(TNavigateBtn::nbLast, active && row >= 0 && row < rows - 1);
     set(TNavigateBtn::nbInsert, canModify);
     set(TNavigateBtn::nbDelete, canModify && rows > 0);
+    set(TNavigateBtn::nbEdit, canModify && rows > 0 && !editing);
     set(TNavigateBtn::nbPost, canModify && editing);
     set(TNavigateBtn::nbCancel, canModify && editing);
     set(TNavigateBtn::nbRefresh, canModify);
@@ -254,6 +281,9 @@ void TDBNavigator::BtnClick(TNavigateBtn button)
         case TNavigateBtn::nbDelete:
             if (!ConfirmDelete || ConfirmQuestion(this, DeleteRecordQuestion()))
                 dataSet->Delete();
+            break;
+        case TNavigateBtn::nbEdit:
+            dataSet->Edit();
             break;
         case TNavigateBtn::nbPost:
             dataSet->Post();

@@ -1,5 +1,5 @@
 // The navigator: a row of buttons that move through a dataset and change it
-// (first, prior, next, last, insert, delete, post, cancel, refresh), each
+// (first, prior, next, last, insert, delete, edit, post, cancel, refresh), each
 // navigator showing its own choice of them, enabled as the dataset's state
 // allows, with German hints; delete asks "Datensatz löschen?" first, and the
 // click event runs after every action.
@@ -16,7 +16,7 @@
 
 class QToolButton;
 
-enum class TNavigateBtn { nbFirst, nbPrior, nbNext, nbLast, nbInsert, nbDelete, nbPost, nbCancel, nbRefresh };
+enum class TNavigateBtn { nbFirst, nbPrior, nbNext, nbLast, nbInsert, nbDelete, nbEdit, nbPost, nbCancel, nbRefresh };
 
 class TDBNavigator : public QWidget {
     Q_OBJECT
@@ -30,6 +30,10 @@ public:
     // The buttons shown, in the fixed order of TNavigateBtn; all by default.
     QList<TNavigateBtn> VisibleButtons() const;
     void SetVisibleButtons(const QList<TNavigateBtn> &buttons);
+
+    // Flat buttons show their frame only while the mouse is over them.
+    bool Flat() const;
+    void SetFlat(bool flat);
 
     // The delete button asks first.
     bool ConfirmDelete = true;
@@ -55,5 +59,5 @@ private:
     void updateButtons();
 
     std::unique_ptr<Link> m_link;
-    std::array<QToolButton *, 9> m_buttons{};
+    std::array<QToolButton *, 10> m_buttons{};
 };

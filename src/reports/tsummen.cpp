@@ -1,12 +1,104 @@
-// The sums dialog; until its contents are built it stands at its design size
-// and says that it is not finished.
+// The sums dialog's layout and its showing.
 #include "reports/tsummen.h"
 
-#include "ui/unfinished.h"
+#include "boundwidgets/dbtext.h"
 #include "store/checkbook.h"
+#include "ui/fonts.h"
+#include "ui/formscaling.h"
 
-TTSummen::TTSummen(TSummenData &source, QWidget *parent) : QDialog(parent), m_data(source)
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+
+namespace {
+
+void colour(QWidget *widget, const QColor &color)
+{
+    QPalette p = widget->palette();
+    p.setColor(QPalette::WindowText, color);
+    widget->setPalette(p);
+}
+
+QLabel *rowLabel(QWidget *parent, const char *name, const QString &caption, const QRect &geometry)
+{
+    auto *label = new QLabel(caption, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setGeometry(geometry);
+    label->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    label->setFont(ArialFont(19, true));
+    colour(label, Qt::black);
+    return label;
+}
+
+TDBText *rowSum(QWidget *parent, const char *name, TDataSource &source, const QString &field, const QRect &geometry)
+{
+    auto *text = new TDBText(parent);
+    text->setObjectName(QString::fromLatin1(name));
+    text->setGeometry(geometry);
+    text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    text->setFont(ArialFont(19, true));
+    colour(text, Qt::black);
+    text->SetDataSource(&source);
+    text->SetDataField(field);
+    return text;
+}
+
+} // namespace
+
+TTSummen::TTSummen(TSummenData &source, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      m_data(source)
 {
     setObjectName(QStringLiteral("TSummen"));
-    LayoutUnfinishedDialog(*this, QStringLiteral("TSummen"), 399, 270);
+    setWindowTitle(QStringLiteral("TSummen"));
+    setModal(true);
+
+    Label4 = new QLabel(QStringLiteral("Scheckauswertungen"), this);
+    Label4->setObjectName(QStringLiteral("Label4"));
+    Label4->setGeometry(85, 30, 219, 24);
+    Label4->setFont(ArialFont(21, true, true));
+    colour(Label4, QColor(0xFF, 0, 0));
+
+    Label1 = rowLabel(this, "Label1", QStringLiteral("Gesamtsumme:"), QRect(40, 90, 146, 22));
+    DBText1 = rowSum(this, "DBText1", m_data.DataSource3, QStringLiteral("Summe3"), QRect(195, 90, 152, 21));
+    Label2 = rowLabel(this, "Label2", QStringLiteral("offene Summe:"), QRect(46, 120, 140, 22));
+    DBText2 = rowSum(this, "DBText2", m_data.DataSource1, QStringLiteral("Summe1"), QRect(195, 120, 152, 21));
+    Label3 = rowLabel(this, "Label3", QStringLiteral("bezahlte Summe:"), QRect(26, 150, 160, 22));
+    DBText3 = rowSum(this, "DBText3", m_data.DataSource2, QStringLiteral("Summe2"), QRect(195, 150, 152, 26));
+
+    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setGeometry(122, 194, 166, 33);
+    BitBtn1->setDefault(true);
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+
+    FormCreate();
+}
+
+// Its place is fixed at 200, 99; only the size follows the screen.
+void TTSummen::FormCreate()
+{
+    ScaleFormToScreen(*this, 399, 270);
+    move(200, 99);
+}
+
+int TTSummen::exec()
+{
+    FormShow();
+    return QDialog::exec();
+}
+
+void TTSummen::FormShow()
+{
+    m_data.SQL_Offen.Close();
+    m_data.SQL_Bezahlt.Close();
+    m_data.SQL_Gesamt.Close();
+    m_data.SQL_Offen.Open();
+    m_data.SQL_Bezahlt.Open();
+    m_data.SQL_Gesamt.Open();
+}
+
+void TTSummen::BitBtn1Click()
+{
+    accept();
 }

@@ -52,6 +52,7 @@ TalveroProgram::TalveroProgram() : Book(std::make_unique<Checkbook>())
     THauptfenster *main = Hauptfenster.get();
     ScheckListe = new TScheckListe(Book->ScheckListe, main);
     ScheckArt = new TScheckArt(Book->ScheckArt, main);
+    ScheckArt->ShowMessage = [](const QString &text) { ShowMessage(text); };
     AboutBox = new TAboutBox(main);
     main->AboutBox = AboutBox;
     TSummen = new TTSummen(Book->TSummen, main);
@@ -143,7 +144,14 @@ void TalveroProgram::wireCommands()
     hooks.showBooking = [this] { Buchen->exec(); };
     hooks.showSums = [this] { TSummen->exec(); };
     hooks.showOverview = [this] { ScheckListe->exec(); };
-    hooks.showCheckTypes = [this] { ScheckArt->exec(); };
+    hooks.showCheckTypes = [this] {
+        ScheckArt->exec();
+        // The register shows added, renamed and deleted types at once: the
+        // type table is read again (the check table and the check being
+        // typed are left alone) and the grid's Art column drawn anew.
+        Book->Hauptfenster.Tbl_Scheck_Art.Refresh();
+        DBGrid1->viewport()->update();
+    };
     hooks.showPrinting = [this] { Druckerausgabe->exec(); };
     hooks.designLayout = [] {
         ShowMessage(QStringLiteral("Die Gestaltung der Scheckliste ist in dieser Version noch nicht verfügbar."));

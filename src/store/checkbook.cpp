@@ -39,14 +39,16 @@ HauptfensterData::HauptfensterData()
 
 ScheckListeData::ScheckListeData()
 {
+    // The types by number and the checks of a type by issue date, then
+    // number: a stable order in both grids of the overview.
     Query1.SetSQL({QStringLiteral("Select"), QStringLiteral("  scheckar.\"Scheck_art\","),
                    QStringLiteral("  scheckar.\"Scheckart\""), QStringLiteral("From scheckar"),
-                   QStringLiteral("As scheckar")});
+                   QStringLiteral("As scheckar"), QStringLiteral("Order By scheckar.\"Scheck_art\"")});
     Query2.SetSQL({QStringLiteral("Select"), QStringLiteral("  scheck.\"Schecknummer\","), QStringLiteral("  "),
                    QStringLiteral("  scheck.\"Ausstelldatum\","), QStringLiteral("  scheck.\"Verwendungszweck\","),
                    QStringLiteral("  scheck.\"Gebucht\","), QStringLiteral("  scheck.\"Betrag\""),
                    QStringLiteral("From Scheck As scheck"), QStringLiteral("Where  scheck.Scheck_art =:Scheck_art"),
-                   QString()});
+                   QStringLiteral("Order By scheck.\"Ausstelldatum\", scheck.\"Schecknummer\""), QString()});
     Query2Schecknummer = Query2.AddField(QStringLiteral("Schecknummer"), TFieldType::ftInteger);
     Query2Ausstelldatum = Query2.AddField(QStringLiteral("Ausstelldatum"), TFieldType::ftDate);
     Query2Verwendungszweck = Query2.AddField(QStringLiteral("Verwendungszweck"), TFieldType::ftString, 60);

@@ -1,6 +1,7 @@
-// The program's one typeface: the original's forms were laid out in Arial at
+// The program's typefaces: the original's forms were laid out in Arial at
 // pixel sizes, and the Liberation fonts stand in for it with the same
-// metrics.
+// metrics; the dialogs' own font, MS Sans Serif, is taken where it is
+// installed and the same sans serif faces stand in for it elsewhere.
 #pragma once
 
 #include <QFont>
@@ -12,5 +13,13 @@ inline QFont ArialFont(int pixels, bool bold = false, bool italic = false)
     font.setPixelSize(pixels);
     font.setBold(bold);
     font.setItalic(italic);
+    return font;
+}
+
+inline QFont MsSansSerifFont(int pixels)
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    font.setPixelSize(pixels);
     return font;
 }

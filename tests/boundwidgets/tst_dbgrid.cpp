@@ -5,7 +5,9 @@
 #include "base/errors.h"
 #include "boundwidgets/dbgrid.h"
 #include "dates/regional.h"
+#include "tables/dberrors.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScopeGuard>
@@ -49,6 +51,7 @@ private slots:
     void abandonedMoveSnapsBack_data();
     void abandonedMoveSnapsBack();
     void tabStaysInTheGrid();
+    void editingInPlace();
     void keyPressHook();
     void ctrlDelete_data();
     void ctrlDelete();
@@ -303,6 +306,56 @@ void TestDBGrid::tabStaysInTheGrid()
     QVERIFY(m_grid->hasFocus());
     QCOMPARE(m_grid->currentIndex(), m_grid->GridModel()->index(3, columns - 1));
     QCOMPARE(m_fixture->CurrentNumber(), 40);
+}
+
+// Off (the register): typing changes nothing. On: typing opens the cell's
+// editor and starts editing; Enter writes the text, a refused one is shown
+// and stays out of the field; Escape drops the record's changes; a save
+// takes the open editor's text, and a refused one stops it.
+void TestDBGrid::editingInPlace()
+{
+    m_grid->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_grid.get()));
+    m_fixture->GoToNumber(20);
+    m_grid->setFocus();
+    auto typed = [](const char *text) {
+        for (const char *c = text; *c; ++c)
+            QTest::keyClick(QApplication::focusWidget(), *c);
+    };
+    typed("7");
+    QCOMPARE(m_fixture->Checks.State(), TDataSetState::dsBrowse);
+    QVERIFY(m_grid->hasFocus());
+
+    m_grid->SetEditing(true);
+    QVERIFY(!(m_grid->GridModel()->flags(m_grid->GridModel()->index(1, 3)) & Qt::ItemIsEditable)); // Art
+    typed("x");
+    QCOMPARE(m_fixture->Checks.State(), TDataSetState::dsEdit);
+    QVERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCoreApplication::processEvents(); // the delegate hands the text in afterwards
+    QCOMPARE(m_errors.size(), 1);
+    QVERIFY2(m_errors.first().contains(QStringLiteral("Schecknummer")), qPrintable(m_errors.first()));
+    QCOMPARE(m_fixture->CurrentNumber(), 20);
+
+    typed("25");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_fixture->CurrentNumber(), 25);
+    QCOMPARE(cell(*m_grid, 1, QStringLiteral("Schecknummer")), QStringLiteral("25"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCOMPARE(m_fixture->Checks.State(), TDataSetState::dsBrowse);
+    QCOMPARE(m_fixture->CurrentNumber(), 20);
+    QCOMPARE(m_fixture->StoredNumbers(), (QList<int>{10, 20, 30, 40}));
+
+    typed("y");
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, m_fixture->Checks.Post());
+    QCOMPARE(m_fixture->Checks.State(), TDataSetState::dsEdit);
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(editor);
+    editor->setText(QStringLiteral("2"));
+    m_fixture->Checks.Post();
+    QCOMPARE(m_fixture->StoredNumbers(), (QList<int>{2, 10, 30, 40}));
+    QCOMPARE(m_errors.size(), 1);
 }
 
 void TestDBGrid::keyPressHook()

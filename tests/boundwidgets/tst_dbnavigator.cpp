@@ -79,6 +79,7 @@ void TestDBNavigator::actions_data()
     QTest::newRow("next") << TNavigateBtn::nbNext << false << 30 << browse;
     QTest::newRow("last") << TNavigateBtn::nbLast << false << 40 << browse;
     QTest::newRow("insert") << TNavigateBtn::nbInsert << false << 0 << static_cast<int>(TDataSetState::dsInsert);
+    QTest::newRow("edit") << TNavigateBtn::nbEdit << false << 20 << static_cast<int>(TDataSetState::dsEdit);
     QTest::newRow("post saves the change") << TNavigateBtn::nbPost << true << 25 << browse;
     QTest::newRow("cancel drops the change") << TNavigateBtn::nbCancel << true << 20 << browse;
     QTest::newRow("next saves the change first") << TNavigateBtn::nbNext << true << 30 << browse;
@@ -168,15 +169,15 @@ void TestDBNavigator::refusedDeleteRunsNoClickEvent()
 
 void TestDBNavigator::enabledByState()
 {
-    //                       first  prior  next   last   insert delete post   cancel refresh
-    QCOMPARE(enabledButtons(*m_navigator), (QList<bool>{false, false, true, true, true, true, false, false, true}));
+    //                       first  prior  next   last   insert delete edit   post   cancel refresh
+    QCOMPARE(enabledButtons(*m_navigator), (QList<bool>{false, false, true, true, true, true, true, false, false, true}));
     m_fixture->Checks.Last();
-    QCOMPARE(enabledButtons(*m_navigator), (QList<bool>{true, true, false, false, true, true, false, false, true}));
+    QCOMPARE(enabledButtons(*m_navigator), (QList<bool>{true, true, false, false, true, true, true, false, false, true}));
     m_fixture->Checks.Edit();
-    QCOMPARE(enabledButtons(*m_navigator), (QList<bool>{true, true, false, false, true, true, true, true, true}));
+    QCOMPARE(enabledButtons(*m_navigator), (QList<bool>{true, true, false, false, true, true, false, true, true, true}));
     m_fixture->Checks.Cancel();
     m_fixture->Checks.Close();
-    QCOMPARE(enabledButtons(*m_navigator), QList<bool>(9, false));
+    QCOMPARE(enabledButtons(*m_navigator), QList<bool>(10, false));
     // An action on a closed dataset does nothing, and the click event runs.
     m_navigator->BtnClick(TNavigateBtn::nbNext);
     QCOMPARE(m_clicks, QList<TNavigateBtn>{TNavigateBtn::nbNext});
@@ -187,7 +188,7 @@ void TestDBNavigator::hintsAndVisibleButtons()
     const QStringList hints = {QStringLiteral("Erster Datensatz"),     QStringLiteral("Vorheriger Datensatz"),
                                QStringLiteral("Nächster Datensatz"),   QStringLiteral("Letzter Datensatz"),
                                QStringLiteral("Datensatz einfügen"),   QStringLiteral("Datensatz löschen"),
-                               QStringLiteral("Nachbearbeiten"),       QStringLiteral("Bearbeiten abbrechen"),
+                               QStringLiteral("Datensatz bearbeiten"), QStringLiteral("Nachbearbeiten"),       QStringLiteral("Bearbeiten abbrechen"),
                                QStringLiteral("Daten aktualisieren")};
     QStringList shown;
     for (int i = 0; i < hints.size(); ++i)
