@@ -394,10 +394,10 @@ QStringList tableFiles(const QString &directory, const QString &base)
 QString tableReportText(const TableConversion &t)
 {
     QStringList lines;
-    if (!t.converted) {
-        lines << QStringLiteral("%1: schon im neuen Format, unverändert.").arg(t.fileName);
-        return lines.join(u'\n');
-    }
+    if (!t.present)
+        return QStringLiteral("%1: nicht vorhanden.").arg(t.fileName);
+    if (!t.converted)
+        return QStringLiteral("%1: keine Paradox-Tabelle, bleibt unverändert.").arg(t.fileName);
     lines << QStringLiteral("%1 (%2):").arg(t.fileName, t.version);
     lines << QStringLiteral("  Codepage: %1").arg(t.codePage == 0 ? QStringLiteral("nicht angegeben, 437 angenommen")
                                                                    : QString::number(t.codePage));
@@ -513,8 +513,7 @@ void checkOpens(const QString &directory, const QString &fileName, int rows)
 
 bool CheckbookFormat::mixed() const
 {
-    return (scheckParadox && !scheckarPath.isEmpty() && !scheckarParadox)
-        || (scheckarParadox && !scheckPath.isEmpty() && !scheckParadox);
+    return (scheckParadox && scheckarSqlite) || (scheckarParadox && scheckSqlite);
 }
 
 CheckbookFormat InspectCheckbook(const QString &directory)
@@ -525,6 +524,12 @@ CheckbookFormat InspectCheckbook(const QString &directory)
     f.scheckarPath = FindFileNoCase(directory, ScheckarFileName());
     f.scheckParadox = !f.scheckPath.isEmpty() && IsParadoxFile(f.scheckPath);
     f.scheckarParadox = !f.scheckarPath.isEmpty() && IsParadoxFile(f.scheckarPath);
+    auto sqlite = [](const QString &path) {
+        QFile file(path);
+        return !path.isEmpty() && file.open(QIODevice::ReadOnly) && file.read(16) == QByteArray("SQLite format 3\0", 16);
+    };
+    f.scheckSqlite = sqlite(f.scheckPath);
+    f.scheckarSqlite = sqlite(f.scheckarPath);
     return f;
 }
 
@@ -627,6 +632,8 @@ ConversionResult ConvertCheckbook(const QString &directory, const QString &backu
         result.scheck.fileName = ScheckFileName();
     if (result.scheckar.fileName.isEmpty())
         result.scheckar.fileName = ScheckarFileName();
+    result.scheck.present = scheck.present;
+    result.scheckar.present = scheckar.present;
 
     Undo undo;
     undo.directory = directory;

@@ -20,10 +20,12 @@ struct CheckbookFormat {
     QString scheckarPath; // empty when there is no SCHECKAR.DB
     bool scheckParadox = false;
     bool scheckarParadox = false;
+    bool scheckSqlite = false;   // begins as an SQLite database does
+    bool scheckarSqlite = false;
 
     bool anyParadox() const { return scheckParadox || scheckarParadox; }
-    // One table is a Paradox table and the other one is there in another
-    // format (left so by a conversion that was cut short, or by copying).
+    // One table is a Paradox table and the other one an SQLite table (left
+    // so by a conversion that was cut short, or by copying).
     bool mixed() const;
 };
 
@@ -40,6 +42,7 @@ QString ConversionQuestion(const CheckbookFormat &format, const QString &backupF
 // What became of one table.
 struct TableConversion {
     QString fileName;        // SCHECK.DB or SCHECKAR.DB as found
+    bool present = false;    // the file is there
     bool converted = false;  // false: it was no Paradox table and stayed
     QString version;         // "Paradox 4.x"
     int codePage = 0;        // as the header names it

@@ -94,6 +94,15 @@ private Q_SLOTS:
                                 "werden? Die alten Dateien bleiben in '/b/S' erhalten.")
                      .arg(dir.path()));
 
+        // Beside a file that is no table at all, the question is the plain one.
+        QFile broken(QDir(dir.path()).filePath(QStringLiteral("SCHECKAR.DB")));
+        QVERIFY(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        broken.write("kaputt");
+        broken.close();
+        f = InspectCheckbook(dir.path());
+        QVERIFY(f.scheckParadox && !f.scheckarParadox && !f.mixed());
+        QVERIFY(ConversionQuestion(f, QStringLiteral("/b/S")).startsWith(QStringLiteral("Das Scheckbuch in")));
+
         QTemporaryDir fresh;
         CreateDefaultCheckbook(fresh.path());
         QVERIFY(!InspectCheckbook(fresh.path()).anyParadox());
@@ -277,6 +286,7 @@ private Q_SLOTS:
         QCOMPARE(testsupport::readFile(checks), sqliteChecks);
         QCOMPARE(testsupport::readFile(QDir(backupOf(dir.path())).filePath(QStringLiteral("SCHECK.DB"))), sqliteChecks);
         QVERIFY(!r.scheck.converted);
+        QVERIFY(r.report.contains(QStringLiteral("SCHECK.DB: keine Paradox-Tabelle, bleibt unverändert.")));
         QCOMPARE(rawRows(types.fileName(), QStringLiteral("SELECT * FROM Scheckar ORDER BY Scheck_art")), convertedTypes());
         QCOMPARE(r.missingTypes, QList<int>{9});
         QVERIFY(!InspectCheckbook(dir.path()).anyParadox());
