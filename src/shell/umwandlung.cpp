@@ -20,7 +20,7 @@ TUmwandlungsbericht::TUmwandlungsbericht(const QString &report, QWidget *parent)
     Bericht = new QPlainTextEdit(this);
     Bericht->setObjectName(QStringLiteral("Bericht"));
     Bericht->setReadOnly(true);
-    Bericht->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Bericht->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Bericht->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     Bericht->setPlainText(report);
     column->addWidget(Bericht);
@@ -29,7 +29,8 @@ TUmwandlungsbericht::TUmwandlungsbericht(const QString &report, QWidget *parent)
     ok->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     column->addWidget(buttons);
-    ScaleFormToScreen(*this, 640, 420);
+    ScaleFormToScreen(*this, 720, 460);
+    CentreOnScreen(*this);
 }
 
 void OfferConversion(QWidget *parent, const QString &directory)
