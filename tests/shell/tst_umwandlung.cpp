@@ -120,6 +120,28 @@ private Q_SLOTS:
         QCOMPARE(pxw::snapshot(p.dir.path()), before);
     }
 
+    // A conversion that fails says why in the error box; nothing is bound
+    // and every file stays as it was.
+    void failedConversionIsReported()
+    {
+        Program p;
+        pxw::Options o;
+        o.codePage = 852; // no table of ours: its umlauts cannot be read
+        testsupport::writeFile(p.dir.filePath(QStringLiteral("SCHECK.DB")),
+                               pxw::writeTable({{"Verwendungszweck", 0x01, 20}}, {{pxw::encAlpha("M\x84rz", 20)}}, o));
+        const auto before = pxw::snapshot(p.dir.path());
+        p.program->Hauptfenster->show();
+        QVERIFY(QTest::qWaitForWindowActive(p.program->Hauptfenster.get()));
+        QTRY_COMPARE(p.boxes.size(), 2);
+        QCOMPARE(p.boxes[1].kind, MessageBoxKind::Error);
+        QVERIFY2(p.boxes[1].text.startsWith(QStringLiteral("Die Umwandlung des Scheckbuchs in '%1' ist fehlgeschlagen.")
+                                                .arg(p.dir.path())),
+                 qPrintable(p.boxes[1].text));
+        QVERIFY(p.boxes[1].text.contains(QStringLiteral("Codepage 852")));
+        QVERIFY(!p.program->Book->Hauptfenster.Tbl_Scheck.Active());
+        QCOMPARE(pxw::snapshot(p.dir.path()), before);
+    }
+
     void csvExportFromTheMenu()
     {
         Program p(false);
