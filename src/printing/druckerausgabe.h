@@ -1,12 +1,62 @@
-// The printing dialog: printing, previewing and setting up the printer for
-// the check list.
+// The printing dialog: printing and previewing the check list, and setting
+// up the printer for it, through the dialog's own report component.
 #pragma once
 
 #include <QDialog>
+
+#include <functional>
+#include <memory>
+
+class Checkbook;
+class QFrame;
+class QPushButton;
+class TReportLib;
 
 class TDruckerausgabe : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TDruckerausgabe(QWidget *parent = nullptr);
+    // book: the open checkbook, whose check table is printed in the
+    // register's order. fieldLib: the main window's report component, through
+    // which the check fields are defined. programDirectory: where the
+    // project and the preview files lie, asked at each use.
+    TDruckerausgabe(Checkbook &book, TReportLib &fieldLib, std::function<QString()> programDirectory,
+                    QWidget *parent = nullptr);
+    ~TDruckerausgabe() override;
+
+    // Prints (256) or previews (512) every check in the register's order.
+    void PrintCheckList(qint16 printMode);
+
+    QPushButton *Button1 = nullptr;  // "&Drucken"
+    QPushButton *Button2 = nullptr;  // "Druck&vorschau"
+    QPushButton *BitBtn2 = nullptr;  // "Abbruch"
+    QFrame *Panel1 = nullptr;
+    QFrame *Panel2 = nullptr;
+    QPushButton *Button3 = nullptr;  // "Druck&ereinrichten"
+    std::unique_ptr<TReportLib> ReportLib1;
+
+    // The counters of the last run: records sent and page breaks.
+    qint64 RecordsSent() const { return m_records; }
+    qint64 PageBreaks() const { return m_pageBreaks; }
+    // Sees every progress text of a run as it is sent (for tests).
+    std::function<void(const QString &text)> OnProgressText;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+
+    Checkbook &m_book;
+    TReportLib &m_fieldLib;
+    std::function<QString()> m_programDirectory;
+    qint64 m_records = 0;
+    qint64 m_pageBreaks = 0;
 };
+
+// Gives a report component the program's set-up: 3D texts and dialog mode 1
+// in the library's dialog style, and the job options for new expressions,
+// one table and the caller's page breaks.
+void SetUpReportLib(TReportLib &lib);

@@ -63,6 +63,8 @@ int RunTalvero(int argc, char *argv[])
     // shows the main window, which runs its show handler, and ends when the
     // main window has closed.
     TalveroProgram program;
+    if (!program.HasReportJobs())
+        return 1;
     program.Hauptfenster->showMaximized();
     return QApplication::exec();
 }

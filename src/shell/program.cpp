@@ -5,8 +5,10 @@
 #include "boundwidgets/dblookupcombo.h"
 #include "boundwidgets/dbnavigator.h"
 #include "dateedit/dateedit.h"
+#include "printing/checkfields.h"
 #include "printing/druckerausgabe.h"
 #include "register/buchen.h"
+#include "reportlib/reportlib.h"
 #include "register/entryrow.h"
 #include "reports/scheckart.h"
 #include "reports/scheckliste.h"
@@ -50,6 +52,9 @@ TalveroProgram::TalveroProgram() : Book(std::make_unique<Checkbook>())
 {
     Hauptfenster = std::make_unique<THauptfenster>();
     THauptfenster *main = Hauptfenster.get();
+    // The main window's report component: the check fields and the designer.
+    ReportLib1 = std::make_unique<TReportLib>(main);
+    SetUpReportLib(*ReportLib1);
     ScheckListe = new TScheckListe(Book->ScheckListe, main);
     ScheckArt = new TScheckArt(Book->ScheckArt, main);
     ScheckArt->ShowMessage = [](const QString &text) { ShowMessage(text); };
@@ -57,7 +62,7 @@ TalveroProgram::TalveroProgram() : Book(std::make_unique<Checkbook>())
     main->AboutBox = AboutBox;
     TSummen = new TTSummen(Book->TSummen, main);
     Buchauswahl = new TBuchauswahl(main);
-    Druckerausgabe = new TDruckerausgabe(main);
+    Druckerausgabe = new TDruckerausgabe(*Book, *ReportLib1, [main] { return main->appState().programDirectory; }, main);
     Buchen = new TBuchen(Book->Hauptfenster, main);
 
     placeRegister();
@@ -66,8 +71,15 @@ TalveroProgram::TalveroProgram() : Book(std::make_unique<Checkbook>())
 
 TalveroProgram::~TalveroProgram()
 {
-    // The windows go first: their controls are linked to the datasets.
+    // The windows go first: their controls are linked to the datasets. The
+    // main window's report component closes its job before its window goes.
+    ReportLib1.reset();
     Hauptfenster.reset();
+}
+
+bool TalveroProgram::HasReportJobs() const
+{
+    return ReportLib1->hJob() >= 0 && Druckerausgabe->ReportLib1->hJob() >= 0;
 }
 
 void TalveroProgram::placeRegister()
@@ -153,9 +165,18 @@ void TalveroProgram::wireCommands()
         DBGrid1->viewport()->update();
     };
     hooks.showPrinting = [this] { Druckerausgabe->exec(); };
-    hooks.designLayout = [] {
-        ShowMessage(QStringLiteral("Die Gestaltung der Scheckliste ist in dieser Version noch nicht verfügbar."));
-    };
+    hooks.designLayout = [this] { Ausdruckanpassen1Click(); };
     hooks.openCheckbook = [this] { Buchauswahl->exec(); };
     hooks.createCheckbook = [this] { Buchauswahl->exec(); };
+}
+
+void TalveroProgram::Ausdruckanpassen1Click()
+{
+    THauptfenster *main = Hauptfenster.get();
+    const QString project = CheckListProjectPath(main->appState().programDirectory);
+    // The fields come from the register's current record as it stands; the
+    // check table is not reopened.
+    DefineCheckFields(*ReportLib1, *Book);
+    ReportLib1->DesignLayout(ReportLib1->hJob(), main, QStringLiteral("Schecklisten entwurf"), reportlib::ProjectList,
+                             project);
 }

@@ -21,6 +21,7 @@ class TEntryRow;
 class THauptfenster;
 class TScheckArt;
 class TScheckListe;
+class TReportLib;
 class TTSummen;
 
 class TalveroProgram {
@@ -33,6 +34,8 @@ public:
     std::unique_ptr<Checkbook> Book;
     // Owned by the program; the dialogs are children of the main window.
     std::unique_ptr<THauptfenster> Hauptfenster;
+    // The main window's report component (field definitions, the designer).
+    std::unique_ptr<TReportLib> ReportLib1;
     TScheckListe *ScheckListe = nullptr;
     TScheckArt *ScheckArt = nullptr;
     TAboutBox *AboutBox = nullptr;
@@ -40,6 +43,10 @@ public:
     TBuchauswahl *Buchauswahl = nullptr;
     TDruckerausgabe *Druckerausgabe = nullptr;
     TBuchen *Buchen = nullptr;
+
+    // Whether both report components got a job; without one the program
+    // ends after the library's "Report Error" box.
+    bool HasReportJobs() const;
 
     // The register's controls in the main window.
     TDBGrid *DBGrid1 = nullptr;
@@ -61,4 +68,6 @@ private:
     void placeRegister();
     void wireCommands();
     void setCheckOrder(const QString &indexField);
+    // The layout designer on the check list, with the current check's fields.
+    void Ausdruckanpassen1Click();
 };

@@ -2,6 +2,7 @@
 // typed texts are dates and how every date and amount of the program looks.
 #include "base/errors.h"
 #include "dates/datetext.h"
+#include "dates/numbertext.h"
 
 #include "support/files.h"
 #include "support/germandates.h"
@@ -397,6 +398,31 @@ private Q_SLOTS:
         QCOMPARE(ParseFloat(text, value, german()), ok);
         if (ok)
             QCOMPARE(value, expected);
+    }
+
+    // The general number format of report fields: no grouping, no trailing
+    // zeros, 15 significant digits, the exponent form only far from 1.
+    void generalNumberText_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("decimal comma") << 12.5 << QStringLiteral("12,5");
+        QTest::newRow("whole number ungrouped") << 1234.0 << QStringLiteral("1234");
+        QTest::newRow("negative") << -0.1 << QStringLiteral("-0,1");
+        QTest::newRow("zero") << 0.0 << QStringLiteral("0");
+        QTest::newRow("negative zero") << -0.0 << QStringLiteral("0");
+        QTest::newRow("binary noise rounded away") << 0.1 + 0.2 << QStringLiteral("0,3");
+        QTest::newRow("fifteen digits") << 123456789012.345 << QStringLiteral("123456789012,345");
+        QTest::newRow("rounded to fifteen") << 1.0 / 3.0 << QStringLiteral("0,333333333333333");
+        QTest::newRow("large in exponent form") << 1.5e15 << QStringLiteral("1,5E15");
+        QTest::newRow("smallest fixed") << 0.00001 << QStringLiteral("0,00001");
+        QTest::newRow("tiny in exponent form") << 0.000001 << QStringLiteral("1E-6");
+    }
+    void generalNumberText()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(FormatFloatGeneral(value, german()), text);
     }
 };
 

@@ -1,0 +1,204 @@
+// The report library's preview run: 10,000 records of seven text fields
+// from StartPrint to EndPrint (field definitions, lines, page breaks by the
+// -998 rule, the PDF and the recorded pages written), against a raw
+// QPdfWriter that draws the same texts at the same places with the same
+// font and page breaks. Then the peak memory of a 100,000-record preview,
+// each measured in a process of its own.
+#include "bench/benchcommon.h"
+
+#include "reportlib/listproject.h"
+#include "reportlib/reportlib.h"
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <sys/resource.h>
+
+using namespace reportlib;
+
+namespace {
+
+constexpr int Records = 10000;
+constexpr int MemoryRecords = 100000;
+const char *const Names[7] = {"Schecknummer", "Ausstelldatum", "Verwendungszweck", "Gebucht",
+                              "Betrag", "Scheckart", "Buchdatum"};
+const double Widths[7] = {20, 22, 62, 14, 22, 20, 20};  // 180 mm
+constexpr double LineMm = 5, TopMm = 15, BottomMm = 15, FooterMm = 10, PaddingMm = 1, VPadMm = 0.5;
+
+QString Value(int record, int field)
+{
+    switch (field) {
+    case 0:
+        return QString::number(100000 + record);
+    case 1:
+    case 6:
+        return QStringLiteral("%1.%2.20%3").arg(1 + record % 28, 2, 10, QChar(u'0')).arg(1 + record % 12, 2, 10, QChar(u'0')).arg(10 + record % 15);
+    case 2:
+        return QStringLiteral("Verwendungszweck Nummer %1").arg(record);
+    case 3:
+        return record % 3 ? QStringLiteral("Ja") : QStringLiteral("Nein");
+    case 4:
+        return QStringLiteral("%1,%2").arg(record % 5000).arg(record % 100, 2, 10, QChar(u'0'));
+    default:
+        return QStringLiteral("Typ %1").arg(record % 4);
+    }
+}
+
+// Seven columns, no header, title or footer texts: what the baseline draws
+// is exactly the table of lines.
+TListProject BenchProject()
+{
+    TListProject p;
+    p.page.marginTopMm = TopMm;
+    p.page.marginBottomMm = BottomMm;
+    p.columnHeader.visible = false;
+    p.detailMinHeightMm = LineMm;
+    p.cellPaddingMm = PaddingMm;
+    p.pageFooter = TBand();
+    p.pageFooter.heightMm = FooterMm;
+    for (int i = 0; i < 7; ++i) {
+        TListColumn c;
+        c.title = QLatin1String(Names[i]);
+        c.expression = QLatin1String(Names[i]);
+        c.widthMm = Widths[i];
+        p.columns.append(c);
+    }
+    return p;
+}
+
+// The caller's walk of the printing protocol; returns the number of pages.
+void OursPreview(TReportLib &lib, const QString &project, const QString &dir, int records)
+{
+    const qint16 job = lib.hJob();
+    for (int f = 0; f < 7; ++f)
+        lib.DefineField(job, QLatin1String(Names[f]), Value(0, f), FieldText, QString());
+    if (lib.StartPrint(job, ProjectList, project, PrintToPreview, BoxProgress, nullptr, QStringLiteral("Druckausgabe")) != 0)
+        std::exit(1);
+    lib.SetPreviewDir(job, dir);
+    lib.SetPrintOption(job, PrintOptionFlags, PrintOptionOfferPrinter);
+    qint16 result = lib.PrintPage(job);
+    int record = 0, sent = 0, breaks = 0;
+    while (record < records && result == 0) {
+        for (int f = 0; f < 7; ++f)
+            lib.DefineField(job, QLatin1String(Names[f]), Value(record, f), FieldText, QString());
+        result = lib.PrintRecord(job);
+        QString text;
+        if (result == ResultLineDoesNotFit) {
+            result = lib.PrintPage(job);
+            text = QStringLiteral("nächste Seite: ") + QString::number(++breaks);
+        } else {
+            ++record;
+            text = QString::number(++sent) + QStringLiteral(". Datensatz");
+        }
+        lib.SetProgressText(job, text, 0);
+    }
+    if (lib.EndPrint(job, 0) != 0 || result != 0)
+        std::exit(1);
+}
+
+void RawPreview(const QString &path, int records)
+{
+    QPdfWriter writer(path);
+    writer.setResolution(1200);
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPointSizeF(10);
+    QPainter painter(&writer);
+    painter.setFont(font);
+    const double dots = 1200 / 25.4;
+    QFont metricsFont(QStringLiteral("Liberation Sans"));
+    metricsFont.setPixelSize(167);
+    const double ascent = QFontMetricsF(metricsFont).ascent() * 25.4 / 1200;
+    const int perPage = static_cast<int>((297 - TopMm - BottomMm - FooterMm) / LineMm);
+    for (int record = 0; record < records; ++record) {
+        const int line = record % perPage;
+        if (line == 0 && record > 0)
+            writer.newPage();
+        double x = 15;
+        const double baseline = TopMm + line * LineMm + VPadMm + ascent;
+        for (int f = 0; f < 7; ++f) {
+            painter.drawText(QPointF((x + PaddingMm) * dots, baseline * dots), Value(record, f));
+            x += Widths[f];
+        }
+    }
+}
+
+long PeakKb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// The peak memory of a child process doing one kind of preview.
+long ChildPeakKb(const char *argument)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QLatin1String(argument)});
+    if (!child.waitForFinished(600000) || child.exitCode() != 0)
+        return -1;
+    return QString::fromLatin1(child.readAllStandardOutput()).trimmed().toLong();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString project = dir.filePath(QStringLiteral("BENCH.lst"));
+    if (!SaveListProject(BenchProject(), project))
+        return 1;
+    QWidget form;
+    TReportLib lib(&form);
+    lib.SupportPageBreak = TReportLib::Yes;
+    lib.Loaded();
+
+    const QStringList args = app.arguments();
+    if (args.contains(QStringLiteral("--memory-ours"))) {
+        OursPreview(lib, project, dir.path(), MemoryRecords);
+        std::printf("%ld\n", PeakKb());
+        return 0;
+    }
+    if (args.contains(QStringLiteral("--memory-raw"))) {
+        RawPreview(dir.filePath(QStringLiteral("raw.pdf")), MemoryRecords);
+        std::printf("%ld\n", PeakKb());
+        return 0;
+    }
+
+    const double ours = bench::best(3, [&] { OursPreview(lib, project, dir.path(), Records); });
+    const double raw = bench::best(3, [&] { RawPreview(dir.filePath(QStringLiteral("raw.pdf")), Records); });
+    bench::report("reportlib preview 10000 records x 7 fields (StartPrint..EndPrint vs raw QPdfWriter)", ours, raw);
+    // Both must have drawn the same pages.
+    QPdfDocument oursPdf, rawPdf;
+    oursPdf.load(TReportLib::PreviewPdfPath(project, dir.path()));
+    rawPdf.load(dir.filePath(QStringLiteral("raw.pdf")));
+    std::printf("reportlib preview pages: ours %d, raw %d\n", oursPdf.pageCount(), rawPdf.pageCount());
+    if (oursPdf.pageCount() != rawPdf.pageCount() || oursPdf.pageCount() < 2)
+        return 1;
+    const double ratio = ours / raw;
+
+    const long oursKb = ChildPeakKb("--memory-ours");
+    const long rawKb = ChildPeakKb("--memory-raw");
+    std::printf("reportlib preview 100000 records peak memory: ours %.1f MB, raw QPdfWriter %.1f MB (limit 300 MB)\n",
+                oursKb / 1024.0, rawKb / 1024.0);
+    std::fflush(stdout);
+    if (ratio > 2.0) {
+        std::fprintf(stderr, "reportlib preview: ratio %.2f is above 2\n", ratio);
+        return 1;
+    }
+    if (oursKb < 0 || oursKb / 1024.0 >= 300) {
+        std::fprintf(stderr, "reportlib preview: peak memory not under 300 MB\n");
+        return 1;
+    }
+    return 0;
+}

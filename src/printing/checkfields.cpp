@@ -1,0 +1,47 @@
+// The check list's report fields and file names.
+#include "printing/checkfields.h"
+
+#include "dates/datetext.h"
+#include "dates/numbertext.h"
+#include "reportlib/reportlib.h"
+#include "store/checkbook.h"
+
+namespace {
+
+QString dateText(const TField &field)
+{
+    return field.IsNull() ? QString() : DateToText(field.AsDateTime());
+}
+
+} // namespace
+
+void DefineCheckFields(TReportLib &lib, const Checkbook &book)
+{
+    const HauptfensterData &data = book.Hauptfenster;
+    const TField &number = *data.Tbl_ScheckSchecknummer;
+    const TField &amount = *data.Tbl_ScheckBetrag;
+    const TField &type = *data.Tbl_ScheckScheck_art;
+    // An empty type number counts as 0, which the name rule turns into 1.
+    const QString typeName = book.ArtText(type.IsNull() ? 0 : type.AsInteger());
+
+    const auto define = [&lib](const char16_t *name, const QString &contents) {
+        lib.DefineField(lib.hJob(), QString::fromUtf16(name), contents, reportlib::FieldText, QString());
+    };
+    define(u"Schecknummer", number.IsNull() ? QString() : QString::number(number.AsInteger()));
+    define(u"Ausstelldatum", dateText(*data.Tbl_ScheckAusstelldatum));
+    define(u"Verwendungszweck", data.Tbl_ScheckVerwendungszweck->AsString());
+    define(u"Gebucht", data.Tbl_ScheckGebucht->AsString());
+    define(u"Betrag", amount.IsNull() ? QString() : FormatFloatGeneral(amount.AsFloat()));
+    define(u"Scheckart", typeName);
+    define(u"Buchdatum", dateText(*data.Tbl_ScheckBuchdatum));
+}
+
+QString CheckListProjectPath(const QString &programDirectory)
+{
+    return CheckListPreviewDirectory(programDirectory) + QStringLiteral("SCHECK.lst");
+}
+
+QString CheckListPreviewDirectory(const QString &programDirectory)
+{
+    return programDirectory.endsWith(u'/') ? programDirectory : programDirectory + u'/';
+}

@@ -1,0 +1,112 @@
+// Laid-out pages as vector drawings in millimetres: texts at their baseline,
+// lines and filled rectangles, kept compactly (all texts in one buffer) so
+// that a run of 100,000 lines stays small. The same pages are played onto a
+// PDF writer, a printer or a widget, searched by the preview, and stored in
+// the preview directory beside the PDF.
+#pragma once
+
+#include "reportlib/listproject.h"
+
+#include <QFont>
+#include <QHash>
+#include <QList>
+#include <QPageLayout>
+#include <QString>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+class QPainter;
+class QPagedPaintDevice;
+
+namespace reportlib {
+
+// Font metrics taken once at a fixed high resolution, in millimetres, so
+// that layout does not depend on the device it is played onto.
+class TFontMetricsMm {
+public:
+    explicit TFontMetricsMm(const TFontSpec &spec);
+    double ascent() const { return m_ascent; }
+    double descent() const { return m_descent; }
+    double height() const { return m_ascent + m_descent; }
+    // The advance of text, without kerning (never narrower than drawn).
+    double width(QStringView text) const;
+    // The family actually used: a family that is not installed falls back
+    // to a metric-compatible or a plain sans-serif face that is.
+    const QString &family() const { return m_family; }
+
+private:
+    double advance(char16_t c) const;
+
+    QFont m_font;
+    QString m_family;
+    double m_ascent = 0, m_descent = 0;
+    std::array<float, 256> m_latin{};
+    mutable QHash<char16_t, double> m_other;
+};
+
+// The family to draw a requested family with.
+QString ResolveFontFamily(const QString &requested);
+
+struct TPageItem {
+    enum Kind : quint8 { Text, Line, Fill };
+    quint8 kind = Text;
+    enum Flag : quint8 { Clipped = 1, Continues = 2 };
+    quint8 flags = 0;      // Text: Clipped to [a, b] horizontally; Continues the text before (a wrapped line)
+    quint16 font = 0;      // Text: index into TPageList::fonts
+    quint32 color = 0xFF000000;  // ARGB
+    float x = 0, y = 0;    // Text: baseline origin; Line: start; Fill: top left
+    float a = 0, b = 0;    // Text: clip left/right; Line: end; Fill: width, height
+    quint32 textOffset = 0, textLength = 0;
+};
+
+class TPageList {
+public:
+    double pageWidthMm = 210, pageHeightMm = 297;
+    TOrientation orientation = TOrientation::Portrait;
+    QString paper = QStringLiteral("A4");
+    QList<TFontSpec> fonts;
+    QString texts;
+    std::vector<std::vector<TPageItem>> pages;
+
+    int fontIndex(const TFontSpec &spec);
+    const TFontMetricsMm &metrics(int font);
+
+    int pageCount() const { return static_cast<int>(pages.size()); }
+    QStringView text(const TPageItem &item) const
+    {
+        return QStringView(texts).mid(item.textOffset, item.textLength);
+    }
+    void addText(int page, int font, double x, double baseline, QStringView text, quint32 color = 0xFF000000);
+    void addClippedText(int page, int font, double x, double baseline, QStringView text, double clipLeft,
+                        double clipRight, quint32 color = 0xFF000000);
+    void addLine(int page, double x1, double y1, double x2, double y2);
+    void addFill(int page, double x, double y, double w, double h, quint32 color);
+
+    // The page layout for a device: paper size and orientation together,
+    // no margins (the pages carry their own).
+    QPageLayout pageLayout() const;
+
+    // Draws page onto painter, whose coordinates have dotsPerMm units per
+    // millimetre from the page's top-left corner.
+    void play(int page, QPainter &painter, double dotsPerMm) const;
+    // Plays every page onto a paged device (PDF writer, printer) that is
+    // already set to pageLayout() and full-page drawing. False when the
+    // painter cannot begin on it. progress, when given, runs after each page
+    // and stops the playing when it answers false.
+    bool playAll(QPagedPaintDevice &device, double dotsPerMm, const std::function<bool(int)> &progress = {}) const;
+
+    bool writeFile(const QString &path, QString *error = nullptr) const;
+    bool readFile(const QString &path, QString *error = nullptr);
+
+private:
+    std::vector<std::unique_ptr<TFontMetricsMm>> m_metrics;  // parallel to fonts
+    mutable std::vector<QFont> m_playFonts;
+};
+
+// Writes pages as a PDF at path (fonts embedded). False with a German
+// message when the file cannot be written.
+bool WritePdf(const TPageList &pages, const QString &path, QString *error = nullptr);
+
+} // namespace reportlib
