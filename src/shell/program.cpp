@@ -17,6 +17,7 @@
 #include "shell/hauptfenster.h"
 #include "shell/messageboxes.h"
 #include "shell/buchauswahl.h"
+#include "shell/checkbookcommands.h"
 #include "shell/umwandlung.h"
 #include "base/filenames.h"
 #include "legacy/csvexport.h"
@@ -64,6 +65,7 @@ TalveroProgram::TalveroProgram() : Book(std::make_unique<Checkbook>())
     Buchauswahl = new TBuchauswahl(main);
     Druckerausgabe = new TDruckerausgabe(*Book, *ReportLib1, [main] { return main->appState().programDirectory; }, main);
     Buchen = new TBuchen(Book->Hauptfenster, main);
+    Commands = std::make_unique<CheckbookCommands>(*Book, *main, *Buchauswahl);
 
     placeRegister();
     wireCommands();
@@ -166,8 +168,8 @@ void TalveroProgram::wireCommands()
     };
     hooks.showPrinting = [this] { Druckerausgabe->exec(); };
     hooks.designLayout = [this] { Ausdruckanpassen1Click(); };
-    hooks.openCheckbook = [this] { Buchauswahl->exec(); };
-    hooks.createCheckbook = [this] { Buchauswahl->exec(); };
+    hooks.openCheckbook = [this] { Commands->OpenItemClick(); };
+    hooks.createCheckbook = [this] { Commands->Neu1Click(); };
 }
 
 void TalveroProgram::Ausdruckanpassen1Click()

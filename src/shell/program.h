@@ -11,6 +11,7 @@
 #include <memory>
 
 class Checkbook;
+class CheckbookCommands;
 class TAboutBox;
 class TBuchauswahl;
 class TBuchen;
@@ -53,6 +54,9 @@ public:
     TDBNavigator *DBNavigator1 = nullptr;
     TDBNavigator *DBNavigator2 = nullptr;
     TEntryRow *EntryRow = nullptr;
+
+    // Opening and creating checkbooks.
+    std::unique_ptr<CheckbookCommands> Commands;
 
     // Every way of opening a checkbook comes here: a checkbook still in the
     // old Paradox format is offered for conversion first, then all datasets

@@ -1,5 +1,6 @@
-// The files of a checkbook directory: the write test, a new checkbook's
-// directory and tables, and the default checkbook of the program directory.
+// The files of a checkbook directory: typed paths, the write test, a new
+// checkbook's directory and tables, and the default checkbook of the program
+// directory.
 #include "store/checkbookfiles.h"
 
 #include "tables/engine.h"
@@ -10,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -34,6 +36,48 @@ void prepareNewTable(TTable &newTbl, TTable &source, const QString &directory, c
 }
 
 } // namespace
+
+QString ResolveCheckbookDirectory(const QString &typed, const QString &base, const QString &home)
+{
+    if (typed.isEmpty())
+        return QString();
+    QString path = typed;
+    if (path == u'~' || path.startsWith(QStringLiteral("~/")))
+        path = home + path.mid(1);
+    else if (!path.startsWith(u'/'))
+        path = JoinPath(base, path);
+    // cleanPath keeps the root "/" and drops a trailing "/" of any other;
+    // it leaves a ".." above the root, which names the root itself.
+    QString clean = QDir::cleanPath(path);
+    while (clean == QStringLiteral("/..") || clean.startsWith(QStringLiteral("/../")))
+        clean = clean.size() == 3 ? QStringLiteral("/") : clean.mid(3);
+    return clean;
+}
+
+QString CheckbookDirectoryProblem(const QString &directory)
+{
+    // The settings file keeps 255 characters; a longer directory would name
+    // another one after a restart.
+    if (directory.size() > MaxCheckbookDirectoryLength)
+        return QStringLiteral("Der Pfad des Scheckbuchs ist zu lang (%1 Zeichen). Erlaubt sind höchstens %2 Zeichen.")
+            .arg(directory.size())
+            .arg(MaxCheckbookDirectoryLength);
+    const QFileInfo info(directory);
+    if (!info.exists())
+        return QString();
+    if (!info.isDir())
+        return QStringLiteral("%1 ist eine Datei und kein Verzeichnis!").arg(directory);
+    // Without reading it, the tables of the directory cannot be found.
+    if (!info.isReadable() || !info.isExecutable())
+        return QStringLiteral("Das Verzeichnis %1 kann nicht gelesen werden: keine Leseberechtigung!").arg(directory);
+    return QString();
+}
+
+bool HasCheckbook(const QString &directory)
+{
+    const QString checks = FindFileNoCase(directory, ScheckFileName());
+    return !checks.isEmpty() && QFileInfo(checks).isFile();
+}
 
 bool DirectoryWritable(const QString &directory)
 {

@@ -1,6 +1,7 @@
-// The files of a checkbook directory: the write test, making a directory for
-// a new checkbook, creating a table shaped like an open one, and the two
-// tables of the default checkbook that comes with the program.
+// The files of a checkbook directory: where a typed directory lies, whether
+// it can hold a checkbook, the write test, making a directory for a new
+// checkbook, creating a table shaped like an open one, and the two tables of
+// the default checkbook that comes with the program.
 #pragma once
 
 #include "tables/fields.h"
@@ -14,6 +15,23 @@ class TTable;
 // The file names of a checkbook's two tables (matched without case).
 inline QString ScheckFileName() { return QStringLiteral("SCHECK.DB"); }
 inline QString ScheckarFileName() { return QStringLiteral("SCHECKAR.DB"); }
+
+// The longest checkbook directory the settings file keeps whole.
+constexpr qsizetype MaxCheckbookDirectoryLength = 255;
+
+// The directory that a typed path names, absolute and cleaned (no ".", no
+// "..", no doubled or trailing "/"; the root stays "/"): a leading "~" alone
+// or before "/" stands for home, a relative path is taken relative to base.
+// Letter case stays as typed. Empty for an empty text.
+QString ResolveCheckbookDirectory(const QString &typed, const QString &base, const QString &home);
+
+// Why directory cannot be a checkbook directory, as the message for the
+// user; empty when nothing speaks against it. A directory that does not
+// exist is no problem here (it may be created).
+QString CheckbookDirectoryProblem(const QString &directory);
+
+// Whether directory holds the check table SCHECK.DB, in any letter case.
+bool HasCheckbook(const QString &directory);
 
 // Creates directory/DIRTST.TST (replacing one), writes one byte of value 1,
 // closes and deletes it. False, without a message, when creating or writing

@@ -5,6 +5,7 @@
 #include "dates/regional.h"
 #include "register/entryrow.h"
 #include "boundwidgets/dbedit.h"
+#include "shell/buchauswahl.h"
 #include "shell/hauptfenster.h"
 #include "shell/messageboxes.h"
 #include "shell/program.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -138,7 +140,11 @@ private Q_SLOTS:
             QWidget *box = QApplication::activeModalWidget();
             shown = box->objectName();
             modal = box->isModal() && box->parentWidget() == &main;
-            if (auto *dialog = qobject_cast<QDialog *>(box))
+            // The chooser's close box would choose what its field shows:
+            // "Abbruch" closes it without a choice.
+            if (auto *chooser = qobject_cast<TBuchauswahl *>(box))
+                chooser->BitBtn2->click();
+            else if (auto *dialog = qobject_cast<QDialog *>(box))
                 dialog->reject();
         });
         if (auto *action = main.findChild<QAction *>(control))

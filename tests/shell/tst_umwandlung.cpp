@@ -5,6 +5,7 @@
 #include "base/clock.h"
 #include "dates/regional.h"
 #include "legacy/paradoxcheckbook.h"
+#include "shell/buchauswahl.h"
 #include "shell/hauptfenster.h"
 #include "shell/messageboxes.h"
 #include "shell/program.h"
@@ -15,6 +16,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -101,6 +103,38 @@ private Q_SLOTS:
         QCOMPARE(data.Tbl_Scheck.RecordCount(), 4);
         QCOMPARE(data.Tbl_Scheck.State(), TDataSetState::dsInsert);
         QCOMPARE(data.Tbl_Scheck_Art.RecordCount(), 3);
+        QCOMPARE(p.program->Book->ArtText(2), QStringLiteral("Überweisung"));
+    }
+
+    // "&Öffnen..." in the chooser takes the same step: one question, the
+    // conversion, the report, then the old checks in the register.
+    void chooserConvertsTheCheckbookItOpens()
+    {
+        Program p(false);
+        p.program->Hauptfenster->show();
+        QVERIFY(QTest::qWaitForWindowActive(p.program->Hauptfenster.get()));
+        QTemporaryDir old;
+        QVERIFY(pxw::writeOldCheckbook(old.path()));
+        bool reportShown = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (auto *chooser = qobject_cast<TBuchauswahl *>(modal)) {
+                chooser->Edit1->setText(old.path());
+                chooser->BitBtn1Click();
+            } else if (auto *window = qobject_cast<TUmwandlungsbericht *>(modal)) {
+                reportShown = true;
+                window->accept();
+            }
+        });
+        poll.start(20);
+        p.program->Hauptfenster->OpenItem->trigger();
+        poll.stop();
+        QVERIFY(reportShown);
+        QCOMPARE(p.boxes.size(), 1);
+        QVERIFY(p.boxes[0].text.startsWith(QStringLiteral("Das Scheckbuch in '%1' liegt im alten Paradox-Format vor.").arg(old.path())));
+        QCOMPARE(p.program->Hauptfenster->appState().checkbookDirectory, old.path());
+        QCOMPARE(p.program->Book->Hauptfenster.Tbl_Scheck.RecordCount(), 4);
         QCOMPARE(p.program->Book->ArtText(2), QStringLiteral("Überweisung"));
     }
 

@@ -169,6 +169,9 @@ private Q_SLOTS:
     void newCheckbookTakesTypesAsStored();
     void createCheckbookFailures();
     void directoryTests();
+    void typedDirectory_data();
+    void typedDirectory();
+    void directoryProblems();
     void defaultCheckbook();
     void killedWhilePosting();
     void directoryWithoutWriteAccess();
@@ -803,6 +806,63 @@ void TestStore::directoryWithoutWriteAccess()
     QCOMPARE(lines.value(5), QStringLiteral("writable: false"));
     QCOMPARE(lines.value(6), QStringLiteral("make: false"));
     QCOMPARE(dirState(dir.path()), before);
+}
+
+void TestStore::typedDirectory_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("directory");
+    auto row = [](const char *name, const char *typed, const char *directory) {
+        QTest::newRow(name) << QString::fromUtf8(typed) << QString::fromUtf8(directory);
+    };
+    row("the root stays the root", "/", "/");
+    row("the root from above", "/..", "/");
+    row("above the root", "/../../daten", "/daten");
+    row("absolute", "/daten/Scheck 1997", "/daten/Scheck 1997");
+    row("trailing slash", "/daten/buch/", "/daten/buch");
+    row("doubled slashes", "//daten///buch", "/daten/buch");
+    row("dots", "/daten/./alt/../buch", "/daten/buch");
+    row("home alone", "~", "/home/anna");
+    row("below home", "~/Bücher", "/home/anna/Bücher");
+    row("a name starting with ~", "~alt", "/liste/~alt");
+    row("relative", "Neu/Buch", "/liste/Neu/Buch");
+    row("relative upwards", "../Nachbar", "/Nachbar");
+    row("letter case stays", "SCHECK/Buch", "/liste/SCHECK/Buch");
+    row("empty", "", "");
+}
+
+// A typed path is taken from home or from the list's directory and ends
+// absolute and clean.
+void TestStore::typedDirectory()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, directory);
+    QCOMPARE(ResolveCheckbookDirectory(typed, QStringLiteral("/liste"), QStringLiteral("/home/anna")), directory);
+}
+
+// What cannot be a checkbook directory is named; a directory that is not
+// there yet, or is one, is fine; the table file is found in any case.
+void TestStore::directoryProblems()
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath(QStringLiteral("datei")), "x");
+    QCOMPARE(CheckbookDirectoryProblem(dir.path()), QString());
+    QCOMPARE(CheckbookDirectoryProblem(dir.filePath(QStringLiteral("fehlt/auch"))), QString());
+    QCOMPARE(CheckbookDirectoryProblem(dir.filePath(QStringLiteral("datei"))),
+             dir.filePath(QStringLiteral("datei")) + QStringLiteral(" ist eine Datei und kein Verzeichnis!"));
+    const QString longest = QStringLiteral("/") + QString(254, u'a');
+    QCOMPARE(CheckbookDirectoryProblem(longest), QString());
+    QCOMPARE(CheckbookDirectoryProblem(longest + u'a'),
+             QStringLiteral("Der Pfad des Scheckbuchs ist zu lang (256 Zeichen). Erlaubt sind höchstens 255 Zeichen."));
+
+    QVERIFY(!HasCheckbook(dir.path()));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("SCHECK.DB")));
+    QVERIFY(!HasCheckbook(dir.path())); // a directory of that name is no table
+    for (const char *name : {"scheck.db", "Scheck.DB"}) {
+        QTemporaryDir book;
+        writeFile(book.filePath(QString::fromLatin1(name)), "");
+        QVERIFY2(HasCheckbook(book.path()), name);
+    }
 }
 
 int main(int argc, char *argv[])

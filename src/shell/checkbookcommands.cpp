@@ -1,0 +1,90 @@
+// The change of checkbook: choosing, checking, creating, binding.
+#include "shell/checkbookcommands.h"
+
+#include "shell/buchauswahl.h"
+#include "shell/hauptfenster.h"
+#include "shell/messageboxes.h"
+#include "shell/umwandlung.h"
+#include "store/checkbook.h"
+#include "store/checkbookfiles.h"
+
+#include <QDir>
+#include <QWidget>
+
+CheckbookCommands::CheckbookCommands(Checkbook &book, THauptfenster &main, TBuchauswahl &chooser)
+    : m_book(book), m_main(main), m_chooser(chooser)
+{
+}
+
+QString CheckbookCommands::chooseDirectory()
+{
+    m_chooser.SetProgramDirectory(m_main.appState().programDirectory);
+    const QString typed = m_chooser.ChooseCheckbookDirectory();
+    if (typed.isEmpty())
+        return QString();
+    const QString directory = ResolveCheckbookDirectory(typed, m_chooser.Directory(), QDir::homePath());
+    const QString problem = CheckbookDirectoryProblem(directory);
+    if (!problem.isEmpty()) {
+        ShowMessage(problem);
+        return QString();
+    }
+    return directory;
+}
+
+bool CheckbookCommands::LeaveCheckbook()
+{
+    return !SettlePendingCheck || SettlePendingCheck();
+}
+
+void CheckbookCommands::changeTo(const QString &directory)
+{
+    m_book.CloseCheckbookDatasets();
+    m_main.appState().checkbookDirectory = directory;
+    m_book.BindCheckbook(directory);
+    m_book.Hauptfenster.Tbl_Scheck.Append();
+    if (m_main.DateEdit1)
+        m_main.DateEdit1->setFocus();
+}
+
+void CheckbookCommands::OpenItemClick()
+{
+    const QString directory = chooseDirectory();
+    if (directory.isEmpty())
+        return;
+    if (!HasCheckbook(directory)) {
+        ShowMessage(QStringLiteral("Das Scheckbuch existiert nicht! Legen Sie es erste mit \"Neu\" an!"));
+        return;
+    }
+    if (!LeaveCheckbook())
+        return;
+    // A checkbook of the old days is converted first, if the user wants it;
+    // a failed conversion stops here and the open checkbook stays.
+    OfferConversion(&m_main, directory);
+    changeTo(directory);
+}
+
+void CheckbookCommands::Neu1Click()
+{
+    const QString directory = chooseDirectory();
+    if (directory.isEmpty())
+        return;
+    const bool exists = HasCheckbook(directory);
+    // Any answer but "&Nein" overwrites, also the question's close box.
+    if (exists
+        && AskQuestion(QStringLiteral("Das Scheckbuch existiert bereits! Möchten Sie es überschreiben?"))
+            == MessageBoxAnswer::Nein)
+        return;
+    if (!LeaveCheckbook())
+        return;
+    // An existing checkbook is overwritten without a write test.
+    if (!exists && !MakeCheckbookDirectory(directory)) {
+        ShowMessage(QStringLiteral("Das Verzeichnis %1 konnte nicht erzeugt werden!").arg(directory));
+        return;
+    }
+    HauptfensterData &data = m_book.Hauptfenster;
+    // The open checkbook is the source of both tables: the type rows are
+    // read from it before a table of the same directory is replaced.
+    m_book.CreateTableLikeWithRows(data.Tbl_Scheck_Art, directory, ScheckarFileName());
+    m_book.CreateTableLike(data.Tbl_Scheck, directory, ScheckFileName());
+    changeTo(directory);
+}

@@ -1,0 +1,50 @@
+// Opening and creating checkbooks: the commands "&Öffnen..." and "&Neues
+// Scheckbuch anlegen...", from the chooser's text to the program working on
+// the chosen checkbook.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class Checkbook;
+class TBuchauswahl;
+class THauptfenster;
+
+class CheckbookCommands {
+public:
+    CheckbookCommands(Checkbook &book, THauptfenster &main, TBuchauswahl &chooser);
+
+    // "&Öffnen...": a directory holding SCHECK.DB becomes the checkbook;
+    // another is refused with a message and the open checkbook stays.
+    void OpenItemClick();
+    // "&Neues Scheckbuch anlegen...": the chosen directory (made if need be,
+    // an existing checkbook there only after the question) receives the
+    // tables of the open checkbook, its check types and no checks, and
+    // becomes the checkbook. Until both tables exist the open checkbook
+    // stays bound.
+    void Neu1Click();
+
+    // The one step before the open checkbook is given up for another, run
+    // before anything of the change happens (no directory made, no table
+    // created or closed); true when the change may go on. Without
+    // SettlePendingCheck the check being typed in the entry row is dropped
+    // with the datasets closed next.
+    bool LeaveCheckbook();
+
+    // What becomes of a check typed in the entry row and not saved, asked by
+    // LeaveCheckbook; false keeps the open checkbook.
+    std::function<bool()> SettlePendingCheck;
+
+private:
+    // The chooser's text as an absolute, cleaned directory; empty when the
+    // user chose nothing or the directory cannot be one (after its message).
+    QString chooseDirectory();
+    // Closes the datasets, makes directory the checkbook directory, binds it
+    // and starts a new check in the entry row.
+    void changeTo(const QString &directory);
+
+    Checkbook &m_book;
+    THauptfenster &m_main;
+    TBuchauswahl &m_chooser;
+};
