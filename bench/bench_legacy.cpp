@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Old and new formats on a checkbook of 100,000 checks: reading the Paradox
 // table against a plain walk over its bytes; converting the checkbook
 // against filling the same rows into SQLite straight through its C API; the

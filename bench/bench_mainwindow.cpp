@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window on a checkbook of 100,000 checks: the start until the
 // window is shown and the entry row ready, against a bare Qt window plus the
 // raw read of the same rows; 1,000 Down keys in the register grid against

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The report library's preview run: 10,000 records of seven text fields
 // from StartPrint to EndPrint (field definitions, lines, page breaks by the
 // -998 rule, the PDF and the recorded pages written), against a raw

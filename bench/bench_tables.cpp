@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The table engine against SQLite's C API on a checkbook of 100,000 checks:
 // opening the register, moving with the open balance following, one durable
 // post, switching the order. Each line compares our work with the same work

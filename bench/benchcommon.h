@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the benchmarks share: a checkbook filled with 100,000 checks straight
 // through SQLite, the raw reading of the same rows, best-of timing and the
 // one-line report "NAME: ours X ms, raw Y ms, ratio Z".

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The rule that keeps the program's rules free of widgets: a library marked
 # with talvero_core_library() may link Qt Core but neither Qt Gui nor
 # anything built on it, directly or through another library. The check runs

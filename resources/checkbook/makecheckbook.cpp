@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Lays out the default checkbook in the directory given as the one argument.
 #include "store/checkbookfiles.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The clock seam: every reading of the current time goes through it, so that
 // tests can fix the day the program believes it is.
 #pragma once

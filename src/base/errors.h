@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The error types of the program. A failure stops the operation in progress
 // and travels up to the place where Qt called into our code; there the silent
 // abort is swallowed and every other error is shown in the error box.

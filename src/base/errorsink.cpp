@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The error sink of the widget-free libraries and the text of an error.
 #include "base/errorsink.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the widget-free libraries send an error that no caller is waiting
 // for (a detail query failing after its master moved): the user interface
 // points the sink at its error box; without a sink the text goes to the log.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File names are matched without regard to case, as the checkbooks and the
 // settings file have always been named in capitals by some and in small
 // letters by others.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The delete question and its replaceable hook.
 #include "boundwidgets/boundhooks.h"
 

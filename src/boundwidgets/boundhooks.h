@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The seam through which the bound widgets ask before deleting: the delete
 // question, replaceable (tests answer it). Errors go the program's one way,
 // base/errorreport.h, which this header brings along.

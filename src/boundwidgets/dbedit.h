@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bound edit: a line edit that shows one field of its data source's
 // current record, starts editing the record at the user's first change,
 // accepts only the characters and the length its field allows, undoes the

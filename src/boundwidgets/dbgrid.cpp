@@ -1,14 +1,18 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The register grid's model and view.
 #include "boundwidgets/dbgrid.h"
 
 #include "ui/fonts.h"
 #include "boundwidgets/boundhooks.h"
 
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
 
 // ---------------------------------------------------------------------------
 // The model's link: every change of the dataset becomes a change of the rows.
@@ -553,4 +557,48 @@ void TDBGrid::keyPressEvent(QKeyEvent *event)
     if (OfferKey(this, OnKeyPress, event, key))
         return;
     QTableView::keyPressEvent(event);
+}
+
+void TDBGrid::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::RightButton) {
+        QTableView::mousePressEvent(event);
+        return;
+    }
+    // Qt's own press would move by the row number, which the removal of the
+    // pending record may have given to another record.
+    m_menuRefused = false;
+    if (focusPolicy() & Qt::ClickFocus)
+        setFocus(Qt::MouseFocusReason);
+    const QModelIndex index = indexAt(event->position().toPoint());
+    TDataSet *dataSet = m_model->DataSet();
+    if (index.isValid() && dataSet && dataSet->Active()) {
+        m_currentColumn = index.column();
+        bool reached = false;
+        RunGuarded(this, [&] { reached = dataSet->GotoChosenRow(index.row()); });
+        m_menuRefused = !reached;
+        syncCurrent();
+    }
+    event->accept();
+}
+
+void TDBGrid::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
+    QTableView::mouseReleaseEvent(event);
+}
+
+void TDBGrid::contextMenuEvent(QContextMenuEvent *event)
+{
+    const bool refused = m_menuRefused && event->reason() == QContextMenuEvent::Mouse;
+    m_menuRefused = false;
+    if (!PopupMenu || refused) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    PopupMenu->popup(event->globalPos());
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bound grid: a table model that reads the rows of a dataset in place
 // (no copy of the records, one row per stored record plus the record being
 // inserted), and the table view over it that keeps its selection on the
@@ -18,6 +19,8 @@
 #include <functional>
 #include <memory>
 #include <vector>
+
+class QMenu;
 
 class TDBGridModel : public QAbstractTableModel {
     Q_OBJECT
@@ -115,6 +118,13 @@ public:
     // Sees every typed character (Enter included) before the grid does.
     TKeyPressEvent OnKeyPress;
 
+    // The context menu. A right click first makes the record under the
+    // mouse current, also when the leave rule removes the pending record on
+    // the way and the rows shift, so the menu acts on the row the user
+    // pointed at; the menu does not open when that record could not become
+    // current.
+    QMenu *PopupMenu = nullptr;
+
 protected slots:
     void commitData(QWidget *editor) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
@@ -122,6 +132,9 @@ protected slots:
 protected:
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     bool focusNextPrevChild(bool next) override;
     void keyboardSearch(const QString &search) override;
     void changeEvent(QEvent *event) override;
@@ -141,4 +154,5 @@ private:
     qint32 m_color = clWindow;
     bool m_syncing = false;
     int m_currentColumn = 0;
+    bool m_menuRefused = false; // the last right click could not reach its row
 };

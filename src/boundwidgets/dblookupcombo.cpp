@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bound lookup list and the model of its rows.
 #include "boundwidgets/dblookupcombo.h"
 

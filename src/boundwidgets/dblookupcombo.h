@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bound lookup list: a choice from a list only. It shows, for the key in
 // its data field, the display field of the record in the lookup dataset that
 // has this key; its drop-down is a table of the lookup dataset's rows with

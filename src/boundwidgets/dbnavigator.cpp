@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The navigator and its drawn button symbols.
 #include "boundwidgets/dbnavigator.h"
 

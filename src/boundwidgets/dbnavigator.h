@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The navigator: a row of buttons that move through a dataset and change it
 // (first, prior, next, last, insert, delete, edit, post, cancel, refresh), each
 // navigator showing its own choice of them, enabled as the dataset's state

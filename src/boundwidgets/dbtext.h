@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bound text: a label that shows one field of its data source's current
 // record as the field displays it (sums in the currency format), empty when
 // the field is empty or there is no open dataset.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The link of a control bound to one field.
 #include "boundwidgets/fielddatalink.h"
 

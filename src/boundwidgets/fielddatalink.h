@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The link of a control bound to one field: it finds the field by name when
 // the dataset opens, tells the control when the field's value or the
 // dataset's state changes, remembers whether the user changed the control's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The calendar popup: geometry from the measured font, a drawing surface
 // painted with the line and text rules of Windows GDI, the moves of
 // the selected day and the keys and mouse actions that drive them.

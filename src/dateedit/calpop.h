@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The calendar popup of the date edit field: a borderless modal month view,
 // painted entirely by itself, in which a day is picked with the keyboard or
 // the mouse and handed back to the field through its SetDate.

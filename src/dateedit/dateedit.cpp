@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The date edit field and its drop-down button: key filter, part selection,
 // the commit on leaving and the opening of the calendar popup.
 #include "dateedit/dateedit.h"
@@ -95,6 +96,8 @@ void TDateButton::Click()
     auto *edit = qobject_cast<TDateEdit *>(parentWidget());
     if (!edit)
         return;
+    QPointer<TDateEdit> field = edit;
+    const QString before = edit->text();
     RunGuarded(edit, [edit] {
         // On the heap and watched: closing the field's window while the
         // popup runs destroys the popup with its owner.
@@ -102,6 +105,9 @@ void TDateButton::Click()
         popup->exec();
         delete popup;
     });
+    // A date taken from the calendar is the user's change of the text.
+    if (field && field->text() != before && field->OnChange)
+        RunGuarded(field, [field] { field->OnChange(field); });
 }
 
 TDateEdit::TDateEdit(QWidget *owner)
@@ -123,6 +129,10 @@ TDateEdit::TDateEdit(QWidget *owner)
     // Text dropped from elsewhere would bypass the key filter; a Windows 3.1
     // edit accepted no drops either.
     setAcceptDrops(false);
+    connect(this, &QLineEdit::textEdited, this, [this] {
+        if (OnChange)
+            RunGuarded(this, [this] { OnChange(this); });
+    });
 }
 
 TDateEdit::~TDateEdit()

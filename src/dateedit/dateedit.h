@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The date edit field: a line edit that takes only digits and the date
 // separator, selects one part of the date at a time, commits its text as a
 // date when the focus leaves it, and opens the calendar popup from the small
@@ -66,6 +67,10 @@ public:
     // write it through SetDate.
     TDateTime Date = 0;
     TNotifyEvent OnDateChange;
+    // The user changed the text: typed, deleted or pasted into it, or took a
+    // date from the calendar popup that differs from what the field showed.
+    // Not raised for changes made by code, nor for the commit on leaving.
+    TNotifyEvent OnChange;
     // The colour (Windows RGB, 0x00BBGGRR) in which the calendar paints the
     // days of MarkedDates.
     qint32 ValidDateColor = 0x00FF0000;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Date text: parsing a typed date and formatting a date value by a format.
 // Both follow the regional settings; every date the program reads or writes
 // as text goes through these two.

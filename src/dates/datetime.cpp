@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Calendar arithmetic on day numbers; Today and Now read the clock seam.
 #include "dates/datetime.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Date values and the calendar arithmetic: a date is a 64-bit floating-point
 // day number, 1 January of year 1 being day 1; the fraction is the part of
 // the day elapsed. Today and Now read the clock through one seam.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Plain number text in the general format.
 #include "dates/numbertext.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Plain number text: a floating-point value in the general format of the
 // regional settings, as a report field or an export carries an amount.
 #pragma once

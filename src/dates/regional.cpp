@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading the regional settings from the locale and intl.ini, and the
 // currency format that amounts are shown and typed in.
 #include "dates/regional.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The regional settings: date and time separators, the short and long date
 // formats and the number and currency formats. They are read once at start
 // from the user's locale, with single keys overridden by an optional

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The upper halves (bytes 0x80 to 0xFF) of the three code pages that old
 // Paradox tables name in their headers, as Unicode code points. Bytes below
 // 0x80 are ASCII in all three. Code page 1252 leaves five bytes unassigned;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text in the DOS and Windows code pages of old Paradox tables (437, 850,
 // 1252), decoded through tables of our own so that reading an old table does
 // not depend on which converters the Qt build carries.

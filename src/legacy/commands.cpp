@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line of the two script commands.
 #include "legacy/commands.h"
 
@@ -41,10 +42,10 @@ bool IsTalveroCommand(int argc, char *argv[])
     return argc > 1 && (std::strcmp(argv[1], "--convert") == 0 || std::strcmp(argv[1], "--export-csv") == 0);
 }
 
-int RunTalveroCommand(int argc, char *argv[])
+int RunTalveroCommand(int argc, char *argv[], const std::function<QString()> &programDirectory)
 {
     QCoreApplication app(argc, argv);
-    const QString intl = FindFileNoCase(QCoreApplication::applicationDirPath(), QStringLiteral("intl.ini"));
+    const QString intl = FindFileNoCase(programDirectory(), QStringLiteral("intl.ini"));
     SetRegionalSettings(ReadRegionalSettings(QLocale::system(), intl));
     QFile out, err;
     if (!out.open(stdout, QIODevice::WriteOnly) || !err.open(stderr, QIODevice::WriteOnly))

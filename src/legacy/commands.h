@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The commands for scripts, run on the widget-free libraries without a
 // display:
 //   talvero --convert DIR            converts a Paradox checkbook, prints the report
@@ -5,7 +6,10 @@
 // Both exit 0, or 1 with the reason on standard error.
 #pragma once
 
+#include <QString>
 #include <QStringList>
+
+#include <functional>
 
 class QIODevice;
 
@@ -13,8 +17,10 @@ class QIODevice;
 // is --convert or --export-csv). Without them the program starts as ever.
 bool IsTalveroCommand(int argc, char *argv[]);
 
-// Runs the command under a QCoreApplication (never a QApplication).
-int RunTalveroCommand(int argc, char *argv[]);
+// Runs the command under a QCoreApplication (never a QApplication), with
+// the regional settings of the locale and of the intl.ini in the directory
+// that programDirectory names once the application object is there.
+int RunTalveroCommand(int argc, char *argv[], const std::function<QString()> &programDirectory);
 
 // The command itself: arguments after the program's name; out and err take
 // the text of standard output and standard error.

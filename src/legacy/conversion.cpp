@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The conversion of a Paradox checkbook. Everything is read and checked
 // before the first byte is written; from the backup on, every step that
 // changes the directory is noted so that a failure can undo it.

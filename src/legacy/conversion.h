@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Converting a checkbook whose tables are in the old Paradox format into the
 // SQLite tables of today: the backup of the old files, both new tables built
 // in one transaction under temporary names and renamed into place only when

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading the checks through the table engine, with the register's rule for
 // the type's name, and writing them as CSV.
 #include "legacy/csvexport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The checks of a checkbook as CSV that spreadsheets open as columns without
 // an import dialog: UTF-8 with a byte order mark, ";" between fields, CR LF
 // after every line, quoting by RFC 4180, dates as YYYY-MM-DD, amounts with

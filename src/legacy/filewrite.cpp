@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole-file writes with POSIX calls, for the errno behind every failure.
 #include "legacy/filewrite.h"
 

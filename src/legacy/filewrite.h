@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing whole files so that a failure is reported in German with the file
 // and the reason, and a file that is replaced is either the old one or the
 // new one, never a part.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Paradox table reader: checks first, values second. Every offset is
 // tested against the bytes at hand before it is read, and the block chain
 // is walked with a mark per block, so a damaged file ends in a refusal.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading the tables of the old desktop database format (Paradox 3.0 to 7):
 // the header, the field list and names, the chain of data blocks and the
 // values of every field type. A file is taken for a table only when every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The check list's report fields and file names.
 #include "printing/checkfields.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The check list's report fields: the seven texts of one check that the
 // report library prints as a table line, and the file names of the check
 // list's project and preview.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The default check list project.
 #include "printing/checklistproject.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The printing dialog and the print run of the check list.
 #include "printing/druckerausgabe.h"
 
@@ -81,6 +82,8 @@ void TDruckerausgabe::showEvent(QShowEvent *event)
 
 void TDruckerausgabe::Button1Click()
 {
+    if (SettlePendingCheck && !SettlePendingCheck())
+        return;
     // The dialog closes after the run whatever became of it; an error on the
     // way is shown by the guard and closes it too.
     struct CloseAfter {
@@ -92,6 +95,8 @@ void TDruckerausgabe::Button1Click()
 
 void TDruckerausgabe::Button2Click()
 {
+    if (SettlePendingCheck && !SettlePendingCheck())
+        return;
     struct CloseAfter {
         QDialog *dialog;
         ~CloseAfter() { dialog->accept(); }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The printing dialog: printing and previewing the check list, and setting
 // up the printer for it, through the dialog's own report component.
 #pragma once
@@ -38,6 +39,10 @@ public:
     // The counters of the last run: records sent and page breaks.
     qint64 RecordsSent() const { return m_records; }
     qint64 PageBreaks() const { return m_pageBreaks; }
+    // Asked before a run, which reopens the check table: settles a check
+    // typed in the entry row and not saved; false leaves the dialog open and
+    // prints nothing.
+    std::function<bool()> SettlePendingCheck;
     // Sees every progress text of a run as it is sent (for tests).
     std::function<void(const QString &text)> OnProgressText;
 

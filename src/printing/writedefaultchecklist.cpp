@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Build step: writes the default check list project to the path given;
 // with --if-missing only where no project lies yet, so that a layout the
 // user designed in a program directory is never replaced.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The booking dialog's layout and the booking itself.
 #include "register/buchen.h"
 
@@ -46,16 +47,26 @@ TBuchen::TBuchen(HauptfensterData &book, QWidget *parent)
 
 void TBuchen::BitBtn1Click()
 {
-    // A check without number is removed by the save rules without a message;
-    // that and every failure keep the dialog open.
-    RunGuarded(this, [this] {
+    // A failure keeps the dialog open with the record in editing. A check
+    // without number is removed by the save rules without a message; the
+    // dialog then closes, since a further OK would book whichever check
+    // became current, one the user never chose.
+    bool removed = false;
+    RunGuarded(this, [this, &removed] {
         TTable &table = m_data.Tbl_Scheck;
         table.Edit();
         m_data.Tbl_ScheckGebucht->SetAsString(QStringLiteral("Ja"));
         m_data.Tbl_ScheckBuchdatum->SetAsString(DateEdit1->text());
-        table.Post();
+        try {
+            table.Post();
+        } catch (const EAbort &) {
+            removed = table.State() == TDataSetState::dsBrowse;
+            throw;
+        }
         accept();
     });
+    if (removed)
+        reject();
 }
 
 void TBuchen::showEvent(QShowEvent *event)

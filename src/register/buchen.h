@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The booking dialog: marks the current check of the register as debited on
 // the date the user confirms. Created once, hidden between uses, so its date
 // field keeps what was left in it.
@@ -18,8 +19,8 @@ public:
     TBuchen(HauptfensterData &book, QWidget *parent = nullptr);
 
     // Books the current check: start editing, "Ja", the dialog's date as
-    // booking date, save through the check save rules, close. A failure or
-    // an abandoned save keeps the dialog open.
+    // booking date, save through the check save rules, close. A failure
+    // keeps the dialog open; a check that the save rules remove closes it.
     void BitBtn1Click();
 
     QGroupBox *GroupBox1;

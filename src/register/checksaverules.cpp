@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The check save rules and the date field's copies to and from the record.
 #include "register/checksaverules.h"
 
@@ -5,15 +6,32 @@
 #include "dateedit/dateedit.h"
 #include "dates/datetext.h"
 #include "store/checkbook.h"
+#include "tables/datasource.h"
+
+class CheckSaveRules::DateLink : public TDataLink {
+public:
+    explicit DateLink(CheckSaveRules &rules) : m_rules(rules) {}
+
+protected:
+    void ActiveChanged() override { m_rules.followCurrentCheck(); }
+    void DataSetChanged() override { m_rules.followCurrentCheck(); }
+    void DataSetScrolled() override { m_rules.followCurrentCheck(); }
+    void UpdateData() override { m_rules.writeTypedDate(); }
+
+private:
+    CheckSaveRules &m_rules;
+};
 
 CheckSaveRules::CheckSaveRules(Checkbook &book, TDateEdit &dateEdit)
-    : m_data(book.Hauptfenster), m_dateEdit(dateEdit)
+    : m_data(book.Hauptfenster), m_dateEdit(dateEdit), m_link(std::make_unique<DateLink>(*this))
 {
     TTable &table = m_data.Tbl_Scheck;
     table.OnNewRecord = [this](TDataSet &) { Tbl_ScheckNewRecord(); };
     table.AfterInsert = [this](TDataSet &) { Tbl_ScheckAfterInsert(); };
     table.AfterEdit = [this](TDataSet &) { Tbl_ScheckAfterEdit(); };
     table.BeforePost = [this](TDataSet &) { Tbl_ScheckBeforePost(); };
+    m_dateEdit.OnChange = [this](QObject *) { DateEdit1Change(); };
+    m_link->SetDataSource(&m_data.Scr_Schecks);
 }
 
 CheckSaveRules::~CheckSaveRules()
@@ -23,11 +41,14 @@ CheckSaveRules::~CheckSaveRules()
     table.AfterInsert = nullptr;
     table.AfterEdit = nullptr;
     table.BeforePost = nullptr;
+    m_dateEdit.OnChange = nullptr;
+    m_link->SetDataSource(nullptr);
 }
 
 void CheckSaveRules::Tbl_ScheckNewRecord()
 {
-    CopyDateToField();
+    if (!m_startedByDate)
+        CopyDateToField();
 }
 
 void CheckSaveRules::Tbl_ScheckAfterInsert()
@@ -37,12 +58,54 @@ void CheckSaveRules::Tbl_ScheckAfterInsert()
 
 void CheckSaveRules::Tbl_ScheckAfterEdit()
 {
-    CopyDateToField();
+    if (!m_startedByDate)
+        CopyDateToField();
+}
+
+void CheckSaveRules::DateEdit1Change()
+{
+    TTable &table = m_data.Tbl_Scheck;
+    if (!table.Active())
+        return;
+    m_dateTyped = true;
+    if (table.State() != TDataSetState::dsBrowse)
+        return;
+    // Like the first change in a bound control, the typed date starts
+    // editing; the stored date must not come back over it.
+    m_startedByDate = true;
+    try {
+        table.Edit();
+    } catch (...) {
+        m_startedByDate = false;
+        CopyDateToField();
+        throw;
+    }
+    m_startedByDate = false;
 }
 
 void CheckSaveRules::CopyDateToField()
 {
-    m_dateEdit.setText(m_data.Tbl_ScheckAusstelldatum->AsString());
+    const TTable &table = m_data.Tbl_Scheck;
+    m_dateEdit.setText(table.Active() ? m_data.Tbl_ScheckAusstelldatum->AsString() : QString());
+    m_dateTyped = false;
+}
+
+void CheckSaveRules::followCurrentCheck()
+{
+    // A record being edited or inserted keeps what its field shows: the
+    // stored date, or the one the user typed for it.
+    const TTable &table = m_data.Tbl_Scheck;
+    if (!table.Active() || table.State() == TDataSetState::dsBrowse)
+        CopyDateToField();
+}
+
+void CheckSaveRules::writeTypedDate()
+{
+    // Written as a bound control writes its text: the record counts as
+    // changed, so the leave rule saves it, and a text that is no date is
+    // refused with the field's message before anything is stored.
+    if (m_dateTyped && m_data.Tbl_Scheck.State() != TDataSetState::dsBrowse)
+        m_data.Tbl_ScheckAusstelldatum->SetAsString(m_dateEdit.text());
 }
 
 QString CheckSaveRules::BookedFlag(const QString &typed)

@@ -1,10 +1,14 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rules every check passes when it is saved, when a new one is started
 // and when a stored one is opened for editing. The issue date is typed in a
 // date edit bound to no field; these rules copy it between the field and
-// the record at the moments the register relies on.
+// the record, so that the field always shows the current check's date and a
+// date the user typed is that check's change, saved like any other.
 #pragma once
 
 #include <QString>
+
+#include <memory>
 
 class Checkbook;
 struct HauptfensterData;
@@ -12,33 +16,53 @@ class TDateEdit;
 
 class CheckSaveRules {
 public:
-    // Hangs the rules on the check table's events; the destructor takes them
-    // off again, since the checkbook outlives the window that owns the rules.
-    // The Art column's text is the checkbook's own (Checkbook::ArtText).
+    // Hangs the rules on the check table's events and the date field's
+    // changes; the destructor takes them off again, since the checkbook
+    // outlives the window that owns the rules. The Art column's text is the
+    // checkbook's own (Checkbook::ArtText).
     CheckSaveRules(Checkbook &book, TDateEdit &dateEdit);
     ~CheckSaveRules();
     CheckSaveRules(const CheckSaveRules &) = delete;
     CheckSaveRules &operator=(const CheckSaveRules &) = delete;
 
-    // New record: the date field shows the record's (empty) issue date.
+    // New record: the date field shows the record's (empty) issue date,
+    // unless the user's typing in the date field started the record.
     void Tbl_ScheckNewRecord();
     // After insert: every new check starts as type 1, which marks it changed.
     void Tbl_ScheckAfterInsert();
-    // Start of editing: the date field shows the stored issue date.
+    // Start of editing: the date field shows the stored issue date, unless
+    // the user's typing in the date field started the editing.
     void Tbl_ScheckAfterEdit();
     // At every save: an empty date field becomes today; its text becomes the
     // issue date; "Ja" or "Nein" with today's booking date for a booked check
     // without one; a check without number is removed and the save abandoned.
     void Tbl_ScheckBeforePost();
-    // After any button of the moving navigator: the date field shows the
-    // issue date of the record that is then current.
+    // The user changed the date field's text: a change of the current check,
+    // which starts editing a stored one without copying its date back.
+    void DateEdit1Change();
+    // The date field shows the current record's issue date; what the user
+    // typed there is forgotten.
     void CopyDateToField();
+
+    // Whether the user typed into the date field since it last showed the
+    // record's date.
+    bool DateTyped() const { return m_dateTyped; }
 
     // The booked flag as stored after a save: "Ja" for y, j, yes, ja in any
     // mix of case (only a to z change case), "Nein" for everything else.
     static QString BookedFlag(const QString &typed);
 
 private:
+    class DateLink;
+    // While browsing, every other current record or change of the records
+    // puts that record's date into the field; before a save or the leave
+    // rule a typed date is written into the record, which marks it changed.
+    void followCurrentCheck();
+    void writeTypedDate();
+
     HauptfensterData &m_data;
     TDateEdit &m_dateEdit;
+    std::unique_ptr<DateLink> m_link;
+    bool m_dateTyped = false;
+    bool m_startedByDate = false; // Edit or Insert runs for a typed date
 };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The entry row's controls, their places, and the keys of the register.
 #include "register/entryrow.h"
 
@@ -10,8 +11,10 @@
 #include "register/checksaverules.h"
 #include "store/checkbook.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QMetaObject>
+#include <QPointer>
 
 namespace {
 
@@ -128,7 +131,16 @@ void TEntryRow::DBEdit1KeyPress(QWidget *sender, QChar &key)
         next = DBEdit4;
     else
         next = DBLookupCombo1;
-    QMetaObject::invokeMethod(next, [next] { next->setFocus(Qt::TabFocusReason); }, Qt::QueuedConnection);
+    // A move that finds the focus elsewhere is stale: a refused text has
+    // brought the focus back to its edit meanwhile, and it stays there.
+    QPointer<QWidget> from = sender;
+    QMetaObject::invokeMethod(
+        next,
+        [from, next] {
+            if (from && QApplication::focusWidget() == from)
+                next->setFocus(Qt::TabFocusReason);
+        },
+        Qt::QueuedConnection);
 }
 
 void TEntryRow::DBLookupCombo1KeyPress(QChar &key)
@@ -145,7 +157,55 @@ void TEntryRow::DBGrid1KeyPress(QChar &key)
 
 void TEntryRow::DBNavigator1Click()
 {
-    m_rules->CopyDateToField();
+    // A record being edited or inserted keeps its date field: a delete that
+    // was answered Cancel must not take a typed date away.
+    if (m_book.Hauptfenster.Tbl_Scheck.State() == TDataSetState::dsBrowse)
+        m_rules->CopyDateToField();
+}
+
+bool TEntryRow::HasUnsavedCheck() const
+{
+    const HauptfensterData &checks = m_book.Hauptfenster;
+    const TTable &table = checks.Tbl_Scheck;
+    if (!table.Active() || table.State() == TDataSetState::dsBrowse)
+        return false;
+    const bool controlTyped = DBEdit1->Modified() || DBEdit2->Modified() || DBEdit3->Modified()
+        || DBEdit4->Modified() || (m_rules->DateTyped() && !DateEdit1->text().isEmpty());
+    if (controlTyped)
+        return true;
+    if (table.State() == TDataSetState::dsEdit)
+        return table.Modified() || m_rules->DateTyped();
+    // A new check: anything but its preset type was written into it.
+    for (const TField *field : table.Fields()) {
+        if (field->Calculated())
+            continue;
+        if (field == checks.Tbl_ScheckScheck_art ? field->AsInteger() != 1 : !field->IsNull())
+            return true;
+    }
+    return false;
+}
+
+bool TEntryRow::NoChosenCheck() const
+{
+    const TTable &table = m_book.Hauptfenster.Tbl_Scheck;
+    if (!table.Active() || table.IsEmpty())
+        return true;
+    return table.State() == TDataSetState::dsInsert && !HasUnsavedCheck();
+}
+
+void TEntryRow::SavePendingCheck()
+{
+    HauptfensterData &checks = m_book.Hauptfenster;
+    TTable &table = checks.Tbl_Scheck;
+    table.UpdateRecord();
+    const bool noNumber = DBEdit1->text().isEmpty() || checks.Tbl_ScheckSchecknummer->AsInteger() == 0;
+    if (noNumber || DBEdit2->text().isEmpty()) {
+        (noNumber ? DBEdit1 : DBEdit2)->setFocus(Qt::OtherFocusReason);
+        throw Exception(QStringLiteral("Der Scheck kann ohne Schecknummer und Verwendungszweck nicht gespeichert "
+                                       "werden."));
+    }
+    table.Edit();
+    table.Post();
 }
 
 void TEntryRow::SaveAndContinue()

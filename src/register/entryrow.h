@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The entry row under the register: the date field and the bound controls in
 // which a check is typed with the Enter key alone, the open balance, and the
 // keys that move through them and save a check.
@@ -42,6 +43,19 @@ public:
     // Save and continue: with number and purpose shown, edit, save and
     // append a new check; in every case the focus goes to the date field.
     void SaveAndContinue();
+
+    // Whether the row holds a check with values the user typed that is not
+    // saved: a new check with anything but its preset type, or a stored
+    // check being edited. The untouched new check holds none.
+    bool HasUnsavedCheck() const;
+    // Whether the current record is the untouched new check, or there is no
+    // check at all: nothing the user could have chosen.
+    bool NoChosenCheck() const;
+    // Saves the row's check as Enter in the type list does, without
+    // appending a new one. Raises with a message when it cannot be saved:
+    // a text a field refuses, a check without number or purpose (which the
+    // save rules would drop), a failure of the store.
+    void SavePendingCheck();
 
     TDateEdit *DateEdit1;
     TDBEdit *DBEdit1; // Schecknummer

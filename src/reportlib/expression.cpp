@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Parsing and evaluating the expressions of a list project: a small
 // recursive-descent parser into a tree, and an evaluator over texts, numbers,
 // dates and truth values that converts field texts by the regional settings.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Expressions of a list project: what a column, a band text or a format
 // prints. Syntax:
 //   field names (as defined; a name with blanks goes in [brackets]),

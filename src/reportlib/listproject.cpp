@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading and writing list project files: JSON with a format name and a
 // version, defaults left out, unknown keys carried through, one migration
 // step per older version, atomic writes, damaged files kept aside.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The list project: the layout of one table-like report (page, printer
 // settings, bands, columns, shading) and its file. Lengths are millimetres;
 // texts that print are expressions over the defined field names (see

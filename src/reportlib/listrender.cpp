@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A designer's page view: one page of a project laid out by a run over
 // sample values.
 #include "reportlib/listrender.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drawing a list project the way a print run lays it out, for a designer's
 // page view: one page with sample field values, in millimetres.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Laying out a list run: page structure, lines, breaks, aggregates.
 #include "reportlib/listrun.h"
 

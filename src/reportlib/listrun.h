@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The layout of one run of a list project: bands, detail lines, page
 // breaks with the footer's reserve, aggregates, and Pages() filled in at the
 // end. Device independent: everything is laid out once, in millimetres, into

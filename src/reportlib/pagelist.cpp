@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Laid-out pages: fonts measured at 1200 dpi, the compact item store, playing
 // onto any painter, the PDF and the stored copy of the pages.
 #include "reportlib/pagelist.h"

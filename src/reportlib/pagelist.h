@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Laid-out pages as vector drawings in millimetres: texts at their baseline,
 // lines and filled rectangles, kept compactly (all texts in one buffer) so
 // that a run of 100,000 lines stays small. The same pages are played onto a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The modal preview window over a run's preview files: the PDF shown with
 // Qt's PDF view (zoom, fit to width, page navigation, page thumbnails), a
 // search over the texts the run drew, printing the recorded vector pages and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The print options, progress box and printer setup dialogs.
 #include "reportlib/reportdialogs.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The report library's own German dialogs: the print options, the progress
 // box of a run, the printer and page setup; and the printers as the system
 // knows them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The component: its jobs, the library-wide field definitions and dialog
 // style, and the print run from StartPrint to EndPrint.
 #include "reportlib/reportlib.h"

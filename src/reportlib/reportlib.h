@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The report library's component: report jobs, the field definitions they
 // share, and a print run of a list project onto a printer or into a preview
 // PDF, with the German dialogs that go with it (print options, progress box,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The check type dialog's layout and its refusal to delete a type in use.
 #include "reports/scheckart.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The check type dialog: the list of check types of the open checkbook,
 // edited in place; a type that saved checks still use is not deleted. Its
 // table and query belong to the checkbook.

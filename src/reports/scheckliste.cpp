@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The overview's layout and its showing.
 #include "reports/scheckliste.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The overview by check type: the list of types, and for the selected one
 // its checks and its total, paid and open sums, all run afresh whenever the
 // window is shown. Its queries belong to the checkbook; the master link of

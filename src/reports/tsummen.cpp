@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sums dialog's layout and its showing.
 #include "reports/tsummen.h"
 

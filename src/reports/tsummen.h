@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sums dialog: total, open and paid sums of all checks, each run afresh
 // whenever the dialog is shown. Its queries belong to the checkbook.
 #pragma once

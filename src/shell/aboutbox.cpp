@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The about box, fixed at its design size and centred on the screen.
 #include "shell/aboutbox.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The about box: the program's logo, an OK button over it and four lines
 // about the program.
 #pragma once

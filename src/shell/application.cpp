@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start of the program: the application object, the German translations and
 // the regional settings, then the windows in their order and the message loop.
 #include "shell/application.h"
@@ -6,13 +7,23 @@
 #include "dates/regional.h"
 #include "shell/errorboundary.h"
 #include "shell/hauptfenster.h"
+#include "shell/installation.h"
 #include "shell/program.h"
 #include "shell/messageboxes.h"
 #include "shell/settings.h"
+#include "ui/errorreport.h"
 
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <sys/socket.h>
+#include <unistd.h>
 
 QString TKeyNames::translate(const char *context, const char *sourceText, const char *disambiguation, int n) const
 {
@@ -35,7 +46,7 @@ bool InstallQtTranslations(QTranslator &translator, TKeyNames &keyNames)
 
 namespace {
 
-// intl.ini beside the executable, found without regard to case.
+// intl.ini in the program directory, found without regard to case.
 QString IntlFilePath(const QString &programDirectory)
 {
     const QString name = QStringLiteral("intl.ini");
@@ -43,12 +54,65 @@ QString IntlFilePath(const QString &programDirectory)
     return found.isEmpty() ? JoinPath(programDirectory, name) : found;
 }
 
+int TerminationPipe[2] = {-1, -1};
+
+extern "C" void NoteTermination(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(TerminationPipe[1], &byte, 1);
+}
+
+// SIGTERM, SIGINT and SIGHUP (the session ending, a shutdown, Ctrl+C in the
+// terminal) end the program as a confirmed close does, without the question
+// no one is there to answer: the settings are written, a check still being
+// typed is dropped. The signal handler only writes a byte; the work runs in
+// the message loop once Watch() was called, so a signal that comes while the
+// windows are being created waits for them.
+class TerminationWatcher {
+public:
+    TerminationWatcher()
+    {
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, TerminationPipe) != 0)
+            return;
+        struct sigaction action = {};
+        action.sa_handler = NoteTermination;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+            ::sigaction(signal, &action, nullptr);
+    }
+    ~TerminationWatcher()
+    {
+        struct sigaction action = {};
+        action.sa_handler = SIG_DFL;
+        for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+            ::sigaction(signal, &action, nullptr);
+    }
+    TerminationWatcher(const TerminationWatcher &) = delete;
+    TerminationWatcher &operator=(const TerminationWatcher &) = delete;
+
+    void Watch(std::function<void()> end)
+    {
+        if (TerminationPipe[0] < 0)
+            return;
+        m_notifier = std::make_unique<QSocketNotifier>(TerminationPipe[0], QSocketNotifier::Read);
+        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this, end = std::move(end)] {
+            m_notifier->setEnabled(false);
+            end();
+        });
+    }
+
+private:
+    std::unique_ptr<QSocketNotifier> m_notifier;
+};
+
 } // namespace
 
 int RunTalvero(int argc, char *argv[])
 {
     TalveroApplication app(argc, argv);
     QApplication::setApplicationName(ApplicationTitle());
+    QApplication::setDesktopFileName(QStringLiteral(TALVERO_APP_ID));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/talvero.svg")));
 
     // Qt's own dialogs and texts (shortcut names, standard buttons) in German.
@@ -56,8 +120,17 @@ int RunTalvero(int argc, char *argv[])
     TKeyNames keyNames;
     InstallQtTranslations(qtTranslator, keyNames);
 
-    const QString programDirectory = ProgramDirectoryOf(ExecutablePath());
-    SetRegionalSettings(ReadRegionalSettings(QLocale::system(), IntlFilePath(programDirectory)));
+    TerminationWatcher watcher;
+
+    // An installed program's user receives the default checkbook and the
+    // report project where they are missing.
+    const ProgramLayout layout = CurrentProgramLayout();
+    const QStringList failures = PrepareProgramDirectory(layout);
+    if (!failures.isEmpty()) {
+        InstallErrorBox();
+        ShowErrorMessage(nullptr, failures.join(u'\n'));
+    }
+    SetRegionalSettings(ReadRegionalSettings(QLocale::system(), IntlFilePath(layout.programDirectory)));
 
     // The windows, once each, in the program's order; the message loop first
     // shows the main window, which runs its show handler, and ends when the
@@ -65,6 +138,22 @@ int RunTalvero(int argc, char *argv[])
     TalveroProgram program;
     if (!program.HasReportJobs())
         return 1;
+    bool ended = false;
+    watcher.Watch([&program, &ended] {
+        ended = true;
+        // A failed write is reported on the terminal: no one may be there
+        // to close an error box.
+        try {
+            program.Hauptfenster->FormClose();
+        } catch (const std::exception &error) {
+            std::fprintf(stderr, "%s\n", error.what());
+        }
+        QApplication::exit(0);
+    });
     program.Hauptfenster->showMaximized();
+    // An end that came while the show handler's error box was open left
+    // that box's loop; the message loop is not entered then.
+    if (ended)
+        return 0;
     return QApplication::exec();
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start of the program: the application object, the German translations and
 // the regional settings, then the main window and the message loop.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The error boundary between Qt and the program's handlers, and the error
 // box as the place where every error of the program is shown.
 #include "shell/errorboundary.h"

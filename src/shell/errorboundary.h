@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The boundary where Qt calls into the main window's code: the silent abort
 // ends the operation quietly, every other error is shown in the error box
 // and the program goes on (RunGuarded of base/errorreport.h).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's frame, its commands and its start and end.
 #include "shell/hauptfenster.h"
 
@@ -11,6 +12,7 @@
 #include "shell/errorboundary.h"
 #include "shell/helpwindow.h"
 #include "shell/hints.h"
+#include "shell/installation.h"
 #include "shell/messageboxes.h"
 
 #include <QAction>
@@ -305,11 +307,7 @@ void THauptfenster::PlaceGrid(TDBGrid *grid)
 {
     DBGrid1 = grid;
     Panel3->layout()->addWidget(grid);
-    grid->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(grid, &QWidget::customContextMenuRequested, this, [this, grid](const QPoint &pos) {
-        // A scroll area reports the position in its viewport.
-        PopupMenu1->popup(grid->viewport()->mapToGlobal(pos));
-    });
+    grid->PopupMenu = PopupMenu1;
 }
 
 qint32 THauptfenster::GridCellColor() const
@@ -370,6 +368,12 @@ void THauptfenster::FormShow()
 
 void THauptfenster::FormCloseQuery(bool &canClose)
 {
+    // A typed check is not lost without a word: saved, given up, or the
+    // program stays.
+    if (m_hooks.settlePendingCheck && !m_hooks.settlePendingCheck()) {
+        canClose = false;
+        return;
+    }
     // Only "Nein" keeps the program running; the question's own close box
     // lets the close go on.
     canClose = AskQuestion(QStringLiteral("Möchten Sie wirklich Talvero beenden?")) != MessageBoxAnswer::Nein;
@@ -484,8 +488,11 @@ void THauptfenster::Datenbanksteuerungaus1Click()
 
 void THauptfenster::Hilfe1Click()
 {
-    const QString directory = m_state.programDirectory.isEmpty() ? ProgramDirectoryOf(ExecutablePath())
-                                                                  : m_state.programDirectory;
+    // The help is read in place: beside the executable, or among the
+    // installed program's files.
+    QString directory = m_state.filesDirectory.isEmpty() ? m_state.programDirectory : m_state.filesDirectory;
+    if (directory.isEmpty())
+        directory = CurrentProgramLayout().filesDirectory;
     const QString file = FindFileNoCase(directory, m_helpFile);
     if (file.isEmpty())
         throw Exception(QStringLiteral("Die Hilfedatei %1 ist im Programmverzeichnis %2 nicht vorhanden.")

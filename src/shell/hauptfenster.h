@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: menus, toolbar, navigator bar with the colour scheme, the
 // places of the register grid and the entry row, the status bar; it routes
 // every command and function key and runs the start and the end of the
@@ -42,6 +43,10 @@ struct HauptfensterHooks {
     std::function<void()> insertCheck;                        // DBNavigator1's insert action and its click
     std::function<void()> appendCheck;                        // append a new check to the check table
     std::function<void(const QString &directory)> bindCheckbook; // BindCheckbook
+    // Before the program ends or another checkbook is opened or created:
+    // asks what becomes of a typed check that is not saved; whether to go
+    // on. Empty: there is no register, nothing to ask.
+    std::function<bool()> settlePendingCheck;
     // Sets the program directory and with it the checkbook directory; the
     // executable's directory unless a test points it elsewhere.
     std::function<void(AppState &)> setProgramDirectory = SetProgramDirectory;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The help window over a QTextBrowser.
 #include "shell/helpwindow.h"
 
@@ -48,6 +49,11 @@ HelpWindow::HelpWindow(QWidget *parent)
     forward->setEnabled(false);
     connect(forward, &QAction::triggered, m_browser, &QTextBrowser::forward);
     connect(m_browser, &QTextBrowser::forwardAvailable, forward, &QAction::setEnabled);
+    QAction *closing = bar->addAction(QStringLiteral("Schließen"));
+    closing->setObjectName(QStringLiteral("Schliessen"));
+    closing->setShortcuts({QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)});
+    closing->setShortcutContext(Qt::WindowShortcut);
+    connect(closing, &QAction::triggered, this, &QWidget::close);
 
     resize(640, 560);
 }

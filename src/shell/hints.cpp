@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Splitting hints into tool tip and status bar text.
 #include "shell/hints.h"
 

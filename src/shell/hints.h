@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hints of controls and menu items: one text whose part before the first "|"
 // is the tool tip and whose part after it is the status bar text.
 #pragma once

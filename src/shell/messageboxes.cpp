@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The message boxes of the program and their test seam.
 #include "shell/messageboxes.h"
 
@@ -116,6 +117,15 @@ std::unique_ptr<QMessageBox> CreateMessageBox(const MessageBoxRequest &request, 
         box->setEscapeButton(nein);
         break;
     }
+    case MessageBoxKind::QuestionWithCancel: {
+        box->setIcon(QMessageBox::Information);
+        QPushButton *ja = box->addButton(QStringLiteral("&Ja"), QMessageBox::YesRole);
+        box->addButton(QStringLiteral("&Nein"), QMessageBox::NoRole);
+        QPushButton *abbrechen = box->addButton(QStringLiteral("Abbrechen"), QMessageBox::RejectRole);
+        box->setDefaultButton(ja);
+        box->setEscapeButton(abbrechen);
+        break;
+    }
     }
     return box;
 }
@@ -130,6 +140,18 @@ MessageBoxAnswer AnswerOf(const QMessageBox &box)
         return box.buttonRole(clicked) == QMessageBox::YesRole
             ? MessageBoxAnswer::Ja
             : MessageBoxAnswer::Nein;
+    }
+    if (own && own->kind() == MessageBoxKind::QuestionWithCancel) {
+        if (!clicked)
+            return MessageBoxAnswer::Abbrechen;
+        switch (box.buttonRole(clicked)) {
+        case QMessageBox::YesRole:
+            return MessageBoxAnswer::Ja;
+        case QMessageBox::NoRole:
+            return MessageBoxAnswer::Nein;
+        default:
+            return MessageBoxAnswer::Abbrechen;
+        }
     }
     return MessageBoxAnswer::Ok;
 }
@@ -147,4 +169,10 @@ void ShowMessage(const QString &text)
 MessageBoxAnswer AskQuestion(const QString &text)
 {
     return Show(MessageBoxKind::Question, QStringLiteral("Information"), text);
+}
+
+MessageBoxAnswer AskQuestionWithCancel(const QString &text)
+{
+    const MessageBoxAnswer answer = Show(MessageBoxKind::QuestionWithCancel, QStringLiteral("Information"), text);
+    return answer == MessageBoxAnswer::Closed ? MessageBoxAnswer::Abbrechen : answer;
 }

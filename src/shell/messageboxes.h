@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's three message boxes (error, notice, question) and the seam
 // through which tests answer them instead of a user.
 #pragma once
@@ -14,6 +15,7 @@ enum class MessageBoxKind {
     Error,    // caption "Talvero", stop symbol, "OK"
     Notice,   // caption the executable's file name, no symbol, "&OK"
     Question, // caption "Information", information symbol, "&Ja" / "&Nein"
+    QuestionWithCancel, // as Question, with "Abbrechen" as a third button
 };
 
 enum class MessageBoxAnswer {
@@ -21,6 +23,7 @@ enum class MessageBoxAnswer {
     Ja,
     Nein,
     Closed, // the box was closed by its close box, no button was pressed
+    Abbrechen,
 };
 
 struct MessageBoxRequest {
@@ -59,6 +62,11 @@ void ShowMessage(const QString &text);
 // The question: caption "Information", information symbol, "&Ja" (Enter) and
 // "&Nein" (Escape). Returns Ja, Nein or Closed (the box's own close box).
 MessageBoxAnswer AskQuestion(const QString &text);
+
+// The question with a way back: "&Ja" (Enter), "&Nein" and "Abbrechen"
+// (Escape). Returns Ja, Nein or Abbrechen; its close box counts as
+// Abbrechen, since nothing may happen that the user did not choose.
+MessageBoxAnswer AskQuestionWithCancel(const QString &text);
 
 // Builds the real box for a request, ready for exec(), as the functions above
 // show it; AnswerOf() reads the answer after exec().

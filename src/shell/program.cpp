@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Creating the windows in the program's order and connecting them.
 #include "shell/program.h"
 
@@ -8,6 +9,7 @@
 #include "printing/checkfields.h"
 #include "printing/druckerausgabe.h"
 #include "register/buchen.h"
+#include "reportlib/designer.h"
 #include "reportlib/reportlib.h"
 #include "register/entryrow.h"
 #include "reports/scheckart.h"
@@ -22,6 +24,7 @@
 #include "base/filenames.h"
 #include "legacy/csvexport.h"
 #include "store/checkbook.h"
+#include "ui/errorreport.h"
 
 #include <QFileDialog>
 
@@ -54,6 +57,7 @@ TalveroProgram::TalveroProgram() : Book(std::make_unique<Checkbook>())
     Hauptfenster = std::make_unique<THauptfenster>();
     THauptfenster *main = Hauptfenster.get();
     // The main window's report component: the check fields and the designer.
+    reportlib::InstallListDesigner();
     ReportLib1 = std::make_unique<TReportLib>(main);
     SetUpReportLib(*ReportLib1);
     ScheckListe = new TScheckListe(Book->ScheckListe, main);
@@ -118,6 +122,21 @@ void TalveroProgram::placeRegister()
     DBGrid1->OnKeyPress = [this](QChar &key) { EntryRow->DBGrid1KeyPress(key); };
 }
 
+bool TalveroProgram::SettlePendingCheck()
+{
+    if (!EntryRow->HasUnsavedCheck())
+        return true;
+    switch (AskQuestionWithCancel(
+        QStringLiteral("Der Scheck in der Eingabezeile ist noch nicht gespeichert. Soll er gespeichert werden?"))) {
+    case MessageBoxAnswer::Ja:
+        return RunGuarded(Hauptfenster.get(), [this] { EntryRow->SavePendingCheck(); });
+    case MessageBoxAnswer::Nein:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void TalveroProgram::setCheckOrder(const QString &indexField)
 {
     Book->Hauptfenster.Tbl_Scheck.SetIndexFieldNames(indexField);
@@ -155,7 +174,16 @@ void TalveroProgram::wireCommands()
     hooks.insertCheck = [this] { DBNavigator1->BtnClick(TNavigateBtn::nbInsert); };
     hooks.deleteCheck = [this] { DBNavigator1->BtnClick(TNavigateBtn::nbDelete); };
     hooks.setCheckOrder = [this](const QString &field) { setCheckOrder(field); };
-    hooks.showBooking = [this] { Buchen->exec(); };
+    hooks.showBooking = [this] {
+        // Booking acts on the current check; the untouched new check is none
+        // the user chose, and booking it would only drop it.
+        if (EntryRow->NoChosenCheck()) {
+            ShowMessage(QStringLiteral("Bitte wählen Sie in der Liste zuerst den Scheck, den Sie buchen möchten."));
+            return;
+        }
+        Buchen->exec();
+    };
+    hooks.settlePendingCheck = [this] { return SettlePendingCheck(); };
     hooks.showSums = [this] { TSummen->exec(); };
     hooks.showOverview = [this] { ScheckListe->exec(); };
     hooks.showCheckTypes = [this] {
@@ -168,6 +196,8 @@ void TalveroProgram::wireCommands()
     };
     hooks.showPrinting = [this] { Druckerausgabe->exec(); };
     hooks.designLayout = [this] { Ausdruckanpassen1Click(); };
+    Commands->SettlePendingCheck = [this] { return SettlePendingCheck(); };
+    Druckerausgabe->SettlePendingCheck = [this] { return SettlePendingCheck(); };
     hooks.openCheckbook = [this] { Commands->OpenItemClick(); };
     hooks.createCheckbook = [this] { Commands->Neu1Click(); };
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole program as one object: the checkbook with its datasets, the
 // eight windows created once in their order, the register's controls placed
 // into the main window, and the main window's commands wired to the layers
@@ -57,6 +58,13 @@ public:
 
     // Opening and creating checkbooks.
     std::unique_ptr<CheckbookCommands> Commands;
+
+    // The question about a typed check that is not saved, asked before the
+    // program ends and before another checkbook is opened or created. "Ja"
+    // saves it (a failing save shows its message), "Nein" leaves it to be
+    // dropped by what follows, "Abbrechen" stops. Nothing is asked for the
+    // untouched new check. Whether to go on.
+    bool SettlePendingCheck();
 
     // Every way of opening a checkbook comes here: a checkbook still in the
     // old Paradox format is offered for conversion first, then all datasets

@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading and writing TALVERO.CFG, and where the program directory is.
 #include "shell/settings.h"
 
 #include "base/errors.h"
 #include "base/filenames.h"
+#include "shell/installation.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -104,14 +106,18 @@ QString ExecutablePath()
 
 void SetProgramDirectory(AppState &state)
 {
-    state.programDirectory = ProgramDirectoryOf(ExecutablePath());
+    const ProgramLayout layout = CurrentProgramLayout();
+    state.programDirectory = layout.programDirectory;
+    state.settingsDirectory = layout.settingsDirectory;
+    state.filesDirectory = layout.filesDirectory;
     state.checkbookDirectory = state.programDirectory;
 }
 
 QString SettingsFilePath(const AppState &state)
 {
-    const QString found = FindFileNoCase(state.programDirectory, SettingsFileName);
-    return found.isEmpty() ? JoinPath(state.programDirectory, SettingsFileName) : found;
+    const QString directory = state.settingsDirectory.isEmpty() ? state.programDirectory : state.settingsDirectory;
+    const QString found = FindFileNoCase(directory, SettingsFileName);
+    return found.isEmpty() ? JoinPath(directory, SettingsFileName) : found;
 }
 
 bool ParseSettingsInteger(const QString &text, qint32 &value)

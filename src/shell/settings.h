@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application state that outlives a run: the program directory, the
 // checkbook directory, the two bars and the grid colour, kept in the four
-// lines of TALVERO.CFG beside the executable.
+// lines of TALVERO.CFG (beside the executable, or in the user's
+// configuration directory when the program is installed).
 #pragma once
 
 #include <QString>
@@ -8,6 +10,10 @@
 struct AppState {
     QString checkbookDirectory; // no trailing separator
     QString programDirectory;   // no trailing separator; "/" for the root
+    // Where TALVERO.CFG lies and where the help is read; the program
+    // directory while empty.
+    QString settingsDirectory;
+    QString filesDirectory;
     bool toolbarShown = true;
     bool navigatorShown = true;
     qint32 gridColour = -6;     // 0..$FFFFFF RGB (red lowest), -(n+1) system colour n
@@ -19,8 +25,9 @@ QString ProgramDirectoryOf(const QString &executablePath);
 // The full path of the running executable.
 QString ExecutablePath();
 
-// Sets the program directory from the executable's path and the checkbook
-// directory to the same value.
+// Sets the program directory, the settings and files directories from the
+// executable's path by the mode rule of shell/installation.h, and the
+// checkbook directory to the program directory.
 void SetProgramDirectory(AppState &state);
 
 QString SettingsFilePath(const AppState &state);

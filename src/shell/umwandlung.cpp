@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The question, the conversion and its report window.
 #include "shell/umwandlung.h"
 

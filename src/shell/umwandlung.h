@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The step every way of opening a checkbook takes before it binds: a
 // checkbook whose tables are still in the old Paradox format is offered for
 // conversion, and after it the report is shown.

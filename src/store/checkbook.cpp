@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The thirteen datasets of the checkbook with their SQL texts, fields, data
 // sources and master links, and their binding to a checkbook directory.
 #include "store/checkbook.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The checkbook: the thirteen datasets of the five windows that read the two
 // tables of a checkbook directory, their data sources and master links, and
 // the binding of all of them to one directory. The windows own nothing of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dataset's states, moves, changes and the leave rule, over records kept
 // in memory in their order; the subclasses read and write the files.
 #include "tables/dataset.h"
@@ -310,6 +311,32 @@ void TDataSet::GotoRow(int row)
             return;
         }
     }
+}
+
+bool TDataSet::GotoChosenRow(int row)
+{
+    CheckActive();
+    if (row < 0 || row >= RowCount())
+        return false;
+    if (row == CurrentRow())
+        return true;
+    const int index = RecordAtRow(row);
+    if (index < 0)
+        return false;
+    const TRecord *target = m_records[static_cast<size_t>(index)].get();
+    try {
+        CheckBrowseMode();
+    } catch (const EAbort &) {
+        if (editing(m_state))
+            throw;
+    }
+    for (size_t i = 0; i < m_records.size(); ++i) {
+        if (m_records[i].get() == target) {
+            SetCurrentIndex(static_cast<int>(i));
+            return true;
+        }
+    }
+    return false;
 }
 
 // --- Changing -----------------------------------------------------------------------

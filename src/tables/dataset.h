@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dataset: a cursor over records kept in memory in their order, with the
 // states closed, browsing, editing and inserting, the leave rule, the field
 // objects and the events that the windows hang their rules on. TTable and
@@ -145,6 +146,13 @@ public:
     // Goes to the record shown at row: leave rule first, then that record
     // becomes current (when the leave rule removed it, nothing moves).
     void GotoRow(int row);
+    // Goes to the record shown at row as GotoRow does, and also when the
+    // leave rule removed the pending record on the way (its save was
+    // abandoned silently): the user chose that very record, whose row may
+    // have shifted. Raises what the leave rule raised when the pending
+    // record is still being edited or inserted. Whether that record is
+    // current afterwards.
+    bool GotoChosenRow(int row);
 
     // --- Events, synchronous inside the operation that raises them -------------
     Event OnNewRecord;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Data sources pass their dataset's events on to their links, in the order
 // in which the links joined, and then to their own handlers.
 #include "tables/datasource.h"

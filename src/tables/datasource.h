@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The data source and its links: the one channel through which bound
 // controls and detail queries hear what their dataset does (opened or
 // closed, state, records, current record, a field) and through which the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The table engine's errors and the exact texts of its own checks. Every
 // failure of a dataset operation is an EDatabaseError (or the silent abort
 // EAbort of base/errors.h, raised by event handlers); failures of SQLite

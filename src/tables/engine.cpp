@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the engine finds table files and names their tables.
 #include "tables/engine.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Settings and helpers of the table engine that are not tied to one dataset:
 // how long a read or write waits for a lock, and how table directories and
 // files are found and their tables named.

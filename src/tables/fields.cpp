@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Field objects: reading and writing one column of the active record, and
 // the conversions between stored values and text by the field's type.
 #include "tables/fields.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Field objects and the definitions of a table's fields and indexes. A field
 // reads and writes one column of its dataset's active record, converting
 // between the stored value and text by the field's type and the regional

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The query: runs its SQL text over the table files of its directory, each
 // attached read-only when the text first names its table, binds the
 // parameters from its own values or its master's current record, and runs

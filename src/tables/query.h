@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The query: an SQL text run over the table files of its directory (each
 // table X is the file X.DB, matched without regard to case), its result rows
 // held for reading. Parameters are written :name and take their values from

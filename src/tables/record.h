@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One record of a dataset as the engine keeps it in memory: the row key of
 // its file and one value per column. Values are held by kind, not by field
 // type: integers as qint64, amounts and dates (day numbers) as double, texts

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SQLite connections of the table engine: how a table file is opened and
 // checked, how statements, transactions and values pass, and which German
 // message a failure of SQLite gives.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One SQLite connection of the engine, opened the one way every table file
 // is opened (rollback journal, synchronous=FULL, busy timeout, no
 // double-quoted string literals, defensive, untrusted schema), with the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The table cursor over one SQLite table file: its schema read from the file,
 // its records read whole in index order and kept so, each post and delete
 // written through in one transaction, and the safe creation of table files.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The table cursor: one table file of a directory, read whole in the order of
 // one of its indexes and written through, one transaction per post or delete.
 // Also creates tables shaped like another one and copies rows between them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The error hook and the guard where Qt calls into our code.
 #include "ui/errorreport.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one path by which an error reaches the user: where Qt called into our
 // code, RunGuarded catches. The silent abort ends the work quietly; every
 // other error goes to the error hook, which the shell points at its error

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's typefaces: the original's forms were laid out in Arial at
 // pixel sizes, and the Liberation fonts stand in for it with the same
 // metrics; the dialogs' own font, MS Sans Serif, is taken where it is

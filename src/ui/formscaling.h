@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Form scaling and placement: a window designed for 96 pixels per inch takes
 // its outer size times the screen's logical pixels per inch divided by 96,
 // cut towards zero, once when it is created; a window shown in the middle of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The typed character of a key press, the offer of a key to a handler and
 // the momentary focus losses.
 #include "ui/keys.h"

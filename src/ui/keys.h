@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keys and the focus as our controls see them: the typed character of a key
 // press, the offer of a key to a control's key handler, and the focus losses
 // that are no leaving of a control.

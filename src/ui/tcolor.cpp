@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Conversion of colour values to Qt colours.
 #include "ui/tcolor.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Colour values as the settings file and the colour schemes hold them: 0 to
 // 0xFFFFFF an RGB colour with red in the lowest byte (0x00BBGGRR), a negative
 // value -(n + 1) the system colour n by the Windows COLOR_* numbering, of

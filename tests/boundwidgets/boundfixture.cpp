@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The test checkbook: creating, filling and opening its two tables; the
 // error box and the question recorded.
 #include "boundfixture.h"

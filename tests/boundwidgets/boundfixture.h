@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small checkbook for the bound widget tests: a check table and a check
 // type table in a temporary directory, created through the engine with the
 // checkbook's own layouts, opened in table cursors with their data sources

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bound edit: which characters it takes, when it starts editing, Escape,
 // writing into the field and the field's refusal, and its key hook.
 #include "boundfixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The register grid: what its model reads, how the selection and the
 // dataset follow each other, Tab, Ctrl+Del and the cell colour.
 #include "boundfixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lookup list and the bound text: what they show for the current
 // record, and the lookup list's choice written into the data field.
 #include "boundfixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The navigator: each button's action and the click event after it, the
 // delete question, buttons enabled by the dataset's state, hints.
 #include "boundfixture.h"

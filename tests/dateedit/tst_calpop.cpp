@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The calendar popup: its size from the measured font and its place beside
 // the field, the starting cell, the key moves and their redraw, the cell
 // under a point, the mouse rules, and the pixels that carry meaning.

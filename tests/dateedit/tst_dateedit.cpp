@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The date edit field: what typing lets in, which part a click or the focus
 // selects, what leaving the field commits, when OnDateChange fires, the
 // button's place and what its click does.
@@ -546,6 +547,61 @@ private Q_SLOTS:
         }
         QCOMPARE(m_changes, changes);
         QCOMPARE(m_edit->Date, date);
+    }
+
+    // OnChange tells the user's changes of the text from those of code and
+    // of the commit on leaving.
+    void userChangeEvent_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("changes");
+        QTest::newRow("typing a digit") << QStringLiteral("type") << 1;
+        QTest::newRow("Backspace") << QStringLiteral("backspace") << 1;
+        QTest::newRow("a dropped letter") << QStringLiteral("letter") << 0;
+        QTest::newRow("text written by code") << QStringLiteral("write text") << 0;
+        QTest::newRow("SetDate") << QStringLiteral("set date") << 0;
+        QTest::newRow("commit on leaving") << QStringLiteral("commit") << 0;
+        QTest::newRow("another day from the calendar") << QStringLiteral("calendar day") << 1;
+        QTest::newRow("the same day from the calendar") << QStringLiteral("calendar same") << 0;
+        QTest::newRow("calendar closed with Escape") << QStringLiteral("calendar escape") << 0;
+    }
+    void userChangeEvent()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, changes);
+        m_edit->SetDate(EncodeDate(1996, 12, 28));
+        focusEdit(QStringLiteral("28.12.1996"));
+        int seen = 0;
+        m_edit->OnChange = [&](QObject *sender) {
+            QCOMPARE(sender, m_edit);
+            ++seen;
+        };
+        if (action == QLatin1String("type")) {
+            QTest::keyClick(m_edit, Qt::Key_7);
+        } else if (action == QLatin1String("backspace")) {
+            QTest::keyClick(m_edit, Qt::Key_Backspace);
+        } else if (action == QLatin1String("letter")) {
+            QTest::keyClick(m_edit, Qt::Key_A);
+        } else if (action == QLatin1String("write text")) {
+            m_edit->setText(QStringLiteral("01.01.2001"));
+        } else if (action == QLatin1String("set date")) {
+            m_edit->SetDate(EncodeDate(2001, 1, 1));
+        } else if (action == QLatin1String("commit")) {
+            m_edit->setText(QStringLiteral("1.1.01"));
+            m_other->setFocus();
+            QCOMPARE(m_edit->text(), QStringLiteral("01.01.2001"));
+        } else {
+            WhenPopupOpens(this, [action](TfrmCalPop *popup) {
+                if (action == QLatin1String("calendar day"))
+                    QTest::keyClick(popup, Qt::Key_Right);
+                QTest::keyClick(popup, action == QLatin1String("calendar escape") ? Qt::Key_Escape : Qt::Key_Return);
+            });
+            ClickThroughWindow(m_edit->Button);
+            QCOMPARE(m_edit->text(), action == QLatin1String("calendar day") ? QStringLiteral("29.12.1996")
+                                                                            : QStringLiteral("28.12.1996"));
+        }
+        QCOMPARE(seen, changes);
+        m_edit->OnChange = nullptr;
     }
 
     void buttonCommitsFirstThenOpensPopup()

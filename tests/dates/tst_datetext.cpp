@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Date values, date text and regional settings: the rules that decide which
 // typed texts are dates and how every date and amount of the program looks.
 #include "base/errors.h"

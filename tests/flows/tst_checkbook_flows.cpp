@@ -146,7 +146,9 @@ struct Program {
     MessageBoxAnswer answer = MessageBoxAnswer::Ja;
     ScopedMessageBoxResponder responder{[this](const MessageBoxRequest &request) {
         boxes << request;
-        return request.kind == MessageBoxKind::Question ? answer : MessageBoxAnswer::Ok;
+        return request.kind == MessageBoxKind::Question || request.kind == MessageBoxKind::QuestionWithCancel
+                   ? answer
+                   : MessageBoxAnswer::Ok;
     }};
     std::unique_ptr<TalveroProgram> program;
 
@@ -277,6 +279,8 @@ struct Program {
 
 const QStringList OldRows = {QStringLiteral("1 Alt eins"), QStringLiteral("2 Alt zwei")};
 const QString OldBalance = QStringLiteral("30,00 €");
+const QString UnsavedCheckQuestion =
+    QStringLiteral("Der Scheck in der Eingabezeile ist noch nicht gespeichert. Soll er gespeichert werden?");
 
 // The child modes: each prints what it saw, one line per fact.
 void print(const QString &line)
@@ -361,6 +365,99 @@ private Q_SLOTS:
     void init() { fixClock(QDateTime(QDate(2026, 6, 15), QTime(10, 0))); }
     void cleanup() { SetClock({}); }
 
+    // A typed check that is not saved when another checkbook is opened:
+    // "&Ja" saves it into the old checkbook, "&Nein" drops it, "Abbrechen"
+    // keeps the old checkbook with the typed check; the untouched new check
+    // asks nothing.
+    void unsavedCheckAtChange_data()
+    {
+        QTest::addColumn<bool>("typed");
+        QTest::addColumn<MessageBoxAnswer>("answer");
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<QStringList>("oldChecks");
+        const QStringList old{QStringLiteral("1|Alt eins"), QStringLiteral("2|Alt zwei")};
+        QTest::newRow("Ja saves, then changes") << true << MessageBoxAnswer::Ja << true
+                                                << old + QStringList{QStringLiteral("77|Neu getippt")};
+        QTest::newRow("Nein drops, then changes") << true << MessageBoxAnswer::Nein << true << old;
+        QTest::newRow("Abbrechen stays") << true << MessageBoxAnswer::Abbrechen << false << old;
+        QTest::newRow("untouched new check asks nothing") << false << MessageBoxAnswer::Abbrechen << true << old;
+    }
+    void unsavedCheckAtChange()
+    {
+        QFETCH(bool, typed);
+        QFETCH(MessageBoxAnswer, answer);
+        QFETCH(bool, changed);
+        QFETCH(QStringList, oldChecks);
+        Program p;
+        const QString other = p.dir.filePath(QStringLiteral("Zweites Buch"));
+        makeCheckbook(other, {QStringLiteral("Scheck")}, {QStringLiteral("'2026-03-01', 30, 'März', 'Nein', 5.5, 1")});
+        p.start();
+        if (typed) {
+            p.program->EntryRow->DBEdit1->setFocus();
+            QTest::keyClicks(p.program->EntryRow->DBEdit1, QStringLiteral("77"));
+            p.program->EntryRow->DBEdit2->setFocus();
+            QTest::keyClicks(p.program->EntryRow->DBEdit2, QStringLiteral("Neu getippt"));
+        }
+        p.answer = answer;
+        p.open(other);
+        QCOMPARE(p.boxTexts(), typed ? QStringList{UnsavedCheckQuestion} : QStringList());
+        QCOMPARE(p.checkbook(), changed ? other : p.programDirectory);
+        QCOMPARE(rawRows(QDir(p.programDirectory).filePath(QStringLiteral("SCHECK.DB")),
+                         QStringLiteral("SELECT Schecknummer, Verwendungszweck FROM Scheck ORDER BY Schecknummer")),
+                 oldChecks);
+        if (!changed)
+            QCOMPARE(p.program->EntryRow->DBEdit2->text(), QStringLiteral("Neu getippt"));
+    }
+
+    // The same question before a new checkbook is created, asked before
+    // anything is made: "Abbrechen" leaves no directory behind.
+    void unsavedCheckAtCreate_data()
+    {
+        QTest::addColumn<MessageBoxAnswer>("answer");
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<int>("oldChecks"); // in the open checkbook afterwards
+        QTest::newRow("Ja saves, then creates") << MessageBoxAnswer::Ja << true << 3;
+        QTest::newRow("Nein drops, then creates") << MessageBoxAnswer::Nein << true << 2;
+        QTest::newRow("Abbrechen makes nothing") << MessageBoxAnswer::Abbrechen << false << 2;
+    }
+    void unsavedCheckAtCreate()
+    {
+        QFETCH(MessageBoxAnswer, answer);
+        QFETCH(bool, changed);
+        QFETCH(int, oldChecks);
+        Program p;
+        const QString target = p.dir.filePath(QStringLiteral("ziel"));
+        p.start();
+        TEntryRow &row = *p.program->EntryRow;
+        // Date, number and purpose typed; the focus still in the purpose.
+        row.DateEdit1->setFocus();
+        QTest::keyClicks(row.DateEdit1, QStringLiteral("7.7.2026"));
+        QTest::keyClick(row.DateEdit1, Qt::Key_Return);
+        QTest::keyClicks(row.DBEdit1, QStringLiteral("77"));
+        QTest::keyClick(row.DBEdit1, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QTest::keyClicks(row.DBEdit2, QStringLiteral("Neu getippt"));
+        p.answer = answer;
+        p.create(target);
+        QCOMPARE(p.boxTexts(), QStringList{UnsavedCheckQuestion});
+        QCOMPARE(p.checkbook(), changed ? target : p.programDirectory);
+        QCOMPARE(checkCount(p.programDirectory), oldChecks);
+        if (oldChecks == 3) {
+            QCOMPARE(rawRows(FindFileNoCase(p.programDirectory, ScheckFileName()),
+                             QStringLiteral("SELECT Ausstelldatum, Verwendungszweck FROM Scheck WHERE Schecknummer = 77")),
+                     QStringList{QStringLiteral("2026-07-07|Neu getippt")});
+        }
+        if (changed) {
+            QCOMPARE(checkCount(target), 0);
+            return;
+        }
+        QVERIFY(!QFileInfo::exists(target));
+        QCOMPARE(p.data().Tbl_Scheck.State(), TDataSetState::dsInsert);
+        QCOMPARE(row.DBEdit1->text(), QStringLiteral("77"));
+        QCOMPARE(row.DBEdit2->text(), QStringLiteral("Neu getippt"));
+        QCOMPARE(row.DateEdit1->text(), QStringLiteral("07.07.2026"));
+    }
+
     // Opening another checkbook: its checks in the order chosen before, its
     // balance and types, a new check in the entry row; the old checkbook is
     // untouched and the settings file names the new one at the end.
@@ -379,12 +476,14 @@ private Q_SLOTS:
         if (p.data().Tbl_Scheck.IndexFieldNames() != QStringLiteral("Schecknummer"))
             p.main().nachSchecknummer1->trigger();
         QCOMPARE(p.data().Tbl_Scheck.IndexFieldNames(), QStringLiteral("Schecknummer"));
-        // A check being typed is dropped at the change.
+        // A check being typed is dropped at the change once the user says
+        // "&Nein" to saving it.
         p.data().Tbl_Scheck.Append();
         p.program->EntryRow->DBEdit1->setFocus();
         QTest::keyClicks(p.program->EntryRow->DBEdit1, QStringLiteral("99"));
+        p.answer = MessageBoxAnswer::Nein;
         p.open(other);
-        QCOMPARE(p.boxTexts(), QStringList());
+        QCOMPARE(p.boxTexts(), QStringList{UnsavedCheckQuestion});
         p.verifyWorksOn(other, {QStringLiteral("10 April"), QStringLiteral("30 März"), QStringLiteral("40 Februar")},
                         QStringLiteral("6,50 €"));
         QCOMPARE(p.program->Book->ArtText(1), QStringLiteral("Überweisung"));

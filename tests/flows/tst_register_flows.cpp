@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The register as a user works it: the whole program on a checkbook in a
 // temporary directory, checks typed key by key through the entry row,
 // booked and deleted, and what lands in SCHECK.DB read back with SQLite.
@@ -25,6 +26,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -61,9 +63,18 @@ struct Program {
     QTemporaryDir dir;
     QList<MessageBoxRequest> boxes;
     MessageBoxAnswer answer = MessageBoxAnswer::Ja;
+    // The answer to the question about a typed check that is not saved.
+    MessageBoxAnswer unsavedAnswer = MessageBoxAnswer::Nein;
     ScopedMessageBoxResponder responder{[this](const MessageBoxRequest &request) {
         boxes << request;
-        return request.kind == MessageBoxKind::Question ? answer : MessageBoxAnswer::Ok;
+        switch (request.kind) {
+        case MessageBoxKind::Question:
+            return answer;
+        case MessageBoxKind::QuestionWithCancel:
+            return unsavedAnswer;
+        default:
+            return MessageBoxAnswer::Ok;
+        }
     }};
     QStringList questions;
     bool deleteAnswer = true;
@@ -119,6 +130,38 @@ struct Program {
     }
 
     static QWidget *focus() { return QApplication::focusWidget(); }
+
+    // Runs a command that may show a modal window; that window is closed
+    // with reject. The object name of the window shown, empty for none.
+    static QString modalShownBy(const std::function<void()> &command)
+    {
+        QString shown;
+        QTimer watcher;
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                shown = dialog->objectName();
+                dialog->reject();
+            }
+        });
+        watcher.start(10);
+        command();
+        return shown;
+    }
+
+    // A right click on the grid's row, through the window as a mouse
+    // gives it, so the context menu follows the press.
+    void rightClickRow(int row)
+    {
+        TDBGrid *grid = program->DBGrid1;
+        const QRect cell = grid->visualRect(grid->GridModel()->index(row, 2));
+        QVERIFY(cell.isValid());
+        QWidget *window = grid->window();
+        const QPoint at = grid->viewport()->mapTo(window, cell.center());
+        QTest::mouseClick(window->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
+    }
+
+    // The current record's issue date as the date field shows it.
+    QString currentDate() { return data().Tbl_ScheckAusstelldatum->AsString(); }
 
     // Types text into whatever has the focus, then Enter, and lets the
     // queued focus moves happen.
@@ -272,13 +315,16 @@ private Q_SLOTS:
     void amountWithThousandsSeparator_data()
     {
         QTest::addColumn<QString>("amount");
-        QTest::addColumn<QString>("stored"); // empty: refused with the field's message
-        QTest::newRow("grouped thousands") << "1.234,50" << "1234.5";
-        QTest::newRow("point where the comma belongs") << "12.50" << "";
+        QTest::addColumn<bool>("typedAhead"); // Enter pressed on through the row before the refusal shows
+        QTest::addColumn<QString>("stored");  // empty: refused with the field's message
+        QTest::newRow("grouped thousands") << "1.234,50" << false << "1234.5";
+        QTest::newRow("point where the comma belongs") << "12.50" << false << "";
+        QTest::newRow("point where the comma belongs, Enter typed ahead") << "12.50" << true << "";
     }
     void amountWithThousandsSeparator()
     {
         QFETCH(QString, amount);
+        QFETCH(bool, typedAhead);
         QFETCH(QString, stored);
         Program p;
         p.start();
@@ -287,12 +333,22 @@ private Q_SLOTS:
         Program::enter(QStringLiteral("Strom"));
         Program::enter(amount);
         if (stored.isEmpty()) {
+            if (typedAhead) {
+                // The queued move has left the amount; Enter in the booked
+                // flag asks for the next move before the refusal has run.
+                QCOMPARE(Program::focus(), static_cast<QWidget *>(p.row().DBEdit4));
+                QTest::keyClick(Program::focus(), Qt::Key_Return);
+                QCoreApplication::processEvents();
+            }
             // Refused on leaving the edit: the message, the text kept as
-            // typed, the focus back in the amount.
+            // typed, the focus back in the amount, and staying there.
             QTRY_COMPARE(p.boxes.size(), 1);
             QCOMPARE(p.boxes.first().text, QStringLiteral("'12.50' ist kein gültiger Gleitkommawert für Feld 'Betrag'"));
             QTRY_COMPARE(Program::focus(), static_cast<QWidget *>(p.row().DBEdit3));
+            QTest::qWait(50);
+            QCOMPARE(Program::focus(), static_cast<QWidget *>(p.row().DBEdit3));
             QCOMPARE(p.row().DBEdit3->text(), amount);
+            QCOMPARE(p.boxes.size(), 1);
             QCOMPARE(p.checks(), QStringList());
             return;
         }
@@ -327,8 +383,9 @@ private Q_SLOTS:
         QCOMPARE(table.State(), TDataSetState::dsBrowse);
         QCOMPARE(table.RecordCount(), 2);
         QCOMPARE(p.data().Tbl_ScheckSchecknummer->AsInteger(), 2);
-        // The save rules ran up to the removal: the empty date became today.
-        QCOMPARE(p.row().DateEdit1->text(), QStringLiteral("15.06.2026"));
+        // The date field shows the check that is current now, not the today
+        // the save rules gave the removed one.
+        QCOMPARE(p.row().DateEdit1->text(), QStringLiteral("02.02.2026"));
         // The second one does.
         table.First();
         QCOMPARE(p.data().Tbl_ScheckSchecknummer->AsInteger(), 1);
@@ -348,37 +405,109 @@ private Q_SLOTS:
         QCOMPARE(p.row().DateEdit1->text(), QString());
     }
 
-    void storedDateTrap()
+    // A date typed for a stored check is a change of that check: it starts
+    // editing, keeps the typed text, and is saved by Enter through the row,
+    // by the leave rule and after a bound field was changed first.
+    void storedCheckWithOnlyItsDateChanged_data()
     {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Enter through the row") << "row";
+        QTest::newRow("leave rule: a click on another row") << "move";
+        QTest::newRow("a bound field first, the date afterwards") << "field first";
+    }
+    void storedCheckWithOnlyItsDateChanged()
+    {
+        QFETCH(QString, how);
         Program p;
+        p.seed(QStringLiteral("('2026-02-01', 5, 'Alt', 'Nein', 5, 1, NULL), ('2026-03-01', 6, 'Andere', 'Nein', 6, 1, NULL)"));
         p.start();
-        p.typeCheck(QStringLiteral("1.2.2026"), QStringLiteral("5"), QStringLiteral("Alt"), QStringLiteral("5"), QString());
         TTable &table = p.data().Tbl_Scheck;
         table.Cancel(); // leave the new check
-        table.First();
-        p.program->EntryRow->DBNavigator1Click();
+        QTest::mouseClick(p.program->DBGrid1->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          p.program->DBGrid1->visualRect(p.program->DBGrid1->GridModel()->index(0, 2)).center());
+        QCOMPARE(p.data().Tbl_ScheckSchecknummer->AsInteger(), 5);
         QCOMPARE(p.row().DateEdit1->text(), QStringLiteral("01.02.2026"));
 
-        // Only the date changed, then Enter through the row: editing starts
-        // in the type list and copies the stored date back before the save.
-        p.row().DateEdit1->setFocus();
-        p.row().DateEdit1->selectAll();
-        p.typeCheck(QStringLiteral("9.9.2026"), QString(), QString(), QString(), QString());
-        QCOMPARE(p.checks("SELECT Ausstelldatum FROM Scheck"),
-                 QStringList{QStringLiteral("2026-02-01")});
-
-        // A bound field first, the date afterwards: the new date is stored.
-        table.Cancel();
-        table.First();
-        p.row().DBEdit2->setFocus();
-        QTest::keyClicks(p.row().DBEdit2, QStringLiteral("er"));
+        if (how == QStringLiteral("field first")) {
+            p.row().DBEdit2->setFocus();
+            QTest::keyClicks(p.row().DBEdit2, QStringLiteral("er"));
+        }
         p.row().DateEdit1->setFocus();
         p.row().DateEdit1->selectAll();
         QTest::keyClicks(p.row().DateEdit1, QStringLiteral("9.9.2026"));
-        p.row().DBLookupCombo1->setFocus();
-        QTest::keyClick(p.row().DBLookupCombo1, Qt::Key_Return);
-        QCOMPARE(p.checks("SELECT Ausstelldatum, Verwendungszweck FROM Scheck"),
-                 QStringList{QStringLiteral("2026-09-09|Alter")});
+        QCOMPARE(table.State(), TDataSetState::dsEdit);
+        QCOMPARE(p.row().DateEdit1->text(), QStringLiteral("9.9.2026"));
+        if (how == QStringLiteral("move")) {
+            // The click leaves the date field (its text is committed as a
+            // date), then the leave rule saves the check.
+            QTest::mouseClick(p.program->DBGrid1->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              p.program->DBGrid1->visualRect(p.program->DBGrid1->GridModel()->index(1, 2)).center());
+            QCOMPARE(p.data().Tbl_ScheckSchecknummer->AsInteger(), 6);
+            QCOMPARE(p.row().DateEdit1->text(), QStringLiteral("01.03.2026"));
+        } else {
+            p.typeCheck(QString(), QString(), QString(), QString(), QString());
+        }
+        QCOMPARE(p.checks("SELECT Ausstelldatum, Verwendungszweck FROM Scheck WHERE Schecknummer = 5"),
+                 QStringList{how == QStringLiteral("field first") ? QStringLiteral("2026-09-09|Alter")
+                                                                 : QStringLiteral("2026-09-09|Alt")});
+        QVERIFY(p.boxes.isEmpty());
+    }
+
+    // In browse state the date field shows the current check's date after
+    // every kind of move, never another check's.
+    void dateFieldFollowsTheCurrentCheck()
+    {
+        Program p;
+        p.seed(QStringLiteral("('2026-01-10', 30, 'A', 'Nein', 1, 1, NULL), ('2026-02-20', 10, 'B', 'Nein', 2, 1, NULL), "
+                              "('2026-03-30', 20, 'C', 'Nein', 3, 1, NULL)"));
+        p.start();
+        TDBGrid *grid = p.program->DBGrid1;
+        TDateEdit *date = p.row().DateEdit1;
+        auto clickRow = [grid](int row) {
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              grid->visualRect(grid->GridModel()->index(row, 2)).center());
+        };
+        // The first click removes the untouched new check and stays on the
+        // last check; the field shows that check, not today.
+        clickRow(0);
+        QCOMPARE(p.data().Tbl_ScheckSchecknummer->AsInteger(), 20);
+        QCOMPARE(date->text(), QStringLiteral("30.03.2026"));
+        clickRow(0);
+        QCOMPARE(date->text(), QStringLiteral("10.01.2026"));
+        QTest::keyClick(grid, Qt::Key_Down);
+        QCOMPARE(date->text(), QStringLiteral("20.02.2026"));
+        QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(date->text(), QStringLiteral("30.03.2026"));
+        QTest::keyClick(grid, Qt::Key_Up);
+        QCOMPARE(date->text(), QStringLiteral("20.02.2026"));
+
+        // DBNavigator2: refresh; insert empties the field, cancel brings the
+        // current check back.
+        p.program->DBNavigator2->Button(TNavigateBtn::nbRefresh)->click();
+        QCOMPARE(date->text(), QStringLiteral("20.02.2026"));
+        p.program->DBNavigator2->Button(TNavigateBtn::nbInsert)->click();
+        QCOMPARE(date->text(), QString());
+        p.program->DBNavigator2->Button(TNavigateBtn::nbCancel)->click();
+        QCOMPARE(date->text(), QStringLiteral("20.02.2026"));
+
+        // The order commands: by number the current check stays current.
+        THauptfenster &main = *p.program->Hauptfenster;
+        main.nachSchecknummer1->trigger();
+        QCOMPARE(p.data().Tbl_ScheckSchecknummer->AsInteger(), 10);
+        QCOMPARE(date->text(), QStringLiteral("20.02.2026"));
+        clickRow(2);
+        QCOMPARE(date->text(), QStringLiteral("10.01.2026"));
+        main.nachDatum1->trigger();
+        QCOMPARE(date->text(), QStringLiteral("10.01.2026"));
+
+        // Deleting through DBNavigator2 and Ctrl+Del: the check that is
+        // current afterwards.
+        p.program->DBNavigator2->Button(TNavigateBtn::nbDelete)->click();
+        QCOMPARE(date->text(), p.currentDate());
+        QCOMPARE(date->text(), QStringLiteral("20.02.2026"));
+        QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(date->text(), QStringLiteral("30.03.2026"));
+        QVERIFY(p.boxes.isEmpty());
     }
 
     void invalidDateBecomesTodayAndKeepsTheFocus()
@@ -602,31 +731,76 @@ private Q_SLOTS:
         }
     }
 
-    // The first OK removes the new check without number and leaves the
-    // dialog open; the next one books the check that is then current.
-    void bookingCheckWithoutNumberKeepsDialogOpen()
+    // The booking command on the untouched new check opens no dialog: the
+    // message, and nothing changes; on a chosen check it books that one.
+    void bookingNeedsAChosenCheck_data()
     {
+        QTest::addColumn<QString>("via");
+        QTest::addColumn<bool>("chosen"); // a stored check chosen in the grid first
+        for (const char *via : {"Strg+B", "menu", "toolbar"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1 on the untouched new check").arg(QString::fromLatin1(via))))
+                << QString::fromLatin1(via) << false;
+        }
+        QTest::newRow("Strg+B on a chosen check") << "Strg+B" << true;
+    }
+    void bookingNeedsAChosenCheck()
+    {
+        QFETCH(QString, via);
+        QFETCH(bool, chosen);
         Program p;
         p.start();
         p.typeCheck(QStringLiteral("1.2.2026"), QStringLiteral("5"), QStringLiteral("Gas"), QStringLiteral("50"), QString());
         TTable &table = p.data().Tbl_Scheck;
-        QCOMPARE(table.State(), TDataSetState::dsInsert); // on the new, empty check
-        TBuchen &dialog = *p.program->Buchen;
-        bool openAfterFirst = false;
-        bool openAfterSecond = true;
-        QVERIFY(RunModal(dialog, [&] {
-            dialog.BitBtn1Click();
-            openAfterFirst = dialog.isVisible();
-            dialog.BitBtn1Click();
-            openAfterSecond = dialog.isVisible();
-        }));
-        QVERIFY(openAfterFirst);
-        QVERIFY(!openAfterSecond);
-        QVERIFY(p.boxes.isEmpty());
-        // The dialog's date field gave itself today's date when first shown.
+        if (chosen) {
+            QTest::keyClick(Program::focus(), Qt::Key_F2);          // leaving the empty date gives it today...
+            QTest::keyClick(Program::focus(), Qt::Key_F2);          // ...and the second F2 reaches the grid
+            QTest::keyClick(p.program->DBGrid1, Qt::Key_Up);        // removes the untouched new check
+            QCOMPARE(table.State(), TDataSetState::dsBrowse);
+        }
+        THauptfenster &main = *p.program->Hauptfenster;
+        const QString shown = Program::modalShownBy([&] {
+            if (via == QStringLiteral("Strg+B"))
+                QTest::keyClick(Program::focus(), Qt::Key_B, Qt::ControlModifier);
+            else if (via == QStringLiteral("menu"))
+                main.Scheckbuchen2->trigger();
+            else
+                QTest::mouseClick(main.SpeedButton7, Qt::LeftButton);
+        });
+        if (chosen) {
+            QCOMPARE(shown, QStringLiteral("Buchen"));
+            QVERIFY(p.boxes.isEmpty());
+            return;
+        }
+        QCOMPARE(shown, QString());
+        QCOMPARE(p.boxes.size(), 1);
+        QCOMPARE(p.boxes.first().kind, MessageBoxKind::Notice);
+        QCOMPARE(p.boxes.first().text,
+                 QStringLiteral("Bitte wählen Sie in der Liste zuerst den Scheck, den Sie buchen möchten."));
+        QCOMPARE(table.State(), TDataSetState::dsInsert); // still on the new check
         QCOMPARE(p.checks("SELECT Schecknummer, Gebucht, Buchdatum FROM Scheck"),
-                 QStringList{QStringLiteral("5|Ja|2026-06-15")});
-        QCOMPARE(table.RecordCount(), 1);
+                 QStringList{QStringLiteral("5|Nein|NULL")});
+    }
+
+    // A new check with a typed value but no number is removed by the first
+    // OK, and the dialog closes: no further OK can book another check.
+    void bookingANewCheckWithoutNumberClosesTheDialog()
+    {
+        Program p;
+        p.start();
+        p.typeCheck(QStringLiteral("1.2.2026"), QStringLiteral("5"), QStringLiteral("Gas"), QStringLiteral("50"), QString());
+        p.row().DBEdit2->setFocus();
+        QTest::keyClicks(p.row().DBEdit2, QStringLiteral("Strom"));
+        TBuchen &dialog = *p.program->Buchen;
+        bool openAfterOk = true;
+        QVERIFY(RunModal(dialog, [&] {
+            QTest::mouseClick(dialog.BitBtn1, Qt::LeftButton);
+            openAfterOk = dialog.isVisible();
+        }));
+        QVERIFY(!openAfterOk);
+        QVERIFY(p.boxes.isEmpty());
+        QCOMPARE(p.checks("SELECT Schecknummer, Gebucht, Buchdatum FROM Scheck"),
+                 QStringList{QStringLiteral("5|Nein|NULL")});
+        QCOMPARE(p.data().Tbl_Scheck.State(), TDataSetState::dsBrowse);
     }
 
     // Abbruch changes nothing, whatever was typed in the dialog, and the
@@ -660,25 +834,22 @@ private Q_SLOTS:
         QCOMPARE(p.checks(), before);
     }
 
-    // Each way of deleting asks the same question; only the pop-up menu
-    // (through the moving navigator) puts the current check's date into the
-    // date field afterwards, whatever the answer.
+    // Each way of deleting asks the same question; afterwards the date field
+    // shows the date of the check that is then current, whatever the answer.
     void deleting_data()
     {
         QTest::addColumn<QString>("via");
         QTest::addColumn<bool>("ok");
-        QTest::addColumn<QString>("dateAfter");
-        QTest::newRow("pop-up menu, OK deletes") << "popup" << true << "02.02.2026";
-        QTest::newRow("pop-up menu, Cancel keeps") << "popup" << false << "01.02.2026";
-        QTest::newRow("navigator button, OK deletes") << "navigator" << true << "x";
-        QTest::newRow("navigator button, Cancel keeps") << "navigator" << false << "x";
-        QTest::newRow("Ctrl+Del in the grid, OK deletes") << "grid" << true << "x";
+        QTest::newRow("pop-up menu, OK deletes") << "popup" << true;
+        QTest::newRow("pop-up menu, Cancel keeps") << "popup" << false;
+        QTest::newRow("navigator button, OK deletes") << "navigator" << true;
+        QTest::newRow("navigator button, Cancel keeps") << "navigator" << false;
+        QTest::newRow("Ctrl+Del in the grid, OK deletes") << "grid" << true;
     }
     void deleting()
     {
         QFETCH(QString, via);
         QFETCH(bool, ok);
-        QFETCH(QString, dateAfter);
         Program p;
         p.start();
         p.typeCheck(QStringLiteral("1.2.2026"), QStringLiteral("1"), QStringLiteral("A"), QStringLiteral("1"), QString());
@@ -686,7 +857,7 @@ private Q_SLOTS:
         TTable &table = p.data().Tbl_Scheck;
         table.Cancel();
         table.First();
-        p.row().DateEdit1->setText(QStringLiteral("x"));
+        QCOMPARE(p.row().DateEdit1->text(), QStringLiteral("01.02.2026"));
         p.deleteAnswer = ok;
         if (via == QStringLiteral("popup"))
             p.program->Hauptfenster->Schecklschen1Click();
@@ -698,8 +869,130 @@ private Q_SLOTS:
         QCOMPARE(p.checks("SELECT Schecknummer FROM Scheck ORDER BY 1"),
                  ok ? L({"2"}) : L({"1", "2"}));
         QCOMPARE(p.data().Tbl_ScheckSchecknummer->AsInteger(), ok ? 2 : 1);
-        QCOMPARE(p.row().DateEdit1->text(), dateAfter);
+        QCOMPARE(p.row().DateEdit1->text(), ok ? QStringLiteral("02.02.2026") : QStringLiteral("01.02.2026"));
         QVERIFY(p.boxes.isEmpty());
+    }
+
+    // A right click makes the check under the mouse current before the
+    // grid's menu opens, also when the leave rule removes the untouched new
+    // check on the way and the rows below it move up; "Scheck löschen" then
+    // deletes exactly that check.
+    void popupMenuActsOnTheRowUnderTheMouse_data()
+    {
+        QTest::addColumn<bool>("insertedAbove"); // the new check put before the first one with F4
+        QTest::addColumn<int>("row");            // clicked
+        QTest::addColumn<int>("number");         // the check shown there
+        QTest::newRow("above the appended new check") << false << 0 << 1;
+        QTest::newRow("below a new check inserted above, rows shift") << true << 3 << 3;
+    }
+    void popupMenuActsOnTheRowUnderTheMouse()
+    {
+        QFETCH(bool, insertedAbove);
+        QFETCH(int, row);
+        QFETCH(int, number);
+        Program p;
+        p.seed(QStringLiteral("('2026-02-01', 1, 'A', 'Nein', 1, 1, NULL), ('2026-02-02', 2, 'B', 'Nein', 2, 1, NULL), "
+                              "('2026-02-03', 3, 'C', 'Nein', 3, 1, NULL)"));
+        p.start();
+        TTable &table = p.data().Tbl_Scheck;
+        if (insertedAbove) {
+            table.Cancel();
+            table.First();
+            QTest::keyClick(Program::focus(), Qt::Key_F4);
+            QCOMPARE(table.CurrentRow(), 0);
+        }
+        QCOMPARE(table.State(), TDataSetState::dsInsert);
+        TDBGrid *grid = p.program->DBGrid1;
+        QCOMPARE(grid->GridModel()->index(row, 1).data().toString(), QString::number(number));
+
+        p.rightClickRow(row);
+        QMenu *menu = p.program->Hauptfenster->PopupMenu1;
+        QTRY_VERIFY(menu->isVisible());
+        QCOMPARE(table.State(), TDataSetState::dsBrowse);
+        QCOMPARE(p.data().Tbl_ScheckSchecknummer->AsInteger(), number);
+        const QModelIndexList selected = grid->selectionModel()->selectedRows();
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(grid->GridModel()->index(selected.first().row(), 1).data().toString(), QString::number(number));
+
+        QTest::keyClick(menu, Qt::Key_L); // "Scheck &löschen"
+        QTRY_VERIFY(!menu->isVisible());
+        QCOMPARE(p.questions, QStringList{QStringLiteral("Datensatz löschen?")});
+        QStringList left = L({"1", "2", "3"});
+        left.removeAll(QString::number(number));
+        QCOMPARE(p.checks("SELECT Schecknummer FROM Scheck ORDER BY 1"), left);
+        QVERIFY(p.boxes.isEmpty());
+    }
+
+    // The question about a typed check that is not saved, before the
+    // closing question: "Ja" saves it as Enter in the type list does (and
+    // appends nothing), "Nein" drops it, "Abbrechen" keeps the program.
+    void unsavedCheckAtClosing_data()
+    {
+        QTest::addColumn<QString>("typed"); // "new", "stored date", "nothing", "no purpose"
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<QStringList>("stored");
+        const QStringList none{QStringLiteral("5|Alt|2026-01-05")};
+        const QStringList saved{QStringLiteral("5|Alt|2026-01-05"), QStringLiteral("7|Strom|2026-03-03")};
+        QTest::newRow("new check, Ja saves it") << "new" << int(MessageBoxAnswer::Ja) << true << saved;
+        QTest::newRow("new check, Nein drops it") << "new" << int(MessageBoxAnswer::Nein) << true << none;
+        QTest::newRow("new check, Abbrechen stays") << "new" << int(MessageBoxAnswer::Abbrechen) << false << none;
+        QTest::newRow("stored check with a typed date, Ja saves it")
+            << "stored date" << int(MessageBoxAnswer::Ja) << true << QStringList{QStringLiteral("5|Alt|2026-09-09")};
+        QTest::newRow("untouched new check, no question") << "nothing" << int(MessageBoxAnswer::Abbrechen) << true
+                                                          << none;
+        QTest::newRow("Ja on a check without purpose: message, stays")
+            << "no purpose" << int(MessageBoxAnswer::Ja) << false << none;
+    }
+    void unsavedCheckAtClosing()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, answer);
+        QFETCH(bool, closed);
+        QFETCH(QStringList, stored);
+        Program p;
+        p.seed(QStringLiteral("('2026-01-05', 5, 'Alt', 'Nein', 5, 1, NULL)"));
+        p.start();
+        p.unsavedAnswer = MessageBoxAnswer(answer);
+        if (typed == QStringLiteral("new") || typed == QStringLiteral("no purpose")) {
+            Program::enter(QStringLiteral("3.3.2026"));
+            Program::enter(QStringLiteral("7"));
+            if (typed == QStringLiteral("new"))
+                QTest::keyClicks(Program::focus(), QStringLiteral("Strom")); // still in the purpose
+        } else if (typed == QStringLiteral("stored date")) {
+            p.data().Tbl_Scheck.Cancel();
+            p.row().DateEdit1->setFocus();
+            p.row().DateEdit1->selectAll();
+            QTest::keyClicks(p.row().DateEdit1, QStringLiteral("9.9.2026"));
+        }
+        THauptfenster &main = *p.program->Hauptfenster;
+        QTest::keyClick(Program::focus(), Qt::Key_X, Qt::AltModifier); // "&Beenden"
+        QCOMPARE(main.isVisible(), !closed);
+
+        QStringList asked;
+        for (const MessageBoxRequest &box : std::as_const(p.boxes))
+            asked << box.text;
+        const QString unsaved =
+            QStringLiteral("Der Scheck in der Eingabezeile ist noch nicht gespeichert. Soll er gespeichert werden?");
+        const QString closing = QStringLiteral("Möchten Sie wirklich Talvero beenden?");
+        if (typed == QStringLiteral("nothing"))
+            QCOMPARE(asked, QStringList{closing});
+        else if (typed == QStringLiteral("no purpose"))
+            QCOMPARE(asked, (QStringList{unsaved, QStringLiteral("Der Scheck kann ohne Schecknummer und "
+                                                                 "Verwendungszweck nicht gespeichert werden.")}));
+        else if (closed)
+            QCOMPARE(asked, (QStringList{unsaved, closing}));
+        else
+            QCOMPARE(asked, QStringList{unsaved});
+        QCOMPARE(p.checks("SELECT Schecknummer, Verwendungszweck, Ausstelldatum FROM Scheck ORDER BY 1"), stored);
+        if (!closed) {
+            // Everything typed is still there, the check still unsaved.
+            QCOMPARE(p.data().Tbl_Scheck.State(), TDataSetState::dsInsert);
+            QCOMPARE(p.row().DateEdit1->text(), QStringLiteral("03.03.2026"));
+            QCOMPARE(p.row().DBEdit1->text(), QStringLiteral("7"));
+        } else if (answer == int(MessageBoxAnswer::Ja) && typed == QStringLiteral("new")) {
+            QCOMPARE(p.data().Tbl_Scheck.State(), TDataSetState::dsBrowse); // nothing appended
+        }
     }
 
     // On the new check of an empty checkbook the first delete only drops it;

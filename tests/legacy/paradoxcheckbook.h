@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A checkbook of the old days for the tests: SCHECK.DB and SCHECKAR.DB as
 // Paradox 4.x tables in code page 850, with a primary index and a secondary
 // index beside them, and what the conversion must make of it.

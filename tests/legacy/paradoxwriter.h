@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small writer of Paradox tables for the tests: the same bytes on every
 // run, any version from 3.0 to 7, any block size, records spread over a
 // chain of blocks whose physical order may differ from the chain, empty

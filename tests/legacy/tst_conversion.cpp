@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Converting a Paradox checkbook: the backup, both new tables row by row,
 // the report, a failure at every step (also a full disk and a directory
 // without write access) leaving the directory as it was, the mixed

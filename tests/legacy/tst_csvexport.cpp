@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The CSV export: a table of tricky checks written and read back with a
 // CSV parser of the test's own, the order of the register, the regional
 // decimal separator, and the atomic write.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Paradox reader: every field type against the fixture writer and
 // against bytes pinned from the format descriptions, the code pages, the
 // walk along the block chain, every refusal, and tables written by a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Printing the check list as a user does it: the whole program on a small
 // checkbook, the printing dialog's buttons clicked, the report library's own
 // dialogs answered as they come up, and what reached the preview or the
@@ -5,6 +6,8 @@
 #include "printing/checkfields.h"
 #include "printing/checklistproject.h"
 #include "printing/druckerausgabe.h"
+#include "register/entryrow.h"
+#include "boundwidgets/dbedit.h"
 #include "reportlib/previewwindow.h"
 #include "reportlib/reportdialogs.h"
 #include "reportlib/reportlib.h"
@@ -99,9 +102,12 @@ private:
 struct Program {
     QTemporaryDir dir;
     QList<MessageBoxRequest> boxes;
+    MessageBoxAnswer questionAnswer = MessageBoxAnswer::Ja;
     ScopedMessageBoxResponder responder{[this](const MessageBoxRequest &request) {
         boxes << request;
-        return MessageBoxAnswer::Ok;
+        return request.kind == MessageBoxKind::Question || request.kind == MessageBoxKind::QuestionWithCancel
+            ? questionAnswer
+            : MessageBoxAnswer::Ok;
     }};
     std::unique_ptr<TalveroProgram> program;
 
@@ -406,6 +412,56 @@ private Q_SLOTS:
         QVERIFY(p.boxes.isEmpty());
     }
 
+    // A check typed in the entry row and not saved is not lost to the
+    // reopening of the run: "&Ja" saves it and it is printed, "&Nein" drops
+    // it, "Abbrechen" keeps the dialog open and prints nothing.
+    void typedCheckBeforeARun_data()
+    {
+        QTest::addColumn<MessageBoxAnswer>("answer");
+        QTest::addColumn<bool>("printed");
+        QTest::addColumn<bool>("inPreview");
+        QTest::newRow("Ja") << MessageBoxAnswer::Ja << true << true;
+        QTest::newRow("Nein") << MessageBoxAnswer::Nein << true << false;
+        QTest::newRow("Abbrechen") << MessageBoxAnswer::Abbrechen << false << false;
+    }
+    void typedCheckBeforeARun()
+    {
+        QFETCH(MessageBoxAnswer, answer);
+        QFETCH(bool, printed);
+        QFETCH(bool, inPreview);
+        Program p;
+        p.questionAnswer = answer;
+        p.start();
+        TEntryRow &row = *p.program->EntryRow;
+        row.DBEdit1->setFocus();
+        QTest::keyClicks(row.DBEdit1, QStringLiteral("77"));
+        row.DBEdit2->setFocus();
+        QTest::keyClicks(row.DBEdit2, QStringLiteral("Neu getippt"));
+        QString text;
+        bool openAfterClick = false;
+        QVERIFY(p.runPrintingDialog(
+            [&](TDruckerausgabe &d) {
+                d.Button2->click();
+                openAfterClick = d.isVisible();
+                if (openAfterClick)
+                    d.BitBtn2->click();
+            },
+            [&](QWidget *w) {
+                if (qobject_cast<reportlib::TPreviewWindow *>(w))
+                    text = pdfText(TReportLib::PreviewPdfPath(CheckListProjectPath(p.dir.path()), p.dir.path() + u'/'));
+                return Answer::Accept;
+            }));
+        QCOMPARE(p.boxes.size(), 1);
+        QCOMPARE(p.boxes.front().text,
+                 QStringLiteral("Der Scheck in der Eingabezeile ist noch nicht gespeichert. Soll er gespeichert werden?"));
+        QCOMPARE(openAfterClick, !printed);
+        QCOMPARE(text.contains(QStringLiteral("Neu getippt")), inPreview);
+        QCOMPARE(rawRows(p.checkFile(), QStringLiteral("SELECT COUNT(*) FROM Scheck")),
+                 QStringList{QString::number(inPreview ? 1 : 0)});
+        if (!printed)
+            QCOMPARE(row.DBEdit2->text(), QStringLiteral("Neu getippt"));
+    }
+
     // A check being typed is dropped by the reopening, and an empty
     // checkbook still gives a preview.
     void emptyCheckbookPreviews()
@@ -559,6 +615,27 @@ private Q_SLOTS:
         QCOMPARE(contents, (L({"20", "05.01.2026", "Miete", "Nein", "500", "Scheck", ""})));
         QCOMPARE(checks.State(), TDataSetState::dsBrowse);
         QCOMPARE(checks.RecNo(), 1);
+    }
+
+    // Strg+A opens the list designer itself, captioned as the command says,
+    // on the program directory's project.
+    void designerWindowOpens()
+    {
+        Program p;
+        p.start();
+        QString title;
+        QString windowClass;
+        {
+            ModalDriver driver([&](QWidget *w) {
+                title = w->windowTitle();
+                windowClass = QString::fromLatin1(w->metaObject()->className());
+                return Answer::Reject;
+            });
+            QTest::keyClick(p.program->Hauptfenster.get(), Qt::Key_A, Qt::ControlModifier);
+        }
+        QCOMPARE(title, QStringLiteral("Schecklisten entwurf"));
+        QVERIFY2(windowClass.contains(QStringLiteral("Designer")), qPrintable(windowClass));
+        QVERIFY(p.boxes.isEmpty());
     }
 
     // On the register's new empty check the designer gets empty texts and

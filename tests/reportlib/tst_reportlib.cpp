@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The report library: expressions, project files, pagination by the -998
 // rule, the preview PDF and window, the abort path, the dialogs' protocol
 // and printing to a private CUPS queue.

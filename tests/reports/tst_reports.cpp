@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sums dialog, the overview by check type and the check type dialog as a
 // user opens them from the main window: the whole program on a small
 // checkbook in a temporary directory, the windows' controls read as shown,

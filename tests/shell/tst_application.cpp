@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The start of the program: Qt's own texts in German, and the key names
 // beside the menu items.
 #include "shell/application.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Form scaling and placement: design lengths for 96 pixels per inch on other
 // screens, and a window centred on its screen.
 #include "ui/formscaling.h"

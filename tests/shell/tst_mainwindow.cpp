@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: its menus, toolbar and bars, where each command and
 // function key goes, the status bar, the colour schemes, the help and the
 // about box, and the start and the end with the settings file.
@@ -14,6 +15,7 @@
 #include "support/files.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
@@ -898,6 +900,64 @@ private Q_SLOTS:
         QVERIFY(browser->verticalScrollBar()->value() > 100);
         f.window->Hilfe1->trigger();
         QCOMPARE(browser->verticalScrollBar()->value(), contents);
+    }
+
+    // Escape, Strg+W and the "Schließen" button beside the navigation close
+    // the help window; the help command shows it again.
+    void helpWindowCloses_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Escape") << QStringLiteral("escape");
+        QTest::newRow("Strg+W") << QStringLiteral("ctrl-w");
+        QTest::newRow("Schließen button") << QStringLiteral("button");
+    }
+    void helpWindowCloses()
+    {
+        QFETCH(QString, how);
+        Fixture f;
+        QVERIFY(f.showAndActivate());
+        QVERIFY(QFile::copy(QStringLiteral(TALVERO_HELP_FILE), f.programDir.filePath(QStringLiteral("TALVERO.HLP"))));
+        f.window->appState().programDirectory = f.programDir.path();
+        f.window->Hilfe1->trigger();
+        HelpWindow *help = f.window->helpWindow();
+        QVERIFY(help);
+        QVERIFY(QTest::qWaitForWindowActive(help));
+        QWidget *target = help->browser();
+        target->setFocus();
+        QTRY_VERIFY(target->hasFocus());
+        if (how == QStringLiteral("escape")) {
+            QTest::keyClick(target, Qt::Key_Escape);
+        } else if (how == QStringLiteral("ctrl-w")) {
+            QTest::keyClick(target, Qt::Key_W, Qt::ControlModifier);
+        } else {
+            QToolButton *button = nullptr;
+            for (QToolButton *candidate : help->findChildren<QToolButton *>()) {
+                if (candidate->text() == QStringLiteral("Schließen"))
+                    button = candidate;
+            }
+            QVERIFY(button);
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+        QTRY_VERIFY(!help->isVisible());
+        QVERIFY(f.window->isVisible());
+        f.window->Hilfe1->trigger();
+        QVERIFY(help->isVisible());
+        QVERIFY(f.boxes.isEmpty());
+    }
+
+    // Installed, the help is read where it was installed, not from the
+    // user's program directory.
+    void helpOfAnInstalledProgram()
+    {
+        Fixture f;
+        QTemporaryDir installed;
+        QVERIFY(installed.isValid());
+        QVERIFY(QFile::copy(QStringLiteral(TALVERO_HELP_FILE), installed.filePath(QStringLiteral("TALVERO.HLP"))));
+        f.window->appState().programDirectory = f.programDir.path();
+        f.window->appState().filesDirectory = installed.path();
+        f.window->Hilfe1->trigger();
+        QVERIFY(f.boxes.isEmpty());
+        QVERIFY(f.window->helpWindow() && f.window->helpWindow()->isVisible());
     }
 
     void helpMissing()

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The three message boxes as the user sees them, the answers they give, the
 // test seam, and the error boundary that shows errors in the error box.
 #include "base/errors.h"
@@ -97,6 +98,11 @@ private Q_SLOTS:
             << int(MessageBoxKind::Question) << QStringLiteral("Information") << int(QMessageBox::Information)
             << QStringList{QStringLiteral("&Ja"), QStringLiteral("&Nein")} << QStringLiteral("&Ja")
             << QStringLiteral("&Nein");
+        QTest::newRow("question with a way back: &Ja on Enter, Abbrechen on Escape")
+            << int(MessageBoxKind::QuestionWithCancel) << QStringLiteral("Information")
+            << int(QMessageBox::Information)
+            << QStringList{QStringLiteral("&Ja"), QStringLiteral("&Nein"), QStringLiteral("Abbrechen")}
+            << QStringLiteral("&Ja") << QStringLiteral("Abbrechen");
     }
     // The boxes that the functions show, caught before exec().
     void boxLooks()
@@ -123,6 +129,9 @@ private Q_SLOTS:
                 break;
             case MessageBoxKind::Question:
                 AskQuestion(QStringLiteral("Text der Meldung"));
+                break;
+            case MessageBoxKind::QuestionWithCancel:
+                AskQuestionWithCancel(QStringLiteral("Text der Meldung"));
                 break;
             }
         }
@@ -174,6 +183,33 @@ private Q_SLOTS:
                 box->close();
         });
         QCOMPARE(int(AskQuestion(QStringLiteral("Möchten Sie wirklich Talvero beenden?"))), expected);
+    }
+
+    void questionWithCancelAnswers_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("Enter presses Ja") << QStringLiteral("enter") << int(MessageBoxAnswer::Ja);
+        QTest::newRow("Alt+N presses Nein") << QStringLiteral("alt-n") << int(MessageBoxAnswer::Nein);
+        QTest::newRow("Escape is Abbrechen") << QStringLiteral("escape") << int(MessageBoxAnswer::Abbrechen);
+        QTest::newRow("close box is Abbrechen") << QStringLiteral("close") << int(MessageBoxAnswer::Abbrechen);
+    }
+    // The real box of the question with a way back.
+    void questionWithCancelAnswers()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, expected);
+        WhenBoxShows([action](QWidget *box) {
+            if (action == QStringLiteral("enter"))
+                QTest::keyClick(box, Qt::Key_Return);
+            else if (action == QStringLiteral("escape"))
+                QTest::keyClick(box, Qt::Key_Escape);
+            else if (action == QStringLiteral("alt-n"))
+                QTest::keyClick(box, Qt::Key_N, Qt::AltModifier);
+            else
+                box->close();
+        });
+        QCOMPARE(int(AskQuestionWithCancel(QStringLiteral("Soll er gespeichert werden?"))), expected);
     }
 
     // Escape and the close box end the error box and the notice alike.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The composed program: its eight windows in their order, each command of the
 // main window reaching its window, and the end of the program, which keeps
 // the settings and drops a check that is still being typed.
@@ -47,9 +48,18 @@ int CheckCount(const QString &file)
 struct Program {
     QTemporaryDir dir;
     QList<MessageBoxRequest> boxes;
+    // The answer to the question about a typed check that is not saved.
+    MessageBoxAnswer unsavedAnswer = MessageBoxAnswer::Nein;
     ScopedMessageBoxResponder responder{[this](const MessageBoxRequest &request) {
         boxes << request;
-        return request.kind == MessageBoxKind::Question ? MessageBoxAnswer::Ja : MessageBoxAnswer::Ok;
+        switch (request.kind) {
+        case MessageBoxKind::Question:
+            return MessageBoxAnswer::Ja;
+        case MessageBoxKind::QuestionWithCancel:
+            return unsavedAnswer;
+        default:
+            return MessageBoxAnswer::Ok;
+        }
     }};
     std::unique_ptr<TalveroProgram> program;
 
@@ -133,6 +143,9 @@ private Q_SLOTS:
         Program p;
         QVERIFY(p.start());
         THauptfenster &main = *p.program->Hauptfenster;
+        // Booking wants a check of the user's: one is being typed.
+        if (window == QStringLiteral("Buchen"))
+            QTest::keyClicks(p.program->EntryRow->DBEdit2, QStringLiteral("Miete"));
         QString shown;
         bool modal = false;
         QTimer::singleShot(0, &main, [&] {
@@ -158,8 +171,8 @@ private Q_SLOTS:
         QVERIFY(p.boxes.isEmpty());
     }
 
-    // Ending the program writes the settings and drops the check that is
-    // still being typed, without a question beyond the closing one.
+    // Ending the program writes the settings and, after "Nein" to the
+    // question about it, drops the check that is still being typed.
     void endDropsTheCheckBeingTyped()
     {
         Program p;
@@ -178,8 +191,9 @@ private Q_SLOTS:
 
         QVERIFY(p.program->Hauptfenster->close());
         p.program.reset();
-        QCOMPARE(p.boxes.size(), 1);
-        QCOMPARE(p.boxes.at(0).text, QStringLiteral("Möchten Sie wirklich Talvero beenden?"));
+        QCOMPARE(p.boxes.size(), 2);
+        QCOMPARE(p.boxes.at(0).kind, MessageBoxKind::QuestionWithCancel);
+        QCOMPARE(p.boxes.at(1).text, QStringLiteral("Möchten Sie wirklich Talvero beenden?"));
         QCOMPARE(CheckCount(p.dir.filePath(QStringLiteral("SCHECK.DB"))), 0);
         QFile settings(p.dir.filePath(QStringLiteral("TALVERO.CFG")));
         QVERIFY(settings.open(QIODevice::ReadOnly));

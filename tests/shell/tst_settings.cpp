@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file: what each file content gives at start-up, the round
 // trip, and a failed write that keeps the old file.
 #include "base/errors.h"

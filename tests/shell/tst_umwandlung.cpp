@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening an old Paradox checkbook in the running program: one question,
 // the conversion with its report window, and the checks and types in the
 // register afterwards; "Nein" leaves every file as it was. And the export

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The checkbook store: binding the thirteen datasets (and failing part way),
 // the open balance and the sums, the master links, the Art text, creating a
 // new checkbook from the open one, the write test, the default checkbook,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What every test of the date edit field and its calendar popup runs in:
 // German settings, the clock at FixedNow and the error box replaced by a
 // list the test checks, all given back when the test ends.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole files written and read in one call, for the fixtures and checks of
 // the tests.
 #pragma once

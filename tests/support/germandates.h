@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The date settings a test fixes: German regional settings, and a clock
 // stopped at one moment.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A private CUPS scheduler for a test: cupsd runs as a child process with
 // every file in a temporary directory, serving one queue whose device is a
 // file and whose filter passes the PDF through unchanged. Printing through

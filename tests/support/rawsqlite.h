@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading and writing a table file straight through SQLite's C API, as
 // another program would, to set up what a test needs and to see what the
 // engine left on disk.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The table engine as the windows use it: sequences of dataset operations
 // with the state, the current record and the events they leave behind; the
 // order, the rows a grid reads, the field conversions, the files written,
@@ -511,6 +512,34 @@ void TestTables::rowsForGrid()
     table.SetRecNo(4);
     QCOMPARE(nr->AsInteger(), 40);
     QCOMPARE(table.RecNo(), 4);
+
+    // A chosen row is reached also when the leave rule removes the pending
+    // record and the rows below it move up; GotoRow stays put then.
+    auto removeOnPost = [&table](TDataSet &) {
+        table.Delete();
+        throw EAbort();
+    };
+    table.BeforePost = removeOnPost;
+    table.First();
+    table.Insert(); // rows: new 10 20 30 40
+    name->SetAsString(QStringLiteral("neu"));
+    QVERIFY_THROWS_EXCEPTION(EAbort, table.GotoRow(3));
+    QCOMPARE(nr->AsInteger(), 10);
+    table.Insert();
+    name->SetAsString(QStringLiteral("neu"));
+    QVERIFY(table.GotoChosenRow(3)); // the record 30, at row 2 once the new one is gone
+    QCOMPARE(nr->AsInteger(), 30);
+    QCOMPARE(table.State(), TDataSetState::dsBrowse);
+    QCOMPARE(rowsText(table, nr), QStringLiteral("10 20 30 40"));
+
+    // A save that fails keeps the pending record and raises; nothing moves.
+    table.BeforePost = [](TDataSet &) { throw EDatabaseError(QStringLiteral("kaputt")); };
+    table.Insert();
+    name->SetAsString(QStringLiteral("neu"));
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, table.GotoChosenRow(0));
+    QCOMPARE(table.State(), TDataSetState::dsInsert);
+    table.BeforePost = nullptr;
+    table.Cancel();
 }
 
 void TestTables::findKey()

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shared helpers of every layer: colour values, fonts, momentary focus
 // losses, the translation of key presses into typed characters and the offer
 // of a key to a control's key handler.
