@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The change of checkbook: choosing, checking, creating, binding.
 #include "shell/checkbookcommands.h"
 
