@@ -116,11 +116,9 @@ void formatInto(QString &out, const QString &format, TDateTime value, const Regi
                 out += QString::number(day);
             else if (run == 2)
                 out += twoDigits(day);
-            else if (run == 3)
-                out += QString::fromUtf16(ShortDayNames[DayOfWeek(value) - 1]);
-            else if (run == 4)
-                out += QString::fromUtf16(LongDayNames[DayOfWeek(value) - 1]);
-            else if (depth < 2)
+            else if (run <= 4 && month >= 1) // a value that is no date has no weekday
+                out += QString::fromUtf16((run == 3 ? ShortDayNames : LongDayNames)[DayOfWeek(value) - 1]);
+            else if (run >= 5 && depth < 2)
                 formatInto(out, run == 5 ? s.shortDateFormat : s.longDateFormat, value, s, depth + 1);
             break;
         case u'm':

@@ -47,15 +47,18 @@ TDateTime EncodeDate(int year, int month, int day)
 
 void DecodeDate(TDateTime value, int &year, int &month, int &day)
 {
-    // Days elapsed since 1 January of year 1, split into 400-, 100-, 4- and
-    // 1-year cycles; the last day of a 100- or 4-year cycle needs its clamp.
-    long long n = static_cast<long long>(std::floor(value)) - 1;
-    if (n < 0) {
+    // Outside 1 January 1 to 31 December 9999 (and for no number at all)
+    // there is no date; such values must not reach the integer conversion.
+    constexpr double AfterLastDay = 3652060.0;
+    if (!(value >= 1.0 && value < AfterLastDay)) {
         year = 0;
         month = 0;
         day = 0;
         return;
     }
+    // Days elapsed since 1 January of year 1, split into 400-, 100-, 4- and
+    // 1-year cycles; the last day of a 100- or 4-year cycle needs its clamp.
+    long long n = static_cast<long long>(std::floor(value)) - 1;
     long long y = (n / 146097) * 400;
     n %= 146097;
     long long c = n / 36524;
@@ -80,6 +83,8 @@ void DecodeDate(TDateTime value, int &year, int &month, int &day)
 
 int DayOfWeek(TDateTime value)
 {
+    if (!std::isfinite(value))
+        return 0;
     const double days = std::floor(value + 1.0 / 172800000.0);
     double rest = std::fmod(days, 7.0);
     if (rest < 0)

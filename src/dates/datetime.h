@@ -17,10 +17,12 @@ int DaysInMonth(int year, int month);
 // 1 <= year <= 9999, 1 <= month <= 12 and 1 <= day <= DaysInMonth.
 TDateTime EncodeDate(int year, int month, int day);
 bool TryEncodeDate(int year, int month, int day, TDateTime &value);
+// A value outside 1 January 1 to 31 December 9999, or no number, gives 0, 0, 0.
 void DecodeDate(TDateTime value, int &year, int &month, int &day);
 
 // 1 (Sunday) to 7 (Saturday); half a millisecond is added so that a value a
-// hair below midnight counts as the following day.
+// hair below midnight counts as the following day. 0 for an infinite value or
+// no number.
 int DayOfWeek(TDateTime value);
 
 TDateTime Today();

@@ -201,6 +201,14 @@ TPreviewWindow::TPreviewWindow(QWidget *parent, const QString &pdfPath, const QS
     resize(std::min(1100, screen.width() * 9 / 10), std::min(900, screen.height() * 9 / 10));
 }
 
+TPreviewWindow::~TPreviewWindow()
+{
+    // The document is deleted with the children, after this window has
+    // ceased to be a TPreviewWindow; closing it moves the view to its first
+    // page, whose signal must no longer reach pageChanged.
+    disconnect(m_view->pageNavigator(), nullptr, this, nullptr);
+}
+
 void TPreviewWindow::zoomBy(double factor)
 {
     const double current = m_view->zoomFactor();

@@ -24,6 +24,7 @@ class TPreviewWindow : public QDialog {
     Q_OBJECT
 public:
     TPreviewWindow(QWidget *parent, const QString &pdfPath, const QString &pagesPath, const QString &title);
+    ~TPreviewWindow() override;
 
     // False (with a German message) when the preview files do not load.
     bool isLoaded() const { return m_loaded; }

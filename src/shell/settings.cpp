@@ -169,7 +169,11 @@ void ReadSettings(AppState &state)
     if (file.error() != QFileDevice::NoError)
         return;
     file.close();
+    ParseSettings(bytes, state);
+}
 
+void ParseSettings(const QByteArray &bytes, AppState &state)
+{
     LineReader in(QString::fromUtf8(bytes));
     state.checkbookDirectory = leftCharacters(in.readLine(), 255);
     qint32 value = 0;
@@ -185,14 +189,22 @@ void ReadSettings(AppState &state)
         state.gridColour = value;
 }
 
+QByteArray SettingsText(const AppState &state, const QString &directory)
+{
+    const QString text = directory + QStringLiteral("\r\n") + (state.toolbarShown ? u'1' : u'0')
+        + QStringLiteral("\r\n") + (state.navigatorShown ? u'1' : u'0') + QStringLiteral("\r\n")
+        + QString::number(state.gridColour) + QStringLiteral("\r\n");
+    // The reader takes a byte order mark off the file; a directory that
+    // begins with that character gets one more, so that it keeps its own.
+    const QByteArray mark = directory.startsWith(QChar(0xfeff)) ? QByteArray("\xef\xbb\xbf") : QByteArray();
+    return mark + text.toUtf8();
+}
+
 void WriteSettings(const AppState &state, const QString &directory)
 {
     const QString path = SettingsFilePath(state);
     QSaveFile file(path);
-    const QString text = directory + QStringLiteral("\r\n") + (state.toolbarShown ? u'1' : u'0')
-        + QStringLiteral("\r\n") + (state.navigatorShown ? u'1' : u'0') + QStringLiteral("\r\n")
-        + QString::number(state.gridColour) + QStringLiteral("\r\n");
-    const QByteArray bytes = text.toUtf8();
+    const QByteArray bytes = SettingsText(state, directory);
     // Unbuffered, so that a short write (a full disk) shows in write()'s
     // count: a buffered QSaveFile commits a truncated file after one.
     QString reason;

@@ -5,6 +5,7 @@
 // configuration directory when the program is installed).
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 struct AppState {
@@ -35,6 +36,14 @@ QString SettingsFilePath(const AppState &state);
 // Reads TALVERO.CFG as far as it can: the first failure ends the reading
 // silently, values read before it are kept. Reports nothing.
 void ReadSettings(AppState &state);
+// The reading itself, on the file's bytes: the checkbook directory (first
+// line, at most 255 characters, after a byte order mark if the file has
+// one), the two bar flags and the grid colour.
+// Widget-free and without files, so that any bytes can be fed to it.
+void ParseSettings(const QByteArray &bytes, AppState &state);
+// The bytes WriteSettings writes: directory and the flags and colour of
+// state, one per line; ParseSettings reads them back as they were.
+QByteArray SettingsText(const AppState &state, const QString &directory);
 
 // Writes TALVERO.CFG from directory and the flags and colour of state. The
 // file is replaced atomically, so a failure leaves the old one whole; the

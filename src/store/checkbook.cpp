@@ -5,6 +5,8 @@
 
 #include "store/checkbookfiles.h"
 
+#include "tables/dberrors.h"
+
 HauptfensterData::HauptfensterData()
 {
     Tbl_Scheck_Art.SetTableName(ScheckarFileName());
@@ -106,8 +108,14 @@ ScheckArtData::ScheckArtData()
 Checkbook::Checkbook()
 {
     // The Art column's text; the main window may hang its own handler here.
+    // A type number that is no integer (a file written by another program)
+    // is an unknown type: the grid paints this text and cannot show an error.
     Hauptfenster.Tbl_ScheckArt->OnGetText = [this](TField &, QString &text, bool) {
-        text = ArtText(Hauptfenster.Tbl_ScheckScheck_art->AsInteger());
+        try {
+            text = ArtText(Hauptfenster.Tbl_ScheckScheck_art->AsInteger());
+        } catch (const EDatabaseError &) {
+            text = QStringLiteral("unbekannt");
+        }
     };
 }
 

@@ -139,7 +139,8 @@ QString TField::AsString() const
     if (const auto *d = std::get_if<double>(&v)) {
         if (m_dataType == TFieldType::ftDate)
             return DateToText(*d);
-        if (IsIntegerType(m_dataType))
+        // A number beyond 64 bits in an integer column is shown as it is.
+        if (IsIntegerType(m_dataType) && std::fabs(*d) < 9.0e18)
             return QString::number(static_cast<qint64>(std::llround(*d)));
         return floatToText(*d);
     }
@@ -149,10 +150,19 @@ QString TField::AsString() const
 qint32 TField::AsInteger() const
 {
     const TValue &v = storedValue();
-    if (const auto *i = std::get_if<qint64>(&v))
+    if (const auto *i = std::get_if<qint64>(&v)) {
+        if (*i < std::numeric_limits<qint32>::min() || *i > std::numeric_limits<qint32>::max())
+            throw EDatabaseError(DbMessages::InvalidIntegerValue().arg(QString::number(*i), m_fieldName));
         return static_cast<qint32>(*i);
-    if (const auto *d = std::get_if<double>(&v))
-        return static_cast<qint32>(m_dataType == TFieldType::ftDate ? std::floor(*d) : std::llround(*d));
+    }
+    if (const auto *d = std::get_if<double>(&v)) {
+        // Rounded half away from zero (a date: its day); what no 32-bit
+        // integer holds, NaN included, is refused like such a text.
+        const double whole = m_dataType == TFieldType::ftDate ? std::floor(*d) : std::round(*d);
+        if (!(whole >= std::numeric_limits<qint32>::min() && whole <= std::numeric_limits<qint32>::max()))
+            throw EDatabaseError(DbMessages::InvalidIntegerValue().arg(floatToText(*d), m_fieldName));
+        return static_cast<qint32>(whole);
+    }
     if (const auto *s = std::get_if<QString>(&v)) {
         qint64 n = 0;
         if (!parseInteger(*s, n) || n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max())

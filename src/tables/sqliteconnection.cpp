@@ -197,7 +197,13 @@ void SqliteConnection::configure(bool forQueries)
         const int rc = sqlite3_step(mode.get());
         if (rc != SQLITE_ROW && rc != SQLITE_DONE)
             fail(rc, EngineAction::Open);
+#ifdef TALVERO_NO_SYNC
+        // The fuzz build: its table files live in memory and are thrown
+        // away, so waiting for the disk would only slow it down.
+        exec("PRAGMA synchronous=OFF", EngineAction::Open);
+#else
         exec("PRAGMA synchronous=FULL", EngineAction::Open);
+#endif
     }
 }
 
@@ -402,8 +408,13 @@ TValue ReadColumn(sqlite3_stmt *stmt, int column, TFieldType type)
     case TFieldType::ftSmallint:
     case TFieldType::ftInteger:
     case TFieldType::ftAutoInc:
-        if (kind == SQLITE_FLOAT)
-            return static_cast<qint64>(std::llround(sqlite3_column_double(stmt, column)));
+        if (kind == SQLITE_FLOAT) {
+            // A number beyond 64 bits stays what it is, for the field to refuse.
+            const double d = sqlite3_column_double(stmt, column);
+            if (!(std::fabs(d) < 9.0e18))
+                return d;
+            return static_cast<qint64>(std::llround(d));
+        }
         return static_cast<qint64>(sqlite3_column_int64(stmt, column));
     case TFieldType::ftFloat:
     case TFieldType::ftCurrency:

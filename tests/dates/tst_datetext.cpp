@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <limits>
+
 using namespace testsupport;
 
 namespace {
@@ -202,6 +204,29 @@ private Q_SLOTS:
         RegionalSettings s = german();
         s.timeSeparator = u'-';
         QCOMPARE(FormatDate(format, DateToValue(date), s), expected);
+    }
+
+    // A value no date field should hold (a damaged table, a float set on a
+    // date field) is no date: it decodes as 0.0.0, has no weekday and no
+    // month name, and writing it never reads outside the name tables.
+    void outsideTheCalendar_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::newRow("before day 1") << -5.5;
+        QTest::newRow("1 January 10000") << EncodeDate(9999, 12, 31) + 1;
+        QTest::newRow("beyond 64 bits") << 1e300;
+        QTest::newRow("far below") << -1e300;
+        QTest::newRow("infinite") << std::numeric_limits<double>::infinity();
+        QTest::newRow("no number") << std::numeric_limits<double>::quiet_NaN();
+    }
+    void outsideTheCalendar()
+    {
+        QFETCH(double, value);
+        int y = -1, m = -1, d = -1;
+        DecodeDate(value, y, m, d);
+        QCOMPARE(QList<int>({y, m, d}), QList<int>({0, 0, 0}));
+        QCOMPARE(FormatDate(QStringLiteral("dd.mm.yyyy ddd dddd mmm mmmm"), value, german()),
+                 QStringLiteral("00.00.0000    "));
     }
 
     void shortTextRoundTrips()

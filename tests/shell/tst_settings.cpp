@@ -94,6 +94,8 @@ private Q_SLOTS:
         QTest::newRow("token of line 4 is cut at 32") << QByteArray("/a\r\n1\r\n1\r\n000000000000000000000000000000011\r\n")
                                                        << "/a" << true << true << 1;
         QTest::newRow("empty file leaves an empty directory") << QByteArray() << "" << true << true << -6;
+        QTest::newRow("a byte order mark starts no directory")
+            << QByteArray("\xef\xbb\xbf/a\r\n1\r\n0\r\n-6\r\n") << "/a" << true << false << -6;
         QTest::newRow("UTF-8 directory") << QByteArray("/home/j\xc3\xb6rg/B\xc3\xbc" "cher\r\n1\r\n1\r\n-6\r\n")
                                           << QString::fromUtf8("/home/jörg/Bücher") << true << true << -6;
     }
@@ -146,6 +148,13 @@ private Q_SLOTS:
         QCOMPARE(back.toolbarShown, false);
         QCOMPARE(back.navigatorShown, true);
         QCOMPARE(back.gridColour, 12632256);
+
+        // A directory whose name begins with the character of a byte order
+        // mark keeps it, although the reader takes a mark off the file.
+        const QString marked = QChar(0xfeff) + QStringLiteral("/a");
+        WriteSettings(s, marked);
+        ReadSettings(back);
+        QCOMPARE(back.checkbookDirectory, marked);
     }
 
     void failedWriteKeepsOldFile()

@@ -415,6 +415,10 @@ void TestStore::artText_data()
     QTest::newRow("a missing type") << "99" << "unbekannt";
     QTest::newRow("taken as a 16-bit number") << "65538" << "Barscheck";
     QTest::newRow("beyond 16 bits negative, so 1") << "40000" << "Scheck";
+    // A file written by another program: a type no integer holds is an
+    // unknown type, never an error while the grid paints the row.
+    QTest::newRow("a number beyond 64 bits as type") << "1e300" << "unbekannt";
+    QTest::newRow("a fraction as type is rounded") << "2.4" << "Barscheck";
 }
 
 void TestStore::artText()

@@ -162,6 +162,7 @@ private Q_SLOTS:
     void fieldConversions();
     void integerRangeOfEverySetter_data();
     void integerRangeOfEverySetter();
+    void integersOfAForeignFile();
     void postWritesTheFile();
     void requiredAndSizes();
     void createTableRoundTrip();
@@ -707,6 +708,35 @@ void TestTables::integerRangeOfEverySetter()
     }
     table.Post();
     QCOMPARE(rawRows(dir.filePath(QStringLiteral("F.DB")), QStringLiteral("SELECT F FROM F")), QStringList{stored});
+}
+
+void TestTables::integersOfAForeignFile()
+{
+    // Another program may leave any number in an INTEGER column: a fraction
+    // reads rounded; one no integer field can hold is refused with the
+    // field's message, never wrapped around.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("I.DB"));
+    rawExec(file, QStringLiteral("CREATE TABLE I (Nr INTEGER PRIMARY KEY, N INTEGER);"
+                                 "INSERT INTO I VALUES (1, 2.6), (2, 1e300), (3, -1e300), (4, 3e9)"));
+    TTable table(QStringLiteral("Tbl"));
+    table.SetDatabaseName(dir.path());
+    table.SetTableName(QStringLiteral("I.DB"));
+    table.Open();
+    TField *n = table.FieldByName(QStringLiteral("N"));
+    auto refusal = [n]() -> QString {
+        try {
+            return QString::number(n->AsInteger());
+        } catch (const EDatabaseError &e) {
+            return e.message();
+        }
+    };
+    QCOMPARE(refusal(), QStringLiteral("3"));
+    for (const char *text : {"1e+300", "-1e+300", "3000000000"}) {
+        table.Next();
+        QCOMPARE(refusal(), QStringLiteral("'%1' ist kein gültiger Integerwert für Feld 'N'").arg(QLatin1String(text)));
+        QCOMPARE(n->AsString(), QLatin1String(text));
+    }
 }
 
 void TestTables::postWritesTheFile()
