@@ -582,10 +582,9 @@ QByteArray SerializeListProject(const TListProject &p)
 
     QJsonObject page;
     PutText(page, "paper", p.page.paper, d.page.paper);
-    if (p.page.paper == u"Custom") {
-        page.insert(QStringLiteral("width"), p.page.customWidthMm);
-        page.insert(QStringLiteral("height"), p.page.customHeightMm);
-    }
+    // Kept whatever the paper, so that a size set aside for later survives.
+    PutNumber(page, "width", p.page.customWidthMm, d.page.customWidthMm);
+    PutNumber(page, "height", p.page.customHeightMm, d.page.customHeightMm);
     if (p.page.orientation != d.page.orientation)
         page.insert(QStringLiteral("orientation"), QStringLiteral("landscape"));
     QJsonObject margins;

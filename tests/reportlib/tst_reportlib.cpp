@@ -437,6 +437,7 @@ void TestReportLib::projectRoundTrip()
     p.shadingColor = QColor(0x12, 0x34, 0x56);
     p.gridLines = true;
     p.pageFooter.texts.clear();
+    p.page.customHeightMm = 100;  // a custom size kept while the paper is not "Custom"
 
     const QString path = m_dir.filePath(QStringLiteral("round.lst"));
     QString message;
