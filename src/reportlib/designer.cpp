@@ -1457,6 +1457,20 @@ void TListDesigner::RebuildSumMenu()
 
 bool TListDesigner::Save()
 {
+    // A wrong expression never enters the project, so saving now would
+    // silently write the last good one in place of what the user sees typed.
+    for (const TExpressionEdit *edit : findChildren<TExpressionEdit *>()) {
+        if (!edit->isVisibleTo(this) || !edit->hasError())
+            continue;
+        QMessageBox box(QMessageBox::Warning, m_title,
+                        QStringLiteral("Der Entwurf wurde nicht gespeichert: ein Ausdruck ist fehlerhaft.\n%1")
+                            .arg(edit->errorText()),
+                        QMessageBox::NoButton, this);
+        box.setObjectName(QStringLiteral("ausdrucksfehler"));
+        box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+        box.exec();
+        return false;
+    }
     QString message;
     if (!SaveListProject(m_project, m_path, &message)) {
         QMessageBox box(QMessageBox::Critical, m_title, message, QMessageBox::NoButton, this);

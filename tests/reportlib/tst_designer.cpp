@@ -556,12 +556,20 @@ void tst_Designer::expressionErrorShownAndNotTaken()
     QVERIFY(!error->isHidden());
     QVERIFY2(error->text().contains(QStringLiteral("Position 10")), qPrintable(error->text()));
     QCOMPARE(designer.project().columns.at(4).expression, QStringLiteral("Betrag"));
-    QVERIFY(designer.Save());
-    QCOMPARE(LoadListProject(projectPath()).project.columns.at(4).expression, QStringLiteral("Betrag"));
-    // Mended, it is taken at once.
+    // Saving while the wrong expression stands there says so and writes
+    // nothing, rather than keeping the last good expression unseen.
+    QString refusal;
+    AnswerNextBox(QStringLiteral("OK"), &refusal);
+    QVERIFY(!designer.Save());
+    QVERIFY2(refusal.contains(QStringLiteral("nicht gespeichert")) && refusal.contains(error->text()),
+             qPrintable(refusal));
+    QVERIFY(!QFile::exists(projectPath()));
+    // Mended, it is taken at once, and the project saves.
     paste(QStringLiteral("Betrag * 2"));
     QVERIFY(error->isHidden());
     QCOMPARE(designer.project().columns.at(4).expression, QStringLiteral("Betrag * 2"));
+    QVERIFY(designer.Save());
+    QCOMPARE(LoadListProject(projectPath()).project.columns.at(4).expression, QStringLiteral("Betrag * 2"));
 
     // A band text through the field picker: the function lands with the
     // cursor between its parentheses.
