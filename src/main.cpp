@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The program's entry: hands over to the shell.
+// The program's entry: the commands for scripts run without a display on the
+// widget-free libraries; everything else hands over to the shell.
+#include "legacy/commands.h"
 #include "shell/application.h"
+#include "shell/installation.h"
 
 int main(int argc, char *argv[])
 {
+    if (IsTalveroCommand(argc, argv))
+        return RunTalveroCommand(argc, argv, [] { return CurrentProgramLayout().programDirectory; });
     return RunTalvero(argc, argv);
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The layout designer for list projects.
 #include "reportlib/designer.h"
 

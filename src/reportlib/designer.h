@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The layout designer for list projects: a modal window on one project file
 // with the bands and the column list on the left, the editor of what is
 // selected in the middle and the live page view on the right. Every change

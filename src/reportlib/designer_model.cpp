@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The designer's rules over a list project that need no window.
 #include "reportlib/designer_model.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The designer's rules over a list project that need no window: what kind of
 // value a field holds, the sample values the page view shows for empty
 // fields, the format kinds a column offers and how they read back from a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The designer's page view.
 #include "reportlib/designer_preview.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The designer's page view: the first page of the list project as a run lays
 // it out, with the defined field values as sample lines, fitted into the
 // widget. The edges of the columns can be dragged to change their widths; a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The designer's small editors.
 #include "reportlib/designer_widgets.h"
 

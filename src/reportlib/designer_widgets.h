@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The designer's small editors: an expression field that checks what is
 // typed at once and offers the fields and functions, and a font editor.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The checkbook chooser's window: its three strips, the places, the
 // directory list and the rules for the chosen text.
 #include "shell/buchauswahl.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The checkbook chooser: the user picks the directory of a checkbook to open
 // or to create, from a list of places and a directory list, or types one.
 // Created once and kept; the directory list keeps its position between uses.

@@ -1,9 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The change of checkbook: choosing, checking, creating, binding.
 #include "shell/checkbookcommands.h"
 
 #include "shell/buchauswahl.h"
 #include "shell/hauptfenster.h"
 #include "shell/messageboxes.h"
+#include "shell/umwandlung.h"
 #include "store/checkbook.h"
 #include "store/checkbookfiles.h"
 
@@ -56,6 +58,9 @@ void CheckbookCommands::OpenItemClick()
     }
     if (!LeaveCheckbook())
         return;
+    // A checkbook of the old days is converted first, if the user wants it;
+    // a failed conversion stops here and the open checkbook stays.
+    OfferConversion(&m_main, directory);
     changeTo(directory);
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening and creating checkbooks: the commands "&Öffnen..." and "&Neues
 // Scheckbuch anlegen...", from the chooser's text to the program working on
 // the chosen checkbook.

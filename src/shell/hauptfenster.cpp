@@ -148,6 +148,10 @@ void THauptfenster::createMenus()
                        &THauptfenster::OpenItemClick);
     OpenItem->setObjectName(QStringLiteral("OpenItem"));
     SetHint(OpenItem, QStringLiteral("Datei öffnen"));
+    CsvExportItem = addItem(DateiMenu, QStringLiteral("Als &CSV exportieren..."), QKeySequence(),
+                            &THauptfenster::CsvExportItemClick);
+    CsvExportItem->setObjectName(QStringLiteral("CsvExportItem"));
+    SetHint(CsvExportItem, QStringLiteral("Schecks als CSV-Datei speichern"));
     ExitItem = addItem(DateiMenu, QStringLiteral("&Beenden"), QKeySequence(Qt::ALT | Qt::Key_X),
                        &THauptfenster::ExitItemClick);
     ExitItem->setObjectName(QStringLiteral("ExitItem"));
@@ -390,6 +394,11 @@ void THauptfenster::Neu1Click()
 void THauptfenster::OpenItemClick()
 {
     Required(m_hooks.openCheckbook)();
+}
+
+void THauptfenster::CsvExportItemClick()
+{
+    Required(m_hooks.exportCsv)();
 }
 
 void THauptfenster::ExitItemClick()

@@ -31,6 +31,7 @@ class TDBGrid;
 struct HauptfensterHooks {
     std::function<void()> createCheckbook;                    // Neu1Click
     std::function<void()> openCheckbook;                      // OpenItemClick
+    std::function<void()> exportCsv;                          // CsvExportItemClick: the checks as a CSV file
     std::function<void(const QString &indexField)> setCheckOrder; // "Ausstelldatum" or "Schecknummer"
     std::function<void()> showSums;                           // the sums dialog
     std::function<void()> showOverview;                       // the overview by check type
@@ -78,6 +79,7 @@ public:
     QMenu *DateiMenu = nullptr;
     QAction *Neu1 = nullptr;
     QAction *OpenItem = nullptr;
+    QAction *CsvExportItem = nullptr; // "Als &CSV exportieren..."
     QAction *ExitItem = nullptr;
     QMenu *ScheckreihenfolgeMenu = nullptr;
     QAction *nachDatum1 = nullptr;
@@ -135,6 +137,7 @@ public:
     // Handlers.
     void Neu1Click();
     void OpenItemClick();
+    void CsvExportItemClick();
     void ExitItemClick();
     void nachDatum1Click();
     void nachSchecknummer1Click();

@@ -20,8 +20,13 @@
 #include "shell/messageboxes.h"
 #include "shell/buchauswahl.h"
 #include "shell/checkbookcommands.h"
+#include "shell/umwandlung.h"
+#include "base/filenames.h"
+#include "legacy/csvexport.h"
 #include "store/checkbook.h"
 #include "ui/errorreport.h"
+
+#include <QFileDialog>
 
 #include <QHBoxLayout>
 
@@ -137,11 +142,34 @@ void TalveroProgram::setCheckOrder(const QString &indexField)
     Book->Hauptfenster.Tbl_Scheck.SetIndexFieldNames(indexField);
 }
 
+void TalveroProgram::OpenCheckbook(const QString &directory)
+{
+    OfferConversion(Hauptfenster.get(), directory);
+    Book->BindCheckbook(directory);
+}
+
+void TalveroProgram::exportCsv()
+{
+    const QString directory = Hauptfenster->appState().checkbookDirectory;
+    const QString suggested = JoinPath(directory, QStringLiteral("Schecks.csv"));
+    const QString file = ChooseCsvFile ? ChooseCsvFile(suggested)
+                                       : QFileDialog::getSaveFileName(Hauptfenster.get(),
+                                                                      QStringLiteral("Als CSV exportieren"), suggested,
+                                                                      QStringLiteral("CSV-Dateien (*.csv)"));
+    if (file.isEmpty())
+        return;
+    // The register's order at this moment; a check still being typed is
+    // not stored and not exported.
+    const int checks = ExportChecksCsv(directory, Book->Hauptfenster.Tbl_Scheck.IndexFieldNames(), file);
+    ShowMessage(QStringLiteral("%1 Schecks nach '%2' exportiert.").arg(checks).arg(file));
+}
+
 void TalveroProgram::wireCommands()
 {
     HauptfensterHooks &hooks = Hauptfenster->hooks();
     TTable &checks = Book->Hauptfenster.Tbl_Scheck;
-    hooks.bindCheckbook = [this](const QString &directory) { Book->BindCheckbook(directory); };
+    hooks.bindCheckbook = [this](const QString &directory) { OpenCheckbook(directory); };
+    hooks.exportCsv = [this] { exportCsv(); };
     hooks.appendCheck = [&checks] { checks.Append(); };
     hooks.insertCheck = [this] { DBNavigator1->BtnClick(TNavigateBtn::nbInsert); };
     hooks.deleteCheck = [this] { DBNavigator1->BtnClick(TNavigateBtn::nbDelete); };

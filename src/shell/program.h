@@ -6,7 +6,9 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
+#include <functional>
 #include <memory>
 
 class Checkbook;
@@ -64,7 +66,17 @@ public:
     // untouched new check. Whether to go on.
     bool SettlePendingCheck();
 
+    // Every way of opening a checkbook comes here: a checkbook still in the
+    // old Paradox format is offered for conversion first, then all datasets
+    // are bound to directory (the engine's error when that fails).
+    void OpenCheckbook(const QString &directory);
+
+    // Picks the file of the CSV export; empty: the export is cancelled. The
+    // save dialog unless a test answers in its place.
+    std::function<QString(const QString &suggested)> ChooseCsvFile;
+
 private:
+    void exportCsv();
     void placeRegister();
     void wireCommands();
     void setCheckOrder(const QString &indexField);

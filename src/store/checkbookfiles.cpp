@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The files of a checkbook directory: typed paths, the write test, a new
 // checkbook's directory and tables, and the default checkbook of the program
 // directory.

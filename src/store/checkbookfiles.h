@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The files of a checkbook directory: where a typed directory lies, whether
 // it can hold a checkbook, the write test, making a directory for a new
 // checkbook, creating a table shaped like an open one, and the two tables of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening and creating checkbooks as a user does it: the whole program, the
 // chooser shown by the menu commands, paths typed into its field and its
 // buttons clicked, and what the program works on afterwards, down to the

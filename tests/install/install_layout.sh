@@ -17,6 +17,7 @@ fail() { echo "FEHLER: $*" >&2; exit 1; }
 tree=$work/tree
 DESTDIR=$tree "$cmake" --install "$build" --prefix /usr > "$work/install.log"
 exe=$tree/usr/bin/talvero
+real_exe=$(readlink -f "$exe")
 share=$tree/usr/share/talvero
 [ -x "$exe" ] || fail "kein installiertes Programm $exe"
 for f in SCHECK.DB SCHECKAR.DB TALVERO.HLP; do
@@ -51,8 +52,10 @@ run_talvero() {
     env -i PATH=/usr/bin:/bin HOME="$home" XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=offscreen \
         LANG=C.UTF-8 LC_ALL=C.UTF-8 "$@" "$exe" > "$work/run.log" 2>&1 &
     local pid=$! waited=0
-    # The handler is in place once SigCgt has the SIGTERM bit (1 << 14).
-    until [ -r "/proc/$pid/status" ] \
+    # The handler is in place once the process runs the program (before its
+    # exec it is the shell's, whose handlers are not the program's) and
+    # SigCgt has the SIGTERM bit (1 << 14).
+    until [ "$(readlink "/proc/$pid/exe" 2> /dev/null)" = "$real_exe" ] \
         && (( 0x$(awk '/^SigCgt:/ {print $2}' "/proc/$pid/status") & 0x4000 )); do
         kill -0 "$pid" 2> /dev/null || { cat "$work/run.log" >&2; fail "das Programm endete vorzeitig"; }
         (( waited++ < 600 )) || { kill -KILL "$pid"; fail "das Programm kam nicht in Gang"; }

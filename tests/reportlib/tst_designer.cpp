@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The list designer driven through its widgets: the column list, the
 // editors, undo and redo, saving, the close question, damaged files, the
 // page view; and the designer's rules for formats, widths and sums.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The checkbook chooser on its own: its face, "OK"'s rule for the chosen
 // text, the directory list (ancestors, subdirectories, hidden ones left out,
 // click, double click and keys), the places, and the position it keeps

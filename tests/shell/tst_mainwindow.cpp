@@ -199,6 +199,8 @@ private Q_SLOTS:
         row("DateiMenu", "Neu1", QStringLiteral("&Neues Scheckbuch anlegen..."), QKeySequence(Qt::CTRL | Qt::Key_N));
         row("DateiMenu", "OpenItem", QStringLiteral("&Öffnen..."), QKeySequence(Qt::CTRL | Qt::Key_O),
             QStringLiteral("Datei öffnen"));
+        row("DateiMenu", "CsvExportItem", QStringLiteral("Als &CSV exportieren..."), QKeySequence(),
+            QStringLiteral("Schecks als CSV-Datei speichern"));
         row("DateiMenu", "ExitItem", QStringLiteral("&Beenden"), QKeySequence(Qt::ALT | Qt::Key_X),
             QStringLiteral("Anwendung verlassen"));
         row("ScheckreihenfolgeMenu", "nachDatum1", QStringLiteral("nach &Datum"), QKeySequence(Qt::Key_F11),
@@ -254,7 +256,7 @@ private Q_SLOTS:
         Fixture f;
         THauptfenster &w = *f.window;
         const QList<QPair<QMenu *, QList<QAction *>>> menus{
-            {w.DateiMenu, {w.Neu1, w.OpenItem, w.ExitItem}},
+            {w.DateiMenu, {w.Neu1, w.OpenItem, w.CsvExportItem, w.ExitItem}},
             {w.ScheckreihenfolgeMenu, {w.nachDatum1, w.nachSchecknummer1}},
             {w.AuswertungenMenu, {w.SummenderoffenenSchecks1, w.SummederScheckarten1, w.Scheckbuchen2}},
             {w.DruckenMenu, {w.Scheckbersichtdrucken1, w.Ausdruckanpassen1}},

@@ -1,0 +1,91 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The command line of the two script commands.
+#include "legacy/commands.h"
+
+#include "legacy/conversion.h"
+#include "legacy/csvexport.h"
+
+#include "base/clock.h"
+#include "base/errors.h"
+#include "base/filenames.h"
+#include "dates/regional.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+
+#include <cstring>
+
+namespace {
+
+const char *const Usage = "Aufruf: talvero --convert VERZEICHNIS\n"
+                          "       talvero --export-csv VERZEICHNIS [DATEI]\n";
+
+int fail(QIODevice &err, const QString &message)
+{
+    err.write(QStringLiteral("talvero: %1\n").arg(message).toUtf8());
+    return 1;
+}
+
+QString withoutTrailingSlash(QString directory)
+{
+    while (directory.size() > 1 && directory.endsWith(u'/'))
+        directory.chop(1);
+    return directory;
+}
+
+} // namespace
+
+bool IsTalveroCommand(int argc, char *argv[])
+{
+    return argc > 1 && (std::strcmp(argv[1], "--convert") == 0 || std::strcmp(argv[1], "--export-csv") == 0);
+}
+
+int RunTalveroCommand(int argc, char *argv[], const std::function<QString()> &programDirectory)
+{
+    QCoreApplication app(argc, argv);
+    const QString intl = FindFileNoCase(programDirectory(), QStringLiteral("intl.ini"));
+    SetRegionalSettings(ReadRegionalSettings(QLocale::system(), intl));
+    QFile out, err;
+    if (!out.open(stdout, QIODevice::WriteOnly) || !err.open(stderr, QIODevice::WriteOnly))
+        return 1;
+    return RunCommand(app.arguments().mid(1), out, err);
+}
+
+int RunCommand(const QStringList &arguments, QIODevice &out, QIODevice &err)
+{
+    const QString command = arguments.value(0);
+    const bool convert = command == QStringLiteral("--convert");
+    const bool export_ = command == QStringLiteral("--export-csv");
+    if ((!convert && !export_) || arguments.size() < 2 || arguments.size() > (convert ? 2 : 3)) {
+        err.write(Usage);
+        return 1;
+    }
+    const QString directory = withoutTrailingSlash(arguments.at(1));
+    if (!QFileInfo(directory).isDir())
+        return fail(err, QStringLiteral("Das Verzeichnis '%1' existiert nicht.").arg(directory));
+    try {
+        if (convert) {
+            const CheckbookFormat format = InspectCheckbook(directory);
+            if (!format.anyParadox())
+                return fail(err, QStringLiteral("Das Scheckbuch in '%1' liegt nicht im Paradox-Format vor; es gibt "
+                                                "nichts umzuwandeln.")
+                                     .arg(directory));
+            const ConversionResult result = ConvertCheckbook(directory, BackupFolderFor(directory, CurrentDateTime()));
+            out.write(result.report.toUtf8());
+            return 0;
+        }
+        // The register's order when it opens: by issue date.
+        const QString order = QStringLiteral("Ausstelldatum");
+        if (arguments.size() == 3) {
+            const int checks = ExportChecksCsv(directory, order, arguments.at(2));
+            out.write(QStringLiteral("%1 Schecks nach '%2' geschrieben.\n").arg(checks).arg(arguments.at(2)).toUtf8());
+        } else {
+            out.write(ChecksAsCsv(directory, order));
+        }
+        return 0;
+    } catch (const Exception &error) {
+        return fail(err, error.message());
+    }
+}

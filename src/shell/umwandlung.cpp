@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The question, the conversion and its report window.
+#include "shell/umwandlung.h"
+
+#include "base/clock.h"
+#include "legacy/conversion.h"
+#include "shell/messageboxes.h"
+#include "ui/formscaling.h"
+
+#include <QDialogButtonBox>
+#include <QFontDatabase>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TUmwandlungsbericht::TUmwandlungsbericht(const QString &report, QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("Umwandlungsbericht"));
+    setWindowTitle(QStringLiteral("Umwandlung des Scheckbuchs"));
+    auto *column = new QVBoxLayout(this);
+    Bericht = new QPlainTextEdit(this);
+    Bericht->setObjectName(QStringLiteral("Bericht"));
+    Bericht->setReadOnly(true);
+    Bericht->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Bericht->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    Bericht->setPlainText(report);
+    column->addWidget(Bericht);
+    auto *buttons = new QDialogButtonBox(this);
+    QPushButton *ok = buttons->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole);
+    ok->setDefault(true);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    column->addWidget(buttons);
+    ScaleFormToScreen(*this, 720, 460);
+    CentreOnScreen(*this);
+}
+
+void OfferConversion(QWidget *parent, const QString &directory)
+{
+    if (directory.isEmpty())
+        return;
+    const CheckbookFormat format = InspectCheckbook(directory);
+    if (!format.anyParadox())
+        return;
+    const QString backup = BackupFolderFor(directory, CurrentDateTime());
+    if (AskQuestion(ConversionQuestion(format, backup)) != MessageBoxAnswer::Ja)
+        return;
+    const ConversionResult result = ConvertCheckbook(directory, backup);
+    TUmwandlungsbericht report(result.report, parent);
+    report.exec();
+}
