@@ -950,6 +950,13 @@ private Q_SLOTS:
         QProcess child;
         child.setProgram(QCoreApplication::applicationFilePath());
         child.setArguments({QStringLiteral("--in-stand-in-root"), root.path()});
+        // In the sanitizer build: LeakSanitizer reads /proc at exit, which
+        // the stand-in root does not have.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   asan.isEmpty() ? QStringLiteral("detect_leaks=0") : asan + QStringLiteral(":detect_leaks=0"));
+        child.setProcessEnvironment(env);
         child.start();
         QVERIFY(child.waitForFinished(60000));
         if (child.exitStatus() == QProcess::NormalExit && child.exitCode() == 77)

@@ -35,6 +35,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QPointer>
 #include <QTimer>
 #include <QToolButton>
 #include <QUndoStack>
@@ -122,7 +123,9 @@ void AnswerNextBox(const QString &button, QString *text = nullptr)
 // never hangs.
 template <typename T> void WhenModal(std::function<void(T *)> drive)
 {
-    auto *timer = new QTimer;
+    // Both timers belong to the application, so that one still waiting when
+    // the tests end goes with it.
+    auto *timer = new QTimer(qApp);
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, [=] {
         auto *window = qobject_cast<T *>(QApplication::activeModalWidget());
@@ -133,24 +136,27 @@ template <typename T> void WhenModal(std::function<void(T *)> drive)
         drive(window);
     });
     timer->start();
-    // The watchdog: whatever is still modal after ten seconds is closed.
-    auto *watchdog = new QTimer;
+    // The watchdog: whatever is still modal after ten seconds is closed. The
+    // driving timer may be gone by then (it deletes itself once it drove).
+    const QPointer<QTimer> driver(timer);
+    auto *watchdog = new QTimer(qApp);
     watchdog->setInterval(100);
-    auto *started = new QElapsedTimer;
-    started->start();
+    QElapsedTimer started;
+    started.start();
     QObject::connect(watchdog, &QTimer::timeout, [=] {
-        if (started->elapsed() < 10000)
+        if (started.elapsed() < 10000)
             return;
         if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
             qWarning("closing a modal window left open: %s", qPrintable(dialog->windowTitle()));
             dialog->done(QDialog::Rejected);
             return;
         }
-        timer->stop();
-        timer->deleteLater();
+        if (driver) {
+            driver->stop();
+            driver->deleteLater();
+        }
         watchdog->stop();
         watchdog->deleteLater();
-        delete started;
     });
     watchdog->start();
 }
