@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The table engine on a damaged checkbook: the input is a SCHECK.DB and a
 // SCHECKAR.DB (two bytes give the length of the first, little-endian; the
 // rest is the second), seeded with a small valid pair. The checkbook is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FormatCurrency on any number under any of the currency layouts, and its
 // way back: the amount as shown (positive) and as edited (any sign, no
 // grouping) reads back through ParseFloat as the rounded amount.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The expression parser and evaluator on any text. Neither throws nor runs
 // the stack out; an error names a position inside the text (or just after
 // it), and an expression that parses evaluates to a value or an error.

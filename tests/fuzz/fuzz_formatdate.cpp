@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FormatDate with any format text on any date value, including values no
 // date field should hold (negative, beyond year 9999, NaN, infinite), and
 // with any short and long date formats for the "ddddd" and "dddddd" tokens.

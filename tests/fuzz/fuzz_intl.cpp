@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The intl.ini reader on any bytes, over the C locale or a real one. The
 // settings it gives hold their limits, and a date written in the short date
 // format they give reads back as the same date: the date field relies on

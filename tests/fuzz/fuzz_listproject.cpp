@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The list project reader on any bytes as a project file. It never throws;
 // a file it reads is written back by the writer as a file that reads as the
 // same project (unknown keys included), and a refused file has a message

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Paradox reader on any bytes as a table (the first byte chooses
 // whether the conversion runs as well, on a checkbook whose SCHECK.DB they
 // are). Seeded with tables of the test's fixture writer. A refusal with its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ParseDate on any text, under each of the three date orders and a date
 // separator of the usual ones or any character. A date it accepts is a real
 // calendar day, reads back from its own short date text, and ParseDate and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ParseFloat, the reader of every typed float and currency amount, on any
 // text under regional settings of the usual kinds or any separators and
 // symbol. A text it accepts gives a finite number, and grouped digits mean

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file reader on any bytes as TALVERO.CFG. What it reads is
 // what the writer would write back: the directory of at most 255
 // characters, never a split surrogate pair, and the file written from the

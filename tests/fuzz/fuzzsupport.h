@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the fuzz targets share: reading the fuzzer's bytes piece by piece, a
 // scratch directory in memory, and the check that turns a broken promise
 // into a finding.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The driver of a fuzz target in the ordinary build: runs the target once on
 // every file of the directories it is given (the seeds and the inputs of
 // past findings), so that make test and make test-sanitize check them

@@ -41,6 +41,7 @@
 #include <QUndoStack>
 
 #include <functional>
+#include <memory>
 
 using namespace reportlib;
 
@@ -119,10 +120,16 @@ void AnswerNextBox(const QString &button, QString *text = nullptr)
 }
 
 // Runs drive on the next modal window of type T once it is shown; a window
-// still open after ten seconds is closed without questions, so that a test
-// never hangs.
+// still open after a minute is closed without questions, so that a test
+// never hangs (a sanitizer build takes many seconds to lay out a designer).
 template <typename T> void WhenModal(std::function<void(T *)> drive)
 {
+    // What the two timers share: whether the drive ran, and on which window.
+    struct Drive {
+        bool ran = false;
+        QPointer<T> window;
+    };
+    const auto state = std::make_shared<Drive>();
     // Both timers belong to the application, so that one still waiting when
     // the tests end goes with it.
     auto *timer = new QTimer(qApp);
@@ -133,23 +140,31 @@ template <typename T> void WhenModal(std::function<void(T *)> drive)
             return;
         timer->stop();
         timer->deleteLater();
+        state->ran = true;
+        state->window = window;
         drive(window);
     });
     timer->start();
-    // The watchdog: whatever is still modal after ten seconds is closed. The
-    // driving timer may be gone by then (it deletes itself once it drove).
+    // The watchdog looks after this drive's window only, so that it never
+    // closes a window of a later test: it ends once that window is gone, and
+    // closes it when it is still open after a minute (a sanitizer build takes
+    // many seconds to lay out a designer). The driving timer may be gone by
+    // then (it deletes itself once it drove).
     const QPointer<QTimer> driver(timer);
     auto *watchdog = new QTimer(qApp);
     watchdog->setInterval(100);
     QElapsedTimer started;
     started.start();
     QObject::connect(watchdog, &QTimer::timeout, [=] {
-        if (started.elapsed() < 10000)
+        const bool done = state->ran && (!state->window || !state->window->isVisible());
+        if (!done && started.elapsed() < 60000)
             return;
-        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
-            qWarning("closing a modal window left open: %s", qPrintable(dialog->windowTitle()));
-            dialog->done(QDialog::Rejected);
-            return;
+        if (!done) {
+            T *left = state->ran ? state->window.data() : qobject_cast<T *>(QApplication::activeModalWidget());
+            if (left) {
+                qWarning("closing a modal window left open: %s", qPrintable(left->windowTitle()));
+                left->done(QDialog::Rejected);
+            }
         }
         if (driver) {
             driver->stop();
@@ -346,10 +361,10 @@ void tst_Designer::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    // A modal window still open after thirty seconds is closed, and the
+    // A modal window still open after ninety seconds is closed, and the
     // test fails instead of hanging.
     m_watchdogFired = false;
-    m_watchdog.setInterval(30000);
+    m_watchdog.setInterval(90000);
     m_watchdog.callOnTimeout(this, [this] {
         while (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
             m_watchdogFired = true;
