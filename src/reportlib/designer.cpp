@@ -841,8 +841,8 @@ QWidget *TListDesigner::BuildBandEditor()
         ChangeBandText(QStringLiteral("Zeilenumbruch"), QString(), [&](TBandText &t) { t.wrap = on; });
     });
     connect(m_textFont, &TFontEditor::fontSpecChanged, this, [this] {
-        const TFontSpec spec = m_textFont->fontSpec();
-        ChangeBandText(QStringLiteral("Schrift"), QStringLiteral("font"), [&](TBandText &t) { t.font = spec; });
+        const TFontSpec font = m_textFont->fontSpec();
+        ChangeBandText(QStringLiteral("Schrift"), QStringLiteral("font"), [&](TBandText &t) { t.font = font; });
     });
     return page;
 }
@@ -881,8 +881,8 @@ QWidget *TListDesigner::BuildColumnHeaderEditor()
         Change(QStringLiteral("Linie unter dem Spaltenkopf"), QString(), [&](TListProject &p) { p.columnHeader.lineBelow = on; });
     });
     connect(m_headerFont, &TFontEditor::fontSpecChanged, this, [this] {
-        const TFontSpec spec = m_headerFont->fontSpec();
-        Change(QStringLiteral("Schrift des Spaltenkopfs"), QStringLiteral("headerFont"), [&](TListProject &p) { p.headerFont = spec; });
+        const TFontSpec font = m_headerFont->fontSpec();
+        Change(QStringLiteral("Schrift des Spaltenkopfs"), QStringLiteral("headerFont"), [&](TListProject &p) { p.headerFont = font; });
     });
     return page;
 }
@@ -1023,8 +1023,8 @@ QWidget *TListDesigner::BuildColumnEditor()
                      [&](TListColumn &c) { c.wrap = on; });
     });
     connect(m_columnFont, &TFontEditor::fontSpecChanged, this, [this] {
-        const TFontSpec spec = m_columnFont->fontSpec();
-        ChangeColumn(QStringLiteral("Schrift der Spalte"), QStringLiteral("font"), [&](TListColumn &c) { c.font = spec; });
+        const TFontSpec font = m_columnFont->fontSpec();
+        ChangeColumn(QStringLiteral("Schrift der Spalte"), QStringLiteral("font"), [&](TListColumn &c) { c.font = font; });
     });
     return page;
 }

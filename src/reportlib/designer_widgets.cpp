@@ -201,29 +201,29 @@ TFontEditor::TFontEditor(const QString &objectName, QWidget *parent)
     connect(m_size, &QDoubleSpinBox::valueChanged, this, &TFontEditor::fontSpecChanged);
 }
 
-void TFontEditor::setFontSpec(const TFontSpec &spec)
+void TFontEditor::setFontSpec(const TFontSpec &chosen)
 {
     const QSignalBlocker b1(m_family), b2(m_size), b3(m_bold), b4(m_italic), b5(m_underline);
     // The family shows as given even when this machine lacks it.
-    if (m_family->currentText() != spec.family) {
-        m_family->setCurrentFont(QFont(spec.family));
-        m_family->setEditText(spec.family);
+    if (m_family->currentText() != chosen.family) {
+        m_family->setCurrentFont(QFont(chosen.family));
+        m_family->setEditText(chosen.family);
     }
-    m_size->setValue(spec.sizePt);
-    m_bold->setChecked(spec.bold);
-    m_italic->setChecked(spec.italic);
-    m_underline->setChecked(spec.underline);
+    m_size->setValue(chosen.sizePt);
+    m_bold->setChecked(chosen.bold);
+    m_italic->setChecked(chosen.italic);
+    m_underline->setChecked(chosen.underline);
 }
 
 TFontSpec TFontEditor::fontSpec() const
 {
-    TFontSpec spec;
-    spec.family = m_family->currentText();
-    spec.sizePt = m_size->value();
-    spec.bold = m_bold->isChecked();
-    spec.italic = m_italic->isChecked();
-    spec.underline = m_underline->isChecked();
-    return spec;
+    TFontSpec chosen;
+    chosen.family = m_family->currentText();
+    chosen.sizePt = m_size->value();
+    chosen.bold = m_bold->isChecked();
+    chosen.italic = m_italic->isChecked();
+    chosen.underline = m_underline->isChecked();
+    return chosen;
 }
 
 QString DescribePrinterSettings(const TPrinterSettings &settings)

@@ -65,7 +65,7 @@ class TFontEditor : public QWidget {
 
 public:
     TFontEditor(const QString &objectName, QWidget *parent = nullptr);
-    void setFontSpec(const TFontSpec &spec);
+    void setFontSpec(const TFontSpec &chosen);
     TFontSpec fontSpec() const;
 
 signals:

@@ -74,14 +74,14 @@ QString ResolveFontFamily(const QString &requested)
     return resolved;
 }
 
-TFontMetricsMm::TFontMetricsMm(const TFontSpec &spec)
+TFontMetricsMm::TFontMetricsMm(const TFontSpec &font)
 {
-    m_family = ResolveFontFamily(spec.family);
+    m_family = ResolveFontFamily(font.family);
     m_font = QFont(m_family);
-    m_font.setPixelSize(std::max(1, static_cast<int>(std::lround(spec.sizePt / 72.0 * MetricsDpi))));
-    m_font.setBold(spec.bold);
-    m_font.setItalic(spec.italic);
-    m_font.setUnderline(spec.underline);
+    m_font.setPixelSize(std::max(1, static_cast<int>(std::lround(font.sizePt / 72.0 * MetricsDpi))));
+    m_font.setBold(font.bold);
+    m_font.setItalic(font.italic);
+    m_font.setUnderline(font.underline);
     m_font.setHintingPreference(QFont::PreferNoHinting);
     m_font.setKerning(false);
     const QFontMetricsF fm(m_font);
@@ -112,12 +112,12 @@ double TFontMetricsMm::width(QStringView text) const
     return w;
 }
 
-int TPageList::fontIndex(const TFontSpec &spec)
+int TPageList::fontIndex(const TFontSpec &font)
 {
-    const int found = static_cast<int>(fonts.indexOf(spec));
+    const int found = static_cast<int>(fonts.indexOf(font));
     if (found >= 0)
         return found;
-    fonts.append(spec);
+    fonts.append(font);
     return static_cast<int>(fonts.size() - 1);
 }
 
@@ -198,12 +198,12 @@ void TPageList::play(int page, QPainter &painter, double dotsPerMm) const
         || !qFuzzyCompare(m_playFonts.front().pointSizeF(),
                           fonts.front().sizePt * dotsPerMm * 25.4 / dpi)) {
         m_playFonts.clear();
-        for (const TFontSpec &spec : fonts) {
-            QFont font(ResolveFontFamily(spec.family));
-            font.setPointSizeF(spec.sizePt * dotsPerMm * 25.4 / dpi);
-            font.setBold(spec.bold);
-            font.setItalic(spec.italic);
-            font.setUnderline(spec.underline);
+        for (const TFontSpec &wanted : fonts) {
+            QFont font(ResolveFontFamily(wanted.family));
+            font.setPointSizeF(wanted.sizePt * dotsPerMm * 25.4 / dpi);
+            font.setBold(wanted.bold);
+            font.setItalic(wanted.italic);
+            font.setUnderline(wanted.underline);
             font.setHintingPreference(QFont::PreferNoHinting);
             m_playFonts.push_back(font);
         }

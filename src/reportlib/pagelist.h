@@ -27,7 +27,7 @@ namespace reportlib {
 // that layout does not depend on the device it is played onto.
 class TFontMetricsMm {
 public:
-    explicit TFontMetricsMm(const TFontSpec &spec);
+    explicit TFontMetricsMm(const TFontSpec &font);
     double ascent() const { return m_ascent; }
     double descent() const { return m_descent; }
     double height() const { return m_ascent + m_descent; }
@@ -71,7 +71,7 @@ public:
     QString texts;
     std::vector<std::vector<TPageItem>> pages;
 
-    int fontIndex(const TFontSpec &spec);
+    int fontIndex(const TFontSpec &font);
     const TFontMetricsMm &metrics(int font);
 
     int pageCount() const { return static_cast<int>(pages.size()); }

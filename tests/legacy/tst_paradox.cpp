@@ -411,12 +411,12 @@ private Q_SLOTS:
         const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("PX.DB")));
         PX_boot();
         pxdoc_t *doc = PX_new();
-        struct Spec {
+        struct FieldLayout {
             const char *name;
             char type;
             int size;
         };
-        const Spec specs[] = {{"Zweck", pxfAlpha, 20}, {"Tag", pxfDate, 4},    {"Kurz", pxfShort, 2},
+        const FieldLayout layouts[] = {{"Zweck", pxfAlpha, 20}, {"Tag", pxfDate, 4},    {"Kurz", pxfShort, 2},
                               {"Lang", pxfLong, 4},    {"Geld", pxfCurrency, 8}, {"Zahl", pxfNumber, 8},
                               {"Ja", pxfLogical, 1},   {"Zeit", pxfTime, 4},   {"Stempel", pxfTimestamp, 8},
                               {"Lfd", pxfAutoInc, 4}};
@@ -424,9 +424,9 @@ private Q_SLOTS:
         // pxlib frees the field list and the names with the document.
         auto *fields = static_cast<pxfield_t *>(std::malloc(sizeof(pxfield_t) * n));
         for (int i = 0; i < n; ++i) {
-            fields[i].px_fname = strdup(specs[i].name);
-            fields[i].px_ftype = specs[i].type;
-            fields[i].px_flen = specs[i].size;
+            fields[i].px_fname = strdup(layouts[i].name);
+            fields[i].px_ftype = layouts[i].type;
+            fields[i].px_flen = layouts[i].size;
             fields[i].px_fdc = 0;
         }
         QVERIFY(PX_create_file(doc, fields, n, path.constData(), pxfFileTypNonIndexDB) == 0);
