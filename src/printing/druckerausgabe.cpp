@@ -82,26 +82,22 @@ void TDruckerausgabe::showEvent(QShowEvent *event)
 
 void TDruckerausgabe::Button1Click()
 {
-    if (SettlePendingCheck && !SettlePendingCheck())
-        return;
-    // The dialog closes after the run whatever became of it; an error on the
-    // way is shown by the guard and closes it too.
-    struct CloseAfter {
-        QDialog *dialog;
-        ~CloseAfter() { dialog->accept(); }
-    } closeAfter{this};
-    PrintCheckList(reportlib::PrintToPrinter);
+    PrintAndClose(reportlib::PrintToPrinter);
 }
 
 void TDruckerausgabe::Button2Click()
 {
+    PrintAndClose(reportlib::PrintToPreview);
+}
+
+void TDruckerausgabe::PrintAndClose(qint16 printMode)
+{
     if (SettlePendingCheck && !SettlePendingCheck())
         return;
-    struct CloseAfter {
-        QDialog *dialog;
-        ~CloseAfter() { dialog->accept(); }
-    } closeAfter{this};
-    PrintCheckList(reportlib::PrintToPreview);
+    // The dialog closes after the run whatever became of it; an error on the
+    // way is shown by the guard and closes it too.
+    const auto close = qScopeGuard([this] { accept(); });
+    PrintCheckList(printMode);
 }
 
 void TDruckerausgabe::Button3Click()

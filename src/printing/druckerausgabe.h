@@ -53,6 +53,8 @@ private:
     void Button1Click();
     void Button2Click();
     void Button3Click();
+    // A run unless the typed check's question stops it, then the dialog closes.
+    void PrintAndClose(qint16 printMode);
 
     Checkbook &m_book;
     TReportLib &m_fieldLib;

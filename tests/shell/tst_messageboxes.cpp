@@ -158,18 +158,29 @@ private Q_SLOTS:
         QCOMPARE(box->textFormat(), Qt::PlainText);
     }
 
+    // The real question boxes, answered by keys and by their close box: the
+    // plain question knows no way back, the one with "Abbrechen" takes
+    // Escape and the close box as it.
     void questionAnswers_data()
     {
+        QTest::addColumn<bool>("withCancel");
         QTest::addColumn<QString>("action");
         QTest::addColumn<int>("expected");
-        QTest::newRow("Enter presses Ja") << QStringLiteral("enter") << int(MessageBoxAnswer::Ja);
-        QTest::newRow("Escape presses Nein") << QStringLiteral("escape") << int(MessageBoxAnswer::Nein);
-        QTest::newRow("Alt+N presses Nein") << QStringLiteral("alt-n") << int(MessageBoxAnswer::Nein);
-        QTest::newRow("close box is not Nein") << QStringLiteral("close") << int(MessageBoxAnswer::Closed);
+        QTest::newRow("Enter presses Ja") << false << QStringLiteral("enter") << int(MessageBoxAnswer::Ja);
+        QTest::newRow("Escape presses Nein") << false << QStringLiteral("escape") << int(MessageBoxAnswer::Nein);
+        QTest::newRow("Alt+N presses Nein") << false << QStringLiteral("alt-n") << int(MessageBoxAnswer::Nein);
+        QTest::newRow("close box is not Nein") << false << QStringLiteral("close") << int(MessageBoxAnswer::Closed);
+        QTest::newRow("with cancel: Enter presses Ja") << true << QStringLiteral("enter") << int(MessageBoxAnswer::Ja);
+        QTest::newRow("with cancel: Alt+N presses Nein")
+            << true << QStringLiteral("alt-n") << int(MessageBoxAnswer::Nein);
+        QTest::newRow("with cancel: Escape is Abbrechen")
+            << true << QStringLiteral("escape") << int(MessageBoxAnswer::Abbrechen);
+        QTest::newRow("with cancel: close box is Abbrechen")
+            << true << QStringLiteral("close") << int(MessageBoxAnswer::Abbrechen);
     }
-    // The real question box, answered by keys and by its close box.
     void questionAnswers()
     {
+        QFETCH(bool, withCancel);
         QFETCH(QString, action);
         QFETCH(int, expected);
         WhenBoxShows([action](QWidget *box) {
@@ -182,34 +193,8 @@ private Q_SLOTS:
             else
                 box->close();
         });
-        QCOMPARE(int(AskQuestion(QStringLiteral("Möchten Sie wirklich Talvero beenden?"))), expected);
-    }
-
-    void questionWithCancelAnswers_data()
-    {
-        QTest::addColumn<QString>("action");
-        QTest::addColumn<int>("expected");
-        QTest::newRow("Enter presses Ja") << QStringLiteral("enter") << int(MessageBoxAnswer::Ja);
-        QTest::newRow("Alt+N presses Nein") << QStringLiteral("alt-n") << int(MessageBoxAnswer::Nein);
-        QTest::newRow("Escape is Abbrechen") << QStringLiteral("escape") << int(MessageBoxAnswer::Abbrechen);
-        QTest::newRow("close box is Abbrechen") << QStringLiteral("close") << int(MessageBoxAnswer::Abbrechen);
-    }
-    // The real box of the question with a way back.
-    void questionWithCancelAnswers()
-    {
-        QFETCH(QString, action);
-        QFETCH(int, expected);
-        WhenBoxShows([action](QWidget *box) {
-            if (action == QStringLiteral("enter"))
-                QTest::keyClick(box, Qt::Key_Return);
-            else if (action == QStringLiteral("escape"))
-                QTest::keyClick(box, Qt::Key_Escape);
-            else if (action == QStringLiteral("alt-n"))
-                QTest::keyClick(box, Qt::Key_N, Qt::AltModifier);
-            else
-                box->close();
-        });
-        QCOMPARE(int(AskQuestionWithCancel(QStringLiteral("Soll er gespeichert werden?"))), expected);
+        const QString question = QStringLiteral("Möchten Sie wirklich Talvero beenden?");
+        QCOMPARE(int(withCancel ? AskQuestionWithCancel(question) : AskQuestion(question)), expected);
     }
 
     // Escape and the close box end the error box and the notice alike.
