@@ -8,6 +8,7 @@
 // change another program made meanwhile is refused, never overwritten.
 #pragma once
 
+#include "tables/dberrors.h"
 #include "tables/fields.h"
 #include "tables/record.h"
 
@@ -52,6 +53,14 @@ struct TRowFilter {
     bool operator==(const TRowFilter &) const = default;
 };
 
+// A write found that another table took the place of the one whose order
+// was read (a file renamed over it): identities read before mean nothing
+// there. Nothing was written; the next ReadOrder reads the new table.
+class ETableReplaced : public EDBEngineError {
+public:
+    using EDBEngineError::EDBEngineError;
+};
+
 class TTableBackend {
 public:
     virtual ~TTableBackend() = default;
@@ -76,7 +85,8 @@ public:
     // Each write is one transaction that waits a few seconds at most for
     // another program's lock, then fails with "Das Scheckbuch wird gerade
     // von einem anderen Programm gesperrt. ..." (see DbMessages); nothing is
-    // half-written. Insert sets RowId (and an empty rowIdKey column),
+    // half-written. A write to a table that was replaced meanwhile raises
+    // ETableReplaced. Insert sets RowId (and an empty rowIdKey column),
     // Version and Proof. Update writes record's values over the row named by
     // original's identity and proof and gives record its new Version and
     // Proof; Remove deletes that row. Both return false, having written

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The query: an SQL text run over the table files of its directory (each
-// table X is the file X.DB, matched without regard to case), its result rows
-// held for reading. Parameters are written :name and take their values from
+// The query: an SQL text run over the tables of its checkbook (in a
+// directory each table X is the file X.DB, matched without regard to case;
+// on a server the table x), its result rows held for reading. Parameters are written :name and take their values from
 // the current record of the master data source unless set here; through the
 // master link the query runs again whenever the master's current record
 // changes as a whole.
@@ -16,8 +16,8 @@
 
 #include <memory>
 
-class SqliteConnection;
 class TDataSource;
+class TQueryBackend;
 
 class TQuery : public TDataSet {
 public:
@@ -55,11 +55,14 @@ public:
     bool CanModify() const override { return false; }
 
 protected:
-    void InternalOpen(QList<TFieldDef> &columns, std::vector<std::unique_ptr<TRecord>> &records) override;
+    void InternalOpen(QList<TFieldDef> &columns, TRecordStore &store) override;
     void InternalClose() override;
-    void InternalPost(TRecord &record, const TRecord *old) override;
-    void InternalDelete(const TRecord &record) override;
-    void InternalRefresh(std::vector<std::unique_ptr<TRecord>> &records) override;
+    void InternalInsert(TRecord &record) override;
+    bool InternalUpdate(const TRecord &original, TRecord &record) override;
+    bool InternalDelete(const TRecord &original) override;
+    void InternalRefresh(TRecordStore &store) override;
+    // Whether a table the result was computed from changed since.
+    bool InternalChangedElsewhere() override;
 
 private:
     class MasterLink;
@@ -71,7 +74,8 @@ private:
     QStringList m_sql;
     QList<QPair<QString, QVariant>> m_params;
     std::unique_ptr<MasterLink> m_masterLink;
-    std::unique_ptr<SqliteConnection> m_db;
+    std::unique_ptr<TQueryBackend> m_backend;
+    QString m_backendLocation;
     std::unique_ptr<Cache> m_cache;
     int m_executions = 0;
     bool m_masterRun = false;   // Open is running for the master link

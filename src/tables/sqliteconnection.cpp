@@ -204,7 +204,21 @@ void SqliteConnection::configure(bool forQueries)
 #else
         exec("PRAGMA synchronous=FULL", EngineAction::Open);
 #endif
+        MapTheFile(QStringLiteral("main"));
+    } else {
+        RegisterSafeSum(m_db);
     }
+}
+
+void SqliteConnection::MapTheFile(const QString &schema)
+{
+    // Reads go through memory-mapped I/O and a page cache of some megabytes:
+    // an order read through an index and the sums over every check touch
+    // the file's pages once, without a copy each. A post still goes through
+    // the journal with synchronous=FULL; the mapping only reads.
+    const QByteArray prefix = "PRAGMA " + QuoteIdent(schema).toUtf8() + ".";
+    exec((prefix + "mmap_size=" + QByteArray::number(MappedBytes)).constData(), EngineAction::Open);
+    exec((prefix + "cache_size=-" + QByteArray::number(CacheKiB)).constData(), EngineAction::Open);
 }
 
 void SqliteConnection::checkDatabase()
@@ -275,10 +289,15 @@ void SqliteConnection::fail(int code, EngineAction action, const QString &file)
     throw EngineError(code, m_db, file.isEmpty() ? m_path : file, action);
 }
 
-SqliteConnection::Transaction::Transaction(SqliteConnection &db)
-    : m_db(db)
+SqliteConnection::Transaction::Transaction(SqliteConnection &db, Failure onFailure)
+    : m_db(db), m_onFailure(onFailure)
 {
-    m_db.exec("BEGIN IMMEDIATE", EngineAction::Write);
+    const int rc = sqlite3_exec(m_db.handle(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        if (m_onFailure)
+            m_onFailure(m_db, rc);
+        m_db.fail(rc, EngineAction::Write);
+    }
 }
 
 SqliteConnection::Transaction::~Transaction()
@@ -289,11 +308,22 @@ SqliteConnection::Transaction::~Transaction()
 
 void SqliteConnection::Transaction::commit()
 {
-    m_db.exec("COMMIT", EngineAction::Write);
+    const int rc = sqlite3_exec(m_db.handle(), "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        if (m_onFailure)
+            m_onFailure(m_db, rc);
+        m_db.fail(rc, EngineAction::Write);
+    }
     m_done = true;
 }
 
 void SqliteConnection::attach(const QString &file, const QString &schema)
+{
+    attachFile(file, schema);
+    MapTheFile(schema);
+}
+
+void SqliteConnection::attachFile(const QString &file, const QString &schema)
 {
     // Read-only, and as a URI so that a missing file is never created.
     const QString uri = QStringLiteral("file:") + QString::fromLatin1(QUrl::toPercentEncoding(file, "/"))
@@ -328,6 +358,61 @@ qint64 SqliteConnection::dataVersion(const QString &schema, const QString &file)
     if (rc != SQLITE_ROW)
         fail(rc, EngineAction::Query, file);
     return sqlite3_column_int64(stmt.get(), 0);
+}
+
+namespace {
+
+struct SafeSum {
+    qint64 integer = 0;
+    long double real = 0;
+    bool approximate = false; // a value was no integer, or the integers overflowed
+    bool any = false;
+};
+
+void safeSumStep(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    auto *sum = static_cast<SafeSum *>(sqlite3_aggregate_context(context, sizeof(SafeSum)));
+    if (!sum)
+        return;
+    const int type = sqlite3_value_numeric_type(argv[0]);
+    if (type == SQLITE_NULL)
+        return;
+    sum->any = true;
+    if (type == SQLITE_INTEGER && !sum->approximate) {
+        qint64 result = 0;
+        if (!__builtin_add_overflow(sum->integer, sqlite3_value_int64(argv[0]), &result)) {
+            sum->integer = result;
+            return;
+        }
+        sum->approximate = true;
+        sum->real = static_cast<long double>(sum->integer) + static_cast<long double>(sqlite3_value_int64(argv[0]));
+        return;
+    }
+    if (!sum->approximate) {
+        sum->approximate = true;
+        sum->real = static_cast<long double>(sum->integer);
+    }
+    sum->real += type == SQLITE_INTEGER ? static_cast<long double>(sqlite3_value_int64(argv[0]))
+                                        : static_cast<long double>(sqlite3_value_double(argv[0]));
+}
+
+void safeSumFinal(sqlite3_context *context)
+{
+    auto *sum = static_cast<SafeSum *>(sqlite3_aggregate_context(context, 0));
+    if (!sum || !sum->any)
+        sqlite3_result_null(context);
+    else if (sum->approximate)
+        sqlite3_result_double(context, static_cast<double>(sum->real));
+    else
+        sqlite3_result_int64(context, sum->integer);
+}
+
+} // namespace
+
+void RegisterSafeSum(sqlite3 *db)
+{
+    sqlite3_create_function_v2(db, "sum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr, nullptr,
+                               safeSumStep, safeSumFinal, nullptr);
 }
 
 QString QuoteIdent(const QString &name)
