@@ -467,7 +467,7 @@ void TDataSet::Edit()
     if (!CanModify())
         throw EDatabaseError(DbMessages::ReadOnlyDataSet().arg(m_name));
     Operation operation;
-    const TRecord &stored = m_store.At(m_current);
+    const TRecord &stored = m_store.Require(m_current);
     m_editBuffer = std::make_unique<TRecord>(stored);
     m_editOriginal = std::make_shared<const TRecord>(stored);
     m_modified = false;
@@ -614,7 +614,7 @@ void TDataSet::RefusedByOtherProgram(bool deleting)
     }
     m_bof = m_eof = m_store.Empty();
     DataEvent(TDataEvent::deDataSetChange);
-    throw EDatabaseError(ConflictMessage.isEmpty() ? DbMessages::RecordChangedElsewhere() : ConflictMessage);
+    throw EDBEngineError(ConflictMessage.isEmpty() ? DbMessages::RecordChangedElsewhere() : ConflictMessage, 0);
 }
 
 void TDataSet::Cancel()
@@ -650,7 +650,7 @@ void TDataSet::Delete()
     Operation operation;
     // The record as the user saw it: as editing began, or as it is shown.
     const TRecord original = m_state == TDataSetState::dsEdit && m_editOriginal ? *m_editOriginal
-                                                                               : m_store.At(m_current);
+                                                                               : m_store.Require(m_current);
     if (!InternalDelete(original))
         RefusedByOtherProgram(true);
     m_store.Erase(m_current);

@@ -2,6 +2,10 @@
 // The records of a dataset, held whole or fetched on demand.
 #include "tables/recordstore.h"
 
+#include "tables/engine.h"
+
+#include "base/errors.h"
+
 #include <algorithm>
 
 namespace {
@@ -28,12 +32,14 @@ void TRecordStore::SetRecords(std::vector<std::unique_ptr<TRecord>> records)
     m_records = std::move(records);
 }
 
-void TRecordStore::SetOrder(std::vector<qint64> ids, Fetcher fetch, size_t capacity)
+void TRecordStore::SetOrder(std::vector<qint64> ids, Fetcher fetch, size_t capacity, int columns)
 {
     Clear();
     m_ids = std::move(ids);
     m_fetch = std::move(fetch);
     m_capacity = std::max<size_t>(capacity, 64);
+    m_columns = columns;
+    m_unreadable.Values.resize(columns);
 }
 
 void TRecordStore::ReplaceOrder(std::vector<qint64> ids, bool keepCached)
@@ -85,7 +91,25 @@ const TRecord &TRecordStore::At(int index) const
         return *hit->second.record;
     }
     // A grid shows some thirty rows and mostly moves downwards.
-    return fetchAround(index, 24, 40);
+    return fetchAround(index, 24, 40, false);
+}
+
+const TRecord &TRecordStore::Require(int index) const
+{
+    if (!m_fetch)
+        return *m_records[static_cast<size_t>(index)];
+    const auto hit = m_cache.find(m_ids[static_cast<size_t>(index)]);
+    if (hit != m_cache.end()) {
+        hit->second.used = ++m_tick;
+        return *hit->second.record;
+    }
+    return fetchAround(index, 24, 40, true);
+}
+
+void TRecordStore::Prefetch(int index) const
+{
+    if (m_fetch && index >= 0 && index < Size())
+        fetchAround(index, 24, 40, true);
 }
 
 const TRecord &TRecordStore::Probe(int index) const
@@ -97,10 +121,10 @@ const TRecord &TRecordStore::Probe(int index) const
         hit->second.used = ++m_tick;
         return *hit->second.record;
     }
-    return fetchAround(index, 0, 1);
+    return fetchAround(index, 0, 1, false);
 }
 
-const TRecord &TRecordStore::fetchAround(int index, int before, int after) const
+const TRecord &TRecordStore::fetchAround(int index, int before, int after, bool raise) const
 {
     if (m_cache.size() + static_cast<size_t>(before + after) > m_capacity)
         evict();
@@ -115,10 +139,18 @@ const TRecord &TRecordStore::fetchAround(int index, int before, int after) const
             wanted.push_back(id);
     }
     std::vector<std::unique_ptr<TRecord>> fetched;
-    m_fetch(wanted.data(), wanted.size(), fetched);
-    int columns = 0;
+    try {
+        m_fetch(wanted.data(), wanted.size(), fetched);
+    } catch (const Exception &error) {
+        if (raise)
+            throw;
+        // Shown empty until it can be read; the order is read again then.
+        m_vanished = true;
+        ReportAfterOperation(error.message());
+        m_unreadable.RowId = m_ids[static_cast<size_t>(index)];
+        return m_unreadable;
+    }
     for (auto &record : fetched) {
-        columns = static_cast<int>(record->Values.size());
         const qint64 id = record->RowId;
         m_cache[id] = Slot{std::shared_ptr<TRecord>(record.release()), ++m_tick};
     }
@@ -128,9 +160,7 @@ const TRecord &TRecordStore::fetchAround(int index, int before, int after) const
         // Gone from the file since the order was read: shown empty until the
         // dataset reads the order again.
         m_vanished = true;
-        if (columns == 0 && !m_cache.empty())
-            columns = static_cast<int>(m_cache.begin()->second.record->Values.size());
-        hit = m_cache.emplace(id, Slot{vanishedRecord(id, columns), ++m_tick}).first;
+        hit = m_cache.emplace(id, Slot{vanishedRecord(id, m_columns), ++m_tick}).first;
     }
     return *hit->second.record;
 }

@@ -25,8 +25,8 @@ public:
     // Holds these records whole, in this order.
     void SetRecords(std::vector<std::unique_ptr<TRecord>> records);
     // Holds the identities in order and fetches through fetch, keeping at
-    // most about capacity records.
-    void SetOrder(std::vector<qint64> ids, Fetcher fetch, size_t capacity);
+    // most about capacity records of columns values each.
+    void SetOrder(std::vector<qint64> ids, Fetcher fetch, size_t capacity, int columns);
     // A new order of the same rows (or of rows read anew): cached records
     // stay when keepCached (they are unchanged), else they are dropped.
     void ReplaceOrder(std::vector<qint64> ids, bool keepCached);
@@ -39,12 +39,19 @@ public:
     bool Empty() const { return Size() == 0; }
     qint64 IdAt(int index) const;
     // The record at index, fetched (with its neighbours) when it is not at
-    // hand; a row that is not stored any more reads as a record without
-    // values, and VanishedRowSeen() tells. The reference holds until the
-    // next call that may fetch or change the store.
+    // hand. Never fails: a row that is not stored any more, or one that
+    // cannot be read now (the file locked for long, say), reads as a record
+    // without values and VanishedRowSeen() tells; a failure to read is
+    // reported through the error path once the operation is over. The
+    // reference holds until the next call that may fetch or change the store.
     const TRecord &At(int index) const;
     // The same, fetching this one record only (for probes of a search).
     const TRecord &Probe(int index) const;
+    // The record at index for an operation that acts on it (editing,
+    // deleting): a failure to read it raises the engine's message.
+    const TRecord &Require(int index) const;
+    // Reads the records around index now; a failure raises.
+    void Prefetch(int index) const;
     // The position of the row with this identity; -1 when there is none.
     int IndexOf(qint64 id) const;
 
@@ -68,7 +75,7 @@ private:
         std::shared_ptr<TRecord> record;
         mutable quint64 used;
     };
-    const TRecord &fetchAround(int index, int before, int after) const;
+    const TRecord &fetchAround(int index, int before, int after, bool raise) const;
     void evict() const;
 
     // Held whole
@@ -77,10 +84,12 @@ private:
     std::vector<qint64> m_ids;
     Fetcher m_fetch;
     size_t m_capacity = 0;
+    int m_columns = 0;
     mutable std::unordered_map<qint64, Slot> m_cache;
     mutable quint64 m_tick = 0;
     mutable bool m_vanished = false;
     qint64 m_pinned = 0;
     mutable std::unordered_map<qint64, int> m_positions; // id -> index, built on demand for small stores
     mutable bool m_positionsValid = false;
+    mutable TRecord m_unreadable; // what a row that cannot be read shows
 };

@@ -559,6 +559,8 @@ public:
             m_attached.clear();
             m_db.reset();
             m_db = SqliteConnection::OpenForQueries();
+            // Counters of a new connection say nothing about the old one's.
+            ++m_generation;
         }
         if (m_statement && m_prepared == sql)
             return m_names;
@@ -622,7 +624,7 @@ public:
 
     std::vector<qint64> Versions() override
     {
-        std::vector<qint64> versions;
+        std::vector<qint64> versions{m_generation};
         for (const Attached &a : m_attached) {
             // A file renamed into place is another file, whatever its counter says.
             if (!SqliteConnection::SameFile(a.file, a.dev, a.ino)) {
@@ -701,6 +703,7 @@ private:
     QByteArray m_prepared;
     QStringList m_names;
     SqliteStatement m_statement;
+    qint64 m_generation = 0;
 };
 
 // --- Creating tables --------------------------------------------------------------

@@ -208,7 +208,9 @@ void TTable::InternalOpen(QList<TFieldDef> &columns, TRecordStore &store)
             [this](const qint64 *wanted, size_t count, std::vector<std::unique_ptr<TRecord>> &out) {
                 m_backend->Fetch(wanted, count, out);
             },
-            CacheCapacity);
+            CacheCapacity, static_cast<int>(layout.columns.size()));
+        // The first screen is read at once, while the file is at hand.
+        store.Prefetch(0);
     } catch (...) {
         m_backend.reset();
         throw;
@@ -251,18 +253,28 @@ int TTable::findCounterpart(const TRecord &record) const
     return -1;
 }
 
-// Another table took our table's place: its rows are read, the record being
-// edited or the current one follows its counterpart there (the same key, or
-// the same values for a table without key), and the write in progress is
-// not done, since it was meant for rows the new table may number otherwise.
-void TTable::adoptReplacement(const ETableReplaced &replaced)
+// Another table took our table's place: its rows are read, and the record
+// being edited or the current one follows its counterpart there (the same
+// key, or the same values for a table without key). When the new table
+// numbers the same rows the same way (a copy put back), the write goes on;
+// otherwise it is not done, since it was meant for rows the new table may
+// number otherwise.
+bool TTable::adoptReplacement(const ETableReplaced &replaced)
 {
     const TRecord *original = EditOriginal();
     const bool haveTarget = original || (CurrentIndex() >= 0 && State() != TDataSetState::dsInsert);
     const TRecord target = original ? *original : (haveTarget ? Store().At(CurrentIndex()) : TRecord());
     const int oldIndex = CurrentIndex();
-    Store().ReplaceOrder(readOrder(), false);
+    std::vector<qint64> before;
+    before.reserve(static_cast<size_t>(RecordCount()));
+    for (int i = 0; i < RecordCount(); ++i)
+        before.push_back(Store().IdAt(i));
+    std::vector<qint64> after = readOrder();
+    const bool sameRows = after == before;
+    Store().ReplaceOrder(std::move(after), false);
     const int counterpart = haveTarget ? findCounterpart(target) : -1;
+    if (sameRows && (!haveTarget || (counterpart == oldIndex && Store().IdAt(counterpart) == target.RowId)))
+        return true;
     bool editDropped = false;
     if (State() == TDataSetState::dsEdit) {
         editDropped = counterpart < 0;
@@ -290,6 +302,8 @@ auto TTable::writing(F f) -> decltype(f())
     } catch (const ETableReplaced &replaced) {
         adoptReplacement(replaced);
     }
+    // The same rows under the same identities: written into the new table.
+    return f();
 }
 
 void TTable::InternalInsert(TRecord &record)

@@ -96,7 +96,7 @@ private:
     std::vector<qint64> readOrder();
     int findKey(const QVariant &key) const;
     int findCounterpart(const TRecord &record) const;
-    [[noreturn]] void adoptReplacement(const ETableReplaced &replaced);
+    bool adoptReplacement(const ETableReplaced &replaced);
     template<typename F>
     auto writing(F f) -> decltype(f());
     void createFrom(const TTable *rowsFrom);

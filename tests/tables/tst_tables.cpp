@@ -758,13 +758,24 @@ void TestTables::postWritesTheFile()
              (QStringList{QStringLiteral("10|NULL"), QStringLiteral("30|a")}));
     QVERIFY(!QFile::exists(file + QStringLiteral("-journal")));
     QCOMPARE(rawRows(file, QStringLiteral("PRAGMA journal_mode")), QStringList{QStringLiteral("delete")});
-    // A record that another program deleted meanwhile cannot be saved.
+    // A record that another program deleted meanwhile is not saved over
+    // anything: what was typed stays, as a new record for a second save.
     rawExec(file, QStringLiteral("DELETE FROM T WHERE Nr = 30"));
     table.Last();
     table.Edit();
     table.FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("x"));
-    QVERIFY_THROWS_EXCEPTION(EDBEngineError, table.Post());
-    QCOMPARE(table.State(), TDataSetState::dsEdit);
+    try {
+        table.Post();
+        QFAIL("the save went through");
+    } catch (const EDBEngineError &e) {
+        QCOMPARE(e.message(), DbMessages::RecordChangedElsewhere());
+    }
+    QCOMPARE(table.State(), TDataSetState::dsInsert);
+    QCOMPARE(table.RecordCount(), 1);
+    QCOMPARE(table.FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("x"));
+    table.Post();
+    QCOMPARE(rawRows(file, QStringLiteral("SELECT Nr, Name FROM T ORDER BY Nr")),
+             (QStringList{QStringLiteral("10|NULL"), QStringLiteral("30|x")}));
 }
 
 void TestTables::requiredAndSizes()
@@ -1165,7 +1176,7 @@ void TestTables::lockedByAnotherProgram()
         table.Post();
         QFAIL("no error");
     } catch (const EDBEngineError &e) {
-        QCOMPARE(e.message(), QStringLiteral("Die Datei '%1' ist von einem anderen Programm gesperrt.").arg(file));
+        QCOMPARE(e.message(), DbMessages::CheckbookLocked());
     }
     QCOMPARE(table.State(), TDataSetState::dsInsert);
     QCOMPARE(table.FieldByName(QStringLiteral("Nr"))->AsInteger(), 40);
