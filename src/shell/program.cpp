@@ -9,6 +9,7 @@
 #include "printing/checkfields.h"
 #include "printing/druckerausgabe.h"
 #include "register/buchen.h"
+#include "register/checksaverules.h"
 #include "reportlib/designer.h"
 #include "reportlib/reportlib.h"
 #include "register/entryrow.h"
@@ -25,6 +26,9 @@
 #include "legacy/csvexport.h"
 #include "store/checkbook.h"
 #include "ui/errorreport.h"
+#include "base/errorsink.h"
+
+#include <algorithm>
 
 #include <QFileDialog>
 
@@ -73,6 +77,7 @@ TalveroProgram::TalveroProgram() : Book(std::make_unique<Checkbook>())
 
     placeRegister();
     wireCommands();
+    watchOtherPrograms();
 }
 
 TalveroProgram::~TalveroProgram()
@@ -120,6 +125,24 @@ void TalveroProgram::placeRegister()
 
     DBNavigator1->OnClick = [this](TNavigateBtn) { EntryRow->DBNavigator1Click(); };
     DBGrid1->OnKeyPress = [this](QChar &key) { EntryRow->DBGrid1KeyPress(key); };
+    EntryRow->Rules().AskDeleteWithoutNumber = [] {
+        return AskQuestion(QStringLiteral("Der Scheck hat keine Schecknummer mehr. Soll er gelöscht werden?"))
+            == MessageBoxAnswer::Ja;
+    };
+}
+
+void TalveroProgram::watchOtherPrograms()
+{
+    // Another program's commit (or the check type dialog's own table's)
+    // reaches the register within half a second: the type names of the Art
+    // column are read again with their table and drawn anew.
+    TChangeMonitor &monitor = Book->Monitor;
+    monitor.AfterRead = [this](const std::vector<TDataSet *> &read) {
+        if (std::find(read.begin(), read.end(), &Book->Hauptfenster.Tbl_Scheck_Art) != read.end())
+            DBGrid1->viewport()->update();
+    };
+    monitor.OnError = [](const QString &message) { ReportError(message); };
+    monitor.Start();
 }
 
 bool TalveroProgram::SettlePendingCheck()

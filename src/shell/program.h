@@ -78,6 +78,7 @@ public:
 private:
     void exportCsv();
     void placeRegister();
+    void watchOtherPrograms();
     void wireCommands();
     void setCheckOrder(const QString &indexField);
     // The layout designer on the check list, with the current check's fields.

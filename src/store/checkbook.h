@@ -6,6 +6,7 @@
 // TSummen, ScheckArt) and hangs its handlers on the events.
 #pragma once
 
+#include "tables/changemonitor.h"
 #include "tables/datasource.h"
 #include "tables/query.h"
 #include "tables/table.h"
@@ -46,6 +47,9 @@ struct HauptfensterData {
 // four others through DataSource1.
 struct ScheckListeData {
     ScheckListeData();
+    // Closes and opens the five queries in the window's order, as every
+    // showing of the window does.
+    void Reopen();
 
     TQuery Query1{QStringLiteral("Query1")};
     TQuery Query2{QStringLiteral("Query2")};
@@ -71,6 +75,9 @@ struct ScheckListeData {
 // TTSummen: the sums dialog.
 struct TSummenData {
     TSummenData();
+    // Closes and opens the three sums, open, paid and total, as every
+    // showing of the window does.
+    void Reopen();
 
     TQuery SQL_Gesamt{QStringLiteral("SQL_Gesamt")};
     TQuery SQL_Offen{QStringLiteral("SQL_Offen")};
@@ -113,11 +120,20 @@ public:
 
     // Closes datasets 1 to 13 in order; a record being typed is dropped.
     void CloseCheckbookDatasets();
-    // Closes all, sets directory on 1 to 13, opens 1 to 12 in order (TSQL
-    // stays closed). A failure stops at the failing dataset: the ones before
-    // it stay open, it and the ones after it stay closed, and the engine's
-    // error reaches the caller.
+    // Closes all, sets directory (or server connection) on 1 to 13 and opens
+    // what the main window shows at start: the two type tables, the check
+    // table and the open balance, in that order. The overview's and the sums
+    // window's queries are bound and opened when their window is shown (it
+    // runs them anew at every showing anyway); TSQL stays closed. A failure
+    // stops at the failing dataset: the ones before it stay open, it and the
+    // ones after it stay closed, and the engine's error reaches the caller.
     void BindCheckbook(const QString &directory);
+    // Whether dataset is one BindCheckbook opens.
+    static bool OpenedAtBinding(size_t position);
+
+    // Notices other programs' commits to the checkbook while the program is
+    // idle and has the datasets read again (the shell starts it).
+    TChangeMonitor Monitor;
 
     // The name of check type scheckArt for the Art column: the Scheckart of
     // the type record in Tbl_Scheck_Art whose key is scheckArt (a number

@@ -129,6 +129,9 @@ public:
     // Whether a field of the record being edited or inserted was written.
     bool Modified() const { return m_modified; }
     virtual bool CanModify() const { return true; }
+    // The stored record as it was when editing began; null unless a stored
+    // record is being edited.
+    const TRecord *EditOriginal() const { return m_state == TDataSetState::dsEdit ? m_editOriginal.get() : nullptr; }
 
     // While disabled, no data source hears of anything; re-enabling tells them
     // that everything changed. Calls nest.
@@ -231,8 +234,6 @@ protected:
     // The record being edited follows its stored record to a new identity
     // (a file that replaced the table's); with index -1 the edit is dropped.
     void RebaseEdit(int index);
-    // What the user is editing, as the stored record was when editing began.
-    const TRecord *EditOriginal() const { return m_editOriginal.get(); }
 
     // Counts an operation in progress while it lives.
     class Operation {

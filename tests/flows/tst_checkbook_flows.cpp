@@ -256,7 +256,7 @@ struct Program {
         const auto dataSets = program->Book->CheckbookDatasets();
         for (size_t i = 0; i < dataSets.size(); ++i) {
             QCOMPARE(QDir::cleanPath(dataSets[i]->DatabaseName()), directory);
-            QCOMPARE(dataSets[i]->Active(), i + 1 < dataSets.size());
+            QCOMPARE(dataSets[i]->Active(), Checkbook::OpenedAtBinding(i));
         }
         QCOMPARE(gridRows(), rows + QStringList{QStringLiteral(" ")});
         QCOMPARE(data().Tbl_Scheck.State(), TDataSetState::dsInsert);

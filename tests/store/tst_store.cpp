@@ -186,8 +186,14 @@ void TestStore::bindCheckbook()
     auto &h = book.Hauptfenster;
     book.BindCheckbook(a.path());
     const auto sets = book.CheckbookDatasets();
-    for (size_t i = 0; i < 12; ++i)
-        QVERIFY2(sets[i]->Active(), qPrintable(sets[i]->Name()));
+    // What the main window shows is open; the evaluations are bound to the
+    // checkbook and open when their window is shown.
+    for (size_t i = 0; i < sets.size(); ++i) {
+        QCOMPARE(sets[i]->DatabaseName(), a.path() + u'/');
+        QVERIFY2(sets[i]->Active() == (i <= 2 || i == 11), qPrintable(sets[i]->Name()));
+    }
+    book.ScheckListe.Reopen();
+    book.TSummen.Reopen();
     QVERIFY(!book.ScheckArt.TSQL.Active());
     QCOMPARE(sets[3]->DatabaseName(), a.path() + u'/');
     // The first check by issue date, the open balance, the first type's values.
@@ -355,6 +361,7 @@ void TestStore::openBalanceAndSums()
     makeCheckbook(dir.path(), checks);
     Checkbook book;
     book.BindCheckbook(dir.path());
+    book.TSummen.Reopen();
     QCOMPARE(book.Hauptfenster.SQL_SchecksSumme->DisplayText(), open);
     QCOMPARE(book.Hauptfenster.SQL_SchecksSumme->IsNull(), open.isEmpty());
     QCOMPARE(book.TSummen.SQL_OffenSumme1->DisplayText(), open);
@@ -481,6 +488,7 @@ void TestStore::overviewByType()
     Checkbook book;
     book.BindCheckbook(dir.path());
     auto &l = book.ScheckListe;
+    l.Reopen();
     auto sums = [&] {
         return QStringList{l.SQL_GesamtSumme->DisplayText(), l.SQL_BezahltSumme->DisplayText(),
                            l.SQL_OffenSumme->DisplayText()}
@@ -498,6 +506,7 @@ void TestStore::overviewByType()
     QCOMPARE(l.Query2.RecordCount(), 1);
     QCOMPARE(sums(), QStringLiteral("7,00 €//7,00 €"));
     // The check of the unknown type 9 is in the totals only.
+    book.TSummen.Reopen();
     QCOMPARE(book.TSummen.SQL_GesamtSumme3->DisplayText(), QStringLiteral("122,00 €"));
 
     // Showing the window again runs its queries afresh: a renamed type.
