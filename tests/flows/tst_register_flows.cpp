@@ -292,8 +292,18 @@ private Q_SLOTS:
         }
     }
 
-    void storedCheckWithNumberClearedIsDeleted()
+    void storedCheckWithNumberCleared_data()
     {
+        QTest::addColumn<bool>("deleteIt");
+        QTest::addColumn<QStringList>("stored");
+        QTest::newRow("Ja deletes the check") << true << L({"6"});
+        QTest::newRow("Nein puts the stored number back") << false << L({"5", "6"});
+    }
+
+    void storedCheckWithNumberCleared()
+    {
+        QFETCH(bool, deleteIt);
+        QFETCH(QStringList, stored);
         Program p;
         p.start();
         p.typeCheck(QStringLiteral("1.2.2026"), QStringLiteral("5"), QStringLiteral("A"), QStringLiteral("1"), QString());
@@ -305,11 +315,17 @@ private Q_SLOTS:
         p.row().DBEdit1->selectAll();
         QTest::keyClick(p.row().DBEdit1, Qt::Key_Delete);
         QCOMPARE(table.State(), TDataSetState::dsEdit);
-        QVERIFY_THROWS_EXCEPTION(EAbort, p.program->DBNavigator2->BtnClick(TNavigateBtn::nbPost));
-        QCOMPARE(p.checks("SELECT Schecknummer FROM Scheck"), L({"6"}));
+        p.answer = deleteIt ? MessageBoxAnswer::Ja : MessageBoxAnswer::Nein;
+        if (deleteIt)
+            QVERIFY_THROWS_EXCEPTION(EAbort, p.program->DBNavigator2->BtnClick(TNavigateBtn::nbPost));
+        else
+            p.program->DBNavigator2->BtnClick(TNavigateBtn::nbPost);
+        QCOMPARE(p.boxes.size(), 1);
+        QCOMPARE(p.boxes.front().text, QStringLiteral("Der Scheck hat keine Schecknummer mehr. Soll er gelöscht werden?"));
+        QCOMPARE(p.checks("SELECT Schecknummer FROM Scheck ORDER BY Schecknummer"), stored);
         QCOMPARE(table.State(), TDataSetState::dsBrowse);
-        QCOMPARE(table.RecordCount(), 1);
-        QVERIFY(p.boxes.isEmpty());
+        QCOMPARE(table.RecordCount(), stored.size());
+        QCOMPARE(p.row().DBEdit1->text(), deleteIt ? QStringLiteral("6") : QStringLiteral("5"));
     }
 
     void amountWithThousandsSeparator_data()
