@@ -139,6 +139,9 @@ Checkbook::Checkbook()
         "gespeicherten Stand.");
     const QString typeConflict = QStringLiteral("Die Scheckart wurde inzwischen in einem anderen Programm geändert oder "
                                                 "gelöscht. Die Liste zeigt jetzt den gespeicherten Stand.");
+    // A check's row id may go to a new check once it is deleted; its number
+    // tells whether the row found after a refused save is still that check.
+    Hauptfenster.Tbl_Scheck.IdentityFields = QStringLiteral("Schecknummer");
     Hauptfenster.Tbl_Scheck_Art.ConflictMessage = typeConflict;
     ScheckArt.TBL_ScheckArt.ConflictMessage = typeConflict;
     // Tables first: a query that its master has read again is current.

@@ -31,6 +31,10 @@ struct TTableLayout {
     // (a check type's number): Insert fills it in when it is empty.
     bool rowIdKey = false;
     QList<TIndexDef> indexes;     // the primary key first, when there is one
+    // Whether the identity of a deleted row may be given to a new one (an
+    // SQLite rowid without AUTOINCREMENT); a server's identity column never
+    // hands one out twice.
+    bool identitiesReused = true;
 };
 
 // One part of an order: a column, ascending unless descending, texts

@@ -495,7 +495,7 @@ void TDataSet::Post()
     const bool inserting = m_state == TDataSetState::dsInsert;
     if (!inserting) {
         if (!InternalUpdate(*m_editOriginal, *m_editBuffer))
-            RefusedByOtherProgram(false);
+            RefusedByOtherProgram(*m_editOriginal, false);
         // The row takes the values, and moves only when its place in the
         // order changed.
         std::unique_ptr<TRecord> saved = std::move(m_editBuffer);
@@ -561,10 +561,12 @@ void TDataSet::PlaceRecord(std::unique_ptr<TRecord> record)
 
 // A save or delete that another program's change refused: the records are
 // read again before anything else, so that the user sees what is stored.
-void TDataSet::RefusedByOtherProgram(bool deleting)
+void TDataSet::RefusedByOtherProgram(const TRecord &refused, bool deleting)
 {
+    // A copy: the record it names goes with the edit below.
+    const TRecord original = refused;
     const bool wasEditing = m_state == TDataSetState::dsEdit && m_editBuffer && m_editOriginal;
-    const qint64 id = wasEditing ? m_editOriginal->RowId : m_store.IdAt(m_current);
+    const qint64 id = original.RowId;
     // What the user changed: the columns that differ from the record as
     // editing began (the save rules' writes of unchanged values are none).
     std::vector<int> changed;
@@ -576,7 +578,9 @@ void TDataSet::RefusedByOtherProgram(bool deleting)
     }
     const int oldIndex = m_current;
     InternalRefresh(m_store);
-    const int index = m_store.IndexOf(id);
+    int index = m_store.IndexOf(id);
+    if (index >= 0 && !SameRecord(original, m_store.At(index)))
+        index = -1; // another record under the deleted one's identity
     if (wasEditing && !deleting && index >= 0) {
         m_current = index;
         m_store.Pin(id);
@@ -603,7 +607,7 @@ void TDataSet::RefusedByOtherProgram(bool deleting)
         m_state = TDataSetState::dsInsert;
         DataEvent(TDataEvent::deUpdateState);
     } else {
-        FollowCurrent(id, oldIndex);
+        FollowCurrent(index >= 0 ? id : 0, oldIndex);
         if (wasEditing) {
             m_editBuffer.reset();
             m_editOriginal.reset();
@@ -652,7 +656,7 @@ void TDataSet::Delete()
     const TRecord original = m_state == TDataSetState::dsEdit && m_editOriginal ? *m_editOriginal
                                                                                : m_store.Require(m_current);
     if (!InternalDelete(original))
-        RefusedByOtherProgram(true);
+        RefusedByOtherProgram(original, true);
     m_store.Erase(m_current);
     m_editBuffer.reset();
     m_editOriginal.reset();
@@ -737,6 +741,16 @@ bool TDataSet::ReadExternalChanges()
     InternalRefresh(m_store);
     FollowCurrent(id, oldIndex);
     DataEvent(m_state == TDataSetState::dsInsert ? TDataEvent::deRowsChanged : TDataEvent::deDataSetChange);
+    return true;
+}
+
+bool TDataSet::SameRecord(const TRecord &original, const TRecord &fresh) const
+{
+    for (const QString &name : IdentityFields.split(u';', Qt::SkipEmptyParts)) {
+        const int column = IndexOfFieldDef(m_columnDefs, name.trimmed());
+        if (column >= 0 && original.Values[column] != fresh.Values[column])
+            return false;
+    }
     return true;
 }
 

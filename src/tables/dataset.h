@@ -143,6 +143,12 @@ public:
     // The message of a save or delete refused because another program got
     // there first.
     QString ConflictMessage;
+    // The fields that tell one record from another where a table may give a
+    // deleted row's identity to a new one (a check's number): after a
+    // refused save, the row found under the old identity is the same record
+    // only when these fields are unchanged; otherwise it counts as deleted
+    // and what was typed becomes a new record. Names separated by ';'.
+    QString IdentityFields;
     // Whether another connection committed a change that this dataset has
     // not read yet. Cheap; never waits for a lock.
     bool ExternalChangePending();
@@ -218,6 +224,9 @@ protected:
     // Order of records: negative, 0, positive. The default keeps the order
     // they were read in (new records go last).
     virtual int CompareRecords(const TRecord &a, const TRecord &b) const;
+    // Whether fresh, read under original's identity after a refused save,
+    // is the same record (see IdentityFields).
+    virtual bool SameRecord(const TRecord &original, const TRecord &fresh) const;
     // Whether records are kept in CompareRecords order (tables: yes).
     virtual bool KeepsOrder() const { return false; }
 
@@ -264,7 +273,7 @@ private:
     int PlaceFor(const TRecord &record) const;
     void PlaceRecord(std::unique_ptr<TRecord> record);
     int RecordAtRow(int row) const; // index into the store, -1 for the pending row
-    [[noreturn]] void RefusedByOtherProgram(bool deleting);
+    [[noreturn]] void RefusedByOtherProgram(const TRecord &original, bool deleting);
 
     QString m_name;
     QString m_databaseName;

@@ -924,8 +924,10 @@ TTableLayout LoadSqliteLayout(SqliteConnection &db)
         TFieldDef &key = layout.columns[layout.keyColumns.front()];
         if (key.DataType == TFieldType::ftInteger) {
             layout.rowIdKey = true;
-            if (autoIncrement)
+            if (autoIncrement) {
                 key.DataType = TFieldType::ftAutoInc;
+                layout.identitiesReused = false;
+            }
         }
     }
     if (!layout.keyColumns.empty()) {

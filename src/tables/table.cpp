@@ -321,6 +321,11 @@ bool TTable::InternalDelete(const TRecord &original)
     return writing([&] { return m_backend->Remove(original); });
 }
 
+bool TTable::SameRecord(const TRecord &original, const TRecord &fresh) const
+{
+    return !m_backend || !m_backend->Layout().identitiesReused || TDataSet::SameRecord(original, fresh);
+}
+
 int TTable::CompareRecords(const TRecord &a, const TRecord &b) const
 {
     const TTableLayout &layout = m_backend->Layout();

@@ -88,6 +88,7 @@ protected:
     void InternalRefresh(TRecordStore &store) override;
     bool InternalChangedElsewhere() override;
     int CompareRecords(const TRecord &a, const TRecord &b) const override;
+    bool SameRecord(const TRecord &original, const TRecord &fresh) const override;
     bool KeepsOrder() const override { return true; }
 
 private:
