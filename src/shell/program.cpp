@@ -139,7 +139,7 @@ void TalveroProgram::watchOtherPrograms()
     TChangeMonitor &monitor = Book->Monitor;
     monitor.AfterRead = [this](const std::vector<TDataSet *> &read) {
         if (std::find(read.begin(), read.end(), &Book->Hauptfenster.Tbl_Scheck_Art) != read.end())
-            DBGrid1->viewport()->update();
+            DBGrid1->GridModel()->InvalidateTexts();
     };
     monitor.OnError = [](const QString &message) { ReportError(message); };
     monitor.Start();
@@ -215,7 +215,7 @@ void TalveroProgram::wireCommands()
         // type table is read again (the check table and the check being
         // typed are left alone) and the grid's Art column drawn anew.
         Book->Hauptfenster.Tbl_Scheck_Art.Refresh();
-        DBGrid1->viewport()->update();
+        DBGrid1->GridModel()->InvalidateTexts();
     };
     hooks.showPrinting = [this] { Druckerausgabe->exec(); };
     hooks.designLayout = [this] { Ausdruckanpassen1Click(); };
