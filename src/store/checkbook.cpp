@@ -134,6 +134,10 @@ ScheckArtData::ScheckArtData()
 
 Checkbook::Checkbook()
 {
+    // The open balance sums every check: it is computed while the check
+    // table reads its order, once the table's file is open and settled (a
+    // file another program left in WAL mode is switched first).
+    Hauptfenster.Tbl_Scheck.OnConnected = [this] { Hauptfenster.SQL_Schecks.RunAhead(); };
     Hauptfenster.Tbl_Scheck.ConflictMessage = QStringLiteral(
         "Der Scheck wurde inzwischen in einem anderen Programm geändert oder gelöscht. Die Liste zeigt jetzt den "
         "gespeicherten Stand.");

@@ -75,12 +75,14 @@ TQuery::TQuery(QString name)
 
 TQuery::~TQuery()
 {
+    waitForRunAhead();
     // The master link goes first: nothing may run the query while it goes.
     m_masterLink.reset();
 }
 
 void TQuery::SetSQL(const QStringList &lines)
 {
+    waitForRunAhead();
     Close();
     m_sql = lines;
 }
@@ -194,6 +196,7 @@ void TQuery::InternalOpen(QList<TFieldDef> &columns, TRecordStore &store)
 
 void TQuery::InternalClose()
 {
+    waitForRunAhead();
     if (m_cache->valid && ReuseUnchangedResult)
         m_cache->records = Store().TakeRecords();
 }
@@ -224,7 +227,7 @@ void TQuery::InternalRefresh(TRecordStore &store)
 
 bool TQuery::InternalChangedElsewhere()
 {
-    if (!m_backend || !m_cache->valid)
+    if (m_ahead.valid() || !m_backend || !m_cache->valid)
         return false;
     try {
         return m_backend->Versions() != m_cache->versions;
@@ -234,8 +237,65 @@ bool TQuery::InternalChangedElsewhere()
     }
 }
 
+void TQuery::waitForRunAhead()
+{
+    if (!m_ahead.valid())
+        return;
+    try {
+        m_ahead.get();
+    } catch (...) {
+        // Open meets the failure again, with the error path it has.
+        m_cache->valid = false;
+        m_cache->records.clear();
+    }
+}
+
+void TQuery::RunAhead()
+{
+    waitForRunAhead();
+    if (Active() || !ReuseUnchangedResult)
+        return;
+    const QByteArray sql = m_sql.join(u'\n').toUtf8();
+    const QString location = DatabaseName();
+    if (sql.trimmed().isEmpty() || !ParamNames().isEmpty())
+        return;
+    // Until it is waited for, the thread alone uses the backend and the
+    // cache; the declared fields do not change while the query is closed.
+    m_ahead = std::async(std::launch::async, [this, sql, location] {
+        Cache &c = *m_cache;
+        if (!m_backend || m_backendLocation != location) {
+            m_backend.reset();
+            c.valid = false;
+            c.records.clear();
+            m_backend = OpenQueryBackend(location);
+            m_backendLocation = location;
+        }
+        if (!m_backend->Prepare(sql, Name()).isEmpty())
+            return;
+        std::vector<qint64> versions = m_backend->Versions();
+        QList<TFieldDef> columns;
+        std::vector<std::unique_ptr<TRecord>> records;
+        c.valid = false;
+        m_backend->Execute(
+            {},
+            [this](const QString &name) -> const TField * {
+                const TField *field = FindField(name);
+                return field && !field->Calculated() ? field : nullptr;
+            },
+            columns, records);
+        ++m_executions;
+        c.sql = sql;
+        c.params.clear();
+        c.versions = std::move(versions);
+        c.columns = columns;
+        c.records = std::move(records);
+        c.valid = true;
+    });
+}
+
 void TQuery::run(QList<TFieldDef> &columns, std::vector<std::unique_ptr<TRecord>> &records)
 {
+    waitForRunAhead();
     Cache &c = *m_cache;
     const QByteArray sql = m_sql.join(u'\n').toUtf8();
     if (sql.trimmed().isEmpty())

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <future>
 #include <memory>
 
 class TDataSource;
@@ -52,6 +53,14 @@ public:
     // How often the SQL text was actually run by SQLite.
     int ExecutionCount() const { return m_executions; }
 
+    // Starts computing the result on a thread of its own, for an Open that
+    // follows soon, so that reading the tables overlaps with what the caller
+    // does meanwhile (the check table's order, at the start). Only for a
+    // text without parameters; otherwise it does nothing. Open waits for the
+    // result and takes it when nothing changed since; a failure of the run
+    // ahead is met again by Open itself.
+    void RunAhead();
+
     bool CanModify() const override { return false; }
 
 protected:
@@ -74,6 +83,8 @@ private:
     QStringList m_sql;
     QList<QPair<QString, QVariant>> m_params;
     std::unique_ptr<MasterLink> m_masterLink;
+    void waitForRunAhead();
+    std::future<void> m_ahead;
     std::unique_ptr<TQueryBackend> m_backend;
     QString m_backendLocation;
     std::unique_ptr<Cache> m_cache;

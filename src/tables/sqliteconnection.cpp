@@ -212,10 +212,11 @@ void SqliteConnection::configure(bool forQueries)
 
 void SqliteConnection::MapTheFile(const QString &schema)
 {
-    // Reads go through memory-mapped I/O and a page cache of some megabytes:
-    // an order read through an index and the sums over every check touch
-    // the file's pages once, without a copy each. A post still goes through
-    // the journal with synchronous=FULL; the mapping only reads.
+    // A table cursor reads through memory-mapped I/O and a page cache of
+    // some megabytes: the order is read through an index and the records
+    // the grid shows are fetched by row id, without a copy of each page. A
+    // post still goes through the journal with synchronous=FULL; the mapping
+    // only reads.
     const QByteArray prefix = "PRAGMA " + QuoteIdent(schema).toUtf8() + ".";
     exec((prefix + "mmap_size=" + QByteArray::number(MappedBytes)).constData(), EngineAction::Open);
     exec((prefix + "cache_size=-" + QByteArray::number(CacheKiB)).constData(), EngineAction::Open);
@@ -319,8 +320,11 @@ void SqliteConnection::Transaction::commit()
 
 void SqliteConnection::attach(const QString &file, const QString &schema)
 {
+    // Not mapped: a sum over every check touches every page of the file
+    // once, and mapped, all of them would count as the program's memory.
     attachFile(file, schema);
-    MapTheFile(schema);
+    const QByteArray cache = "PRAGMA " + QuoteIdent(schema).toUtf8() + ".cache_size=-" + QByteArray::number(CacheKiB);
+    exec(cache.constData(), EngineAction::Open);
 }
 
 void SqliteConnection::attachFile(const QString &file, const QString &schema)

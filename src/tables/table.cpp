@@ -199,6 +199,8 @@ void TTable::InternalOpen(QList<TFieldDef> &columns, TRecordStore &store)
         throw EDatabaseError(DbMessages::NoTableName().arg(Name()));
     try {
         m_backend = OpenTableBackend(DatabaseName(), m_tableName);
+        if (OnConnected)
+            OnConnected();
         const TTableLayout &layout = m_backend->Layout();
         m_order = orderFor(layout, m_indexFieldNames, true, &m_orderIsKey);
         m_orderedBy = layout.indexes;

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
 class TTable : public TDataSet {
@@ -72,6 +73,10 @@ public:
     // records with the same primary key (or first unique index) the last
     // one copied holds.
     void CreateTableWithRows(const TTable &source);
+
+    // Runs during Open once the table is opened (a file settled in the
+    // journal mode every post relies on) and before its rows are read.
+    std::function<void()> OnConnected;
 
     // How many records of the table are kept in memory at most (besides the
     // identities of all rows); set before Open.
