@@ -167,13 +167,22 @@ void TestDBLookup::boundText()
     TDataSource source(QStringLiteral("Scr_Sql_Schecks"));
     source.SetDataSet(&sum);
     TDBText text;
+    text.setFont(QFont(QStringLiteral("Liberation Sans"), 15, QFont::Bold));
+    text.resize(40, 17);
+    text.SetAutoSize(true);
     text.SetDataSource(&source);
     text.SetDataField(QStringLiteral("Summe"));
     QCOMPARE(text.text(), QString());
+    QCOMPARE(text.width(), 40);
     sum.Open();
     QCOMPARE(text.text(), expected);
+    // A sum wider than the label is shown whole; the label never shrinks
+    // below the width it was given.
+    QVERIFY(text.width() >= text.fontMetrics().horizontalAdvance(expected));
+    QVERIFY(text.width() >= 40);
     sum.Close();
     QCOMPARE(text.text(), QString());
+    QCOMPARE(text.width(), 40);
 
     // A text field of the check table follows the current record.
     TDBText purpose;
