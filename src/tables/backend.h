@@ -105,6 +105,11 @@ public:
     // Called about twice a second while the program is idle: it must be
     // cheap (well under 0.1 ms) and never wait for a lock.
     virtual bool ChangedElsewhere() = 0;
+    // A socket that becomes readable when another program may have
+    // committed (a server's notification channel), so that the change is
+    // looked at at once rather than at the next round; -1 when changes are
+    // only found by asking.
+    virtual int ChangeSocket() const { return -1; }
 };
 
 class TQueryBackend {

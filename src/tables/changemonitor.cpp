@@ -13,6 +13,30 @@ TChangeMonitor::TChangeMonitor(QObject *parent)
 {
     m_timer.setInterval(500);
     connect(&m_timer, &QTimer::timeout, this, [this] { CheckNow(); });
+    m_soon.setSingleShot(true);
+    m_soon.setInterval(0);
+    connect(&m_soon, &QTimer::timeout, this, [this] { CheckNow(); });
+}
+
+// The sockets of the open datasets are listened to; those of closed or
+// unwatched ones are let go.
+void TChangeMonitor::followSockets()
+{
+    std::map<int, std::unique_ptr<QSocketNotifier>> kept;
+    for (TDataSet *dataSet : m_watched) {
+        const int socket = dataSet->Active() ? dataSet->ChangeSocket() : -1;
+        if (socket < 0 || kept.count(socket))
+            continue;
+        auto it = m_sockets.find(socket);
+        if (it != m_sockets.end()) {
+            kept[socket] = std::move(it->second);
+            continue;
+        }
+        auto notifier = std::make_unique<QSocketNotifier>(socket, QSocketNotifier::Read);
+        connect(notifier.get(), &QSocketNotifier::activated, this, [this] { m_soon.start(); });
+        kept[socket] = std::move(notifier);
+    }
+    m_sockets = std::move(kept);
 }
 
 void TChangeMonitor::Watch(TDataSet *dataSet)
@@ -29,6 +53,7 @@ void TChangeMonitor::Unwatch(TDataSet *dataSet)
 std::vector<TDataSet *> TChangeMonitor::CheckNow()
 {
     std::vector<TDataSet *> read;
+    followSockets();
     if (TDataSet::OperationInProgress())
         return read;
     QString error;

@@ -1,15 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Notices the commits of other programs (and of other datasets of this one)
 // while the program is idle: a timer asks each watched dataset, tables
-// first, whether its tables changed, and has it read them again. A dataset
+// first, whether its tables changed, and has it read them again; a dataset
+// with a notification socket (a server's) has the round run as soon as the
+// socket speaks. A dataset
 // that is being edited, or any dataset operation in progress (a dialog of an
 // event handler being open), puts the reading off to a later round.
 #pragma once
 
 #include <QObject>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <vector>
 
 class TDataSet;
@@ -38,7 +43,11 @@ public:
     std::function<void(const QString &message)> OnError;
 
 private:
+    void followSockets();
+
     std::vector<TDataSet *> m_watched;
     QTimer m_timer;
+    QTimer m_soon; // a round right after a notification, once for many
+    std::map<int, std::unique_ptr<QSocketNotifier>> m_sockets;
     QString m_lastError;
 };

@@ -152,6 +152,9 @@ public:
     // Whether another connection committed a change that this dataset has
     // not read yet. Cheap; never waits for a lock.
     bool ExternalChangePending();
+    // A socket that becomes readable when another program may have
+    // committed to what this dataset reads; -1 when there is none.
+    virtual int ChangeSocket() const { return -1; }
     // Reads the records again after another program's commit, keeping the
     // current record (by identity), a record being inserted and its typed
     // texts. Does nothing and returns false while a record is being edited

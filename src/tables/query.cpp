@@ -257,7 +257,9 @@ void TQuery::RunAhead()
         return;
     const QByteArray sql = m_sql.join(u'\n').toUtf8();
     const QString location = DatabaseName();
-    if (sql.trimmed().isEmpty() || !ParamNames().isEmpty())
+    // A server computes the sum itself, on the one connection the program
+    // keeps there, which no second thread may use.
+    if (sql.trimmed().isEmpty() || !ParamNames().isEmpty() || IsServerLocation(location))
         return;
     // Until it is waited for, the thread alone uses the backend and the
     // cache; the declared fields do not change while the query is closed.

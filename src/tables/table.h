@@ -81,6 +81,8 @@ public:
     // How many records of the table are kept in memory at most (besides the
     // identities of all rows); set before Open.
     size_t CacheCapacity = 4096;
+    int ChangeSocket() const override { return m_backend ? m_backend->ChangeSocket() : -1; }
+
     // How many records are in memory now.
     size_t CachedRecordCount() const { return Store().CachedCount(); }
 
