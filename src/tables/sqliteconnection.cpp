@@ -366,12 +366,24 @@ qint64 SqliteConnection::dataVersion(const QString &schema, const QString &file)
 
 namespace {
 
+// Kept in SQLite's aggregate context, which is aligned for a double only.
 struct SafeSum {
     qint64 integer = 0;
-    long double real = 0;
+    double real = 0;
+    double compensation = 0; // what the floating-point sum lost (Neumaier)
     bool approximate = false; // a value was no integer, or the integers overflowed
     bool any = false;
 };
+
+void addReal(SafeSum &sum, double value)
+{
+    const double total = sum.real + value;
+    if (std::fabs(sum.real) >= std::fabs(value))
+        sum.compensation += (sum.real - total) + value;
+    else
+        sum.compensation += (value - total) + sum.real;
+    sum.real = total;
+}
 
 void safeSumStep(sqlite3_context *context, int, sqlite3_value **argv)
 {
@@ -388,16 +400,13 @@ void safeSumStep(sqlite3_context *context, int, sqlite3_value **argv)
             sum->integer = result;
             return;
         }
-        sum->approximate = true;
-        sum->real = static_cast<long double>(sum->integer) + static_cast<long double>(sqlite3_value_int64(argv[0]));
-        return;
     }
     if (!sum->approximate) {
         sum->approximate = true;
-        sum->real = static_cast<long double>(sum->integer);
+        addReal(*sum, static_cast<double>(sum->integer));
     }
-    sum->real += type == SQLITE_INTEGER ? static_cast<long double>(sqlite3_value_int64(argv[0]))
-                                        : static_cast<long double>(sqlite3_value_double(argv[0]));
+    addReal(*sum, type == SQLITE_INTEGER ? static_cast<double>(sqlite3_value_int64(argv[0]))
+                                         : sqlite3_value_double(argv[0]));
 }
 
 void safeSumFinal(sqlite3_context *context)
@@ -406,7 +415,7 @@ void safeSumFinal(sqlite3_context *context)
     if (!sum || !sum->any)
         sqlite3_result_null(context);
     else if (sum->approximate)
-        sqlite3_result_double(context, static_cast<double>(sum->real));
+        sqlite3_result_double(context, sum->real + sum->compensation);
     else
         sqlite3_result_int64(context, sum->integer);
 }

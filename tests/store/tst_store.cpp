@@ -159,6 +159,7 @@ private Q_SLOTS:
     void bindPartialFailure();
     void openBalanceAndSums_data();
     void openBalanceAndSums();
+    void sumsBeyondIntegers();
     void masterLinkReruns();
     void artText_data();
     void artText();
@@ -367,6 +368,26 @@ void TestStore::openBalanceAndSums()
     QCOMPARE(book.TSummen.SQL_OffenSumme1->DisplayText(), open);
     QCOMPARE(book.TSummen.SQL_BezahltSumme2->DisplayText(), paid);
     QCOMPARE(book.TSummen.SQL_GesamtSumme3->DisplayText(), total);
+}
+
+void TestStore::sumsBeyondIntegers()
+{
+    // Whole amounts near the end of 64-bit integers, as another program may
+    // store them: the checkbook opens and every sum is a number, where
+    // SQLite's own SUM stops with "integer overflow".
+    QTemporaryDir dir;
+    makeCheckbook(dir.path(), {QStringLiteral("NULL, 1, 'a', 'Nein', 9223372036854775000, 1"),
+                               QStringLiteral("NULL, 2, 'b', 'Nein', 9223372036854775000, 1"),
+                               QStringLiteral("NULL, 3, 'c', 'Ja', -9223372036854775000, 2"),
+                               QStringLiteral("NULL, 4, 'd', 'Ja', -9223372036854775000, 2")});
+    Checkbook book;
+    book.BindCheckbook(dir.path());
+    book.TSummen.Reopen();
+    book.ScheckListe.Reopen();
+    QCOMPARE(book.Hauptfenster.SQL_SchecksSumme->AsFloat(), 18446744073709550000.0);
+    QCOMPARE(book.TSummen.SQL_BezahltSumme2->AsFloat(), -18446744073709550000.0);
+    QCOMPARE(book.TSummen.SQL_GesamtSumme3->AsFloat(), 0.0);
+    QCOMPARE(book.ScheckListe.SQL_GesamtSumme->AsFloat(), 18446744073709550000.0);
 }
 
 void TestStore::masterLinkReruns()
