@@ -110,25 +110,39 @@ inline WindowFinder messageBoxWithText(const QString &text)
 // also the nested loop of a modal window: find names the window (null while
 // it is not there), act gets it, once. After WaitMs without it the failure
 // names what and the modal windows are closed. Set up before the command
-// that shows the window; it stops looking when it goes out of scope.
+// that shows the window and kept until that command returns; when it goes
+// out of scope without having acted, the window was not shown, which fails
+// the test too unless it was made with Shown::Maybe.
 class WhenActive {
 public:
-    WhenActive(WindowFinder find, std::function<void(QWidget *)> act, QString what, Where at = Where::current())
-        : m_find(std::move(find)), m_act(std::move(act)), m_what(std::move(what)), m_at(at)
+    enum class Shown { Surely, Maybe };
+
+    WhenActive(WindowFinder find, std::function<void(QWidget *)> act, QString what, Where at = Where::current(),
+               Shown shown = Shown::Surely)
+        : m_find(std::move(find)), m_act(std::move(act)), m_what(std::move(what)), m_at(at), m_shown(shown)
     {
         m_since.start();
         QObject::connect(&m_poll, &QTimer::timeout, [this] { look(); });
         m_poll.start(10);
     }
 
+    ~WhenActive()
+    {
+        if (!m_checked && m_shown == Shown::Surely && !QTest::currentTestFailed())
+            (void)ran(m_at);
+    }
+
+    WhenActive(const WhenActive &) = delete;
+    WhenActive &operator=(const WhenActive &) = delete;
+
     bool acted() const { return m_acted; }
-    bool missed() const { return m_missed; }
 
     // After the command: true when act ran. Otherwise a failure (unless the
     // miss was reported already) says that no such window was shown.
     [[nodiscard]] bool ran(Where at = Where::current())
     {
         m_poll.stop();
+        m_checked = true;
         if (!m_acted && !m_missed)
             failAt(QStringLiteral("%1 was not shown").arg(m_what), at);
         return m_acted;
@@ -142,6 +156,10 @@ private:
             m_poll.stop();
             m_acted = true;
             m_act(window);
+            // A check in act that failed returned from it, perhaps before it
+            // closed the window: nobody else would.
+            if (QTest::currentTestFailed())
+                closeModalWindows();
             return;
         }
         if (m_since.elapsed() < WaitMs)
@@ -158,10 +176,12 @@ private:
     std::function<void(QWidget *)> m_act;
     QString m_what;
     Where m_at;
+    Shown m_shown;
     QTimer m_poll;
     QElapsedTimer m_since;
     bool m_acted = false;
     bool m_missed = false;
+    bool m_checked = false;
 };
 
 // What to make of a window that act leaves open.
@@ -216,7 +236,7 @@ inline QString modalShownBy(const std::function<void()> &command, Where at = Whe
             shown = window->objectName();
             static_cast<QDialog *>(window)->reject();
         },
-        QStringLiteral("modal dialog"), at);
+        QStringLiteral("modal dialog"), at, WhenActive::Shown::Maybe);
     command();
     return shown;
 }
@@ -235,14 +255,10 @@ public:
     }
 
     QPointer<QWidget> skip;
-    // Runs at every look, a modal window up or not.
-    std::function<void()> onLook;
 
 private:
     void look()
     {
-        if (onLook)
-            onLook();
         QWidget *modal = QApplication::activeModalWidget();
         if (!modal || modal == skip || modal == m_answered) {
             m_waiting.invalidate();
@@ -265,6 +281,8 @@ private:
         m_waiting.invalidate();
         m_answered = modal;
         m_answer(modal);
+        if (QTest::currentTestFailed())
+            closeModalWindows();
     }
 
     std::function<void(QWidget *)> m_answer;
