@@ -311,7 +311,7 @@ void TestDBEdit::leavingForTheGridReportsOnce()
     const QRect row = grid->visualRect(grid->GridModel()->index(2, 0));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, row.center());
     QTRY_VERIFY(amount->hasFocus());
-    QTest::qWait(20);
+    testsupport::runQueuedWork();
     QCOMPARE(m_errors, QStringList{DbMessages::InvalidFloatValue().arg(bad, QStringLiteral("Betrag"))});
     QCOMPARE(m_fixture->CurrentNumber(), 10);
     QCOMPARE(grid->currentIndex().row(), 0);
@@ -335,7 +335,7 @@ void TestDBEdit::altToTheMenuBarIsNoLeaving()
     QTest::keyClicks(amount, bad);
     bar->setFocus(Qt::MenuBarFocusReason);
     QVERIFY(bar->hasFocus());
-    QTest::qWait(20);
+    testsupport::runQueuedWork();
     QVERIFY(m_errors.isEmpty());
     QVERIFY(bar->hasFocus());
     QCOMPARE(amount->text(), bad);

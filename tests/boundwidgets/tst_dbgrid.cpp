@@ -213,7 +213,8 @@ void TestDBGrid::userMovesTheDataSet()
     QFETCH(QString, how);
     QFETCH(int, expectedNumber);
     m_grid->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_grid.get()));
+    if (!testsupport::waitForActive(m_grid.get(), QStringLiteral("the grid")))
+        return;
     if (how == QLatin1String("click")) {
         const QRect rect = m_grid->visualRect(m_grid->GridModel()->index(2, 1));
         QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, {}, rect.center());
@@ -366,7 +367,8 @@ void TestDBGrid::editingInPlace()
 void TestDBGrid::keyPressHook()
 {
     m_grid->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_grid.get()));
+    if (!testsupport::waitForActive(m_grid.get(), QStringLiteral("the grid")))
+        return;
     QList<ushort> seen;
     m_grid->OnKeyPress = [&](QChar &key) {
         seen.append(key.unicode());

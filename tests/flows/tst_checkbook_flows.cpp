@@ -800,9 +800,12 @@ private Q_SLOTS:
             });
         }
         child.start();
-        QVERIFY(child.waitForFinished(60000));
+        const bool finished = child.waitForFinished(WaitMs);
+        if (!finished)
+            child.kill();
         ::chmod(QFile::encodeName(protectedDir).constData(), 0755);
         ::chmod(QFile::encodeName(unreadable).constData(), 0755);
+        QVERIFY2(finished, "the child working as nobody did not finish within 20 s");
         const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
         QVERIFY2(child.exitCode() == 0, qPrintable(lines.join(u'\n') + QString::fromUtf8(child.readAllStandardError())));
 
@@ -848,7 +851,10 @@ private Q_SLOTS:
                    asan.isEmpty() ? QStringLiteral("detect_leaks=0") : asan + QStringLiteral(":detect_leaks=0"));
         child.setProcessEnvironment(env);
         child.start();
-        QVERIFY(child.waitForFinished(60000));
+        if (!child.waitForFinished(WaitMs)) {
+            child.kill();
+            QFAIL("the child in the stand-in root did not finish within 20 s");
+        }
         if (child.exitStatus() == QProcess::NormalExit && child.exitCode() == 77)
             QSKIP("the system does not allow changing the root directory here");
         const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);

@@ -256,7 +256,7 @@ private Q_SLOTS:
             QTRY_COMPARE(p.boxes.size(), 1);
             QCOMPARE(p.boxes.first().text, QStringLiteral("'12.50' ist kein gültiger Gleitkommawert für Feld 'Betrag'"));
             QTRY_COMPARE(Program::focus(), static_cast<QWidget *>(p.row().DBEdit3));
-            QTest::qWait(50);
+            runQueuedWork();
             QCOMPARE(Program::focus(), static_cast<QWidget *>(p.row().DBEdit3));
             QCOMPARE(p.row().DBEdit3->text(), amount);
             QCOMPARE(p.boxes.size(), 1);

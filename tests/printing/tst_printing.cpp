@@ -158,7 +158,7 @@ class TestPrinting : public QObject {
     QString printedText()
     {
         QString why;
-        if (!m_cups.waitForJob(30000, &why)) {
+        if (!m_cups.waitForJob(20000, &why)) {
             qWarning("%s", qPrintable(why));
             return QString();
         }

@@ -290,8 +290,7 @@ private slots:
 private:
     QString projectPath() const { return m_dir->filePath(QStringLiteral("SCHECK.lst")); }
     std::unique_ptr<QTemporaryDir> m_dir;
-    QTimer m_watchdog;
-    bool m_watchdogFired = false;
+    std::unique_ptr<testsupport::ModalWatchdog> m_watchdog;
 };
 
 void tst_Designer::initTestCase()
@@ -304,24 +303,14 @@ void tst_Designer::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    // A modal window still open after ninety seconds is closed, and the
-    // test fails instead of hanging.
-    m_watchdogFired = false;
-    m_watchdog.setInterval(90000);
-    m_watchdog.callOnTimeout(this, [this] {
-        while (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
-            m_watchdogFired = true;
-            dialog->done(QDialog::Rejected);
-        }
-    });
-    m_watchdog.start();
+    // A modal window left open is closed, and the test fails instead of
+    // hanging.
+    m_watchdog = std::make_unique<testsupport::ModalWatchdog>();
 }
 
 void tst_Designer::cleanup()
 {
-    m_watchdog.stop();
-    m_watchdog.disconnect();
-    QVERIFY2(!m_watchdogFired, "a modal window was left open");
+    m_watchdog.reset();
 }
 
 void tst_Designer::columnsAddRemoveReorder()

@@ -828,7 +828,7 @@ void TestReportLib::printToPrivateCupsQueue()
     QCOMPARE(w.end, ResultOk);
     QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(u'\n')));
     QString why;
-    QVERIFY2(m_cups.waitForJob(30000, &why), qPrintable(why));
+    QVERIFY2(m_cups.waitForJob(20000, &why), qPrintable(why));
     // The queue's file is what the printer got: the pages as text, in order.
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), m_cups.output(), QStringLiteral("-")});
@@ -852,7 +852,7 @@ void TestReportLib::printToPrivateCupsQueue()
     QVERIFY(preview.isLoaded());
     QFile::remove(m_cups.output());
     QVERIFY2(preview.printTo(Queue, 1, &why), qPrintable(why));
-    QVERIFY2(m_cups.waitForJob(30000, &why), qPrintable(why));
+    QVERIFY2(m_cups.waitForJob(20000, &why), qPrintable(why));
     text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), m_cups.output(), QStringLiteral("-")});
     QVERIFY(text.waitForFinished(10000));
     VerifyInOrder(QString::fromUtf8(text.readAllStandardOutput()),

@@ -61,6 +61,18 @@ inline void closeModalWindows()
     }
 }
 
+// Lets the work the code under test has queued run: posted events and
+// zero-time timers, and what they queue in turn, rounds deep. For a check
+// that something did not happen afterwards, where a fixed sleep would see
+// less of it the slower the machine.
+inline void runQueuedWork(int rounds = 10)
+{
+    for (int i = 0; i < rounds; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
 // Waits until window is shown and active. On a miss: the failure names
 // what, and the modal windows are closed.
 [[nodiscard]] inline bool waitForActive(QWidget *window, const QString &what, Where at = Where::current())
@@ -291,6 +303,45 @@ private:
     QPointer<QWidget> m_answered;
     QPointer<QWidget> m_waitingFor;
     QElapsedTimer m_waiting;
+};
+
+// Closes a modal window that stays open, the same one, longer than WaitMs
+// while it lives, and fails the test naming it: for a test whose windows are
+// each meant to be open for a moment only.
+class ModalWatchdog {
+public:
+    explicit ModalWatchdog(Where at = Where::current()) : m_at(at)
+    {
+        QObject::connect(&m_poll, &QTimer::timeout, [this] { look(); });
+        m_poll.start(100);
+    }
+
+    bool fired() const { return m_fired; }
+
+private:
+    void look()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal != m_open) {
+            m_open = modal;
+            m_since.start();
+            return;
+        }
+        if (!modal || m_since.elapsed() < WaitMs)
+            return;
+        m_fired = true;
+        failAt(QStringLiteral("the modal window %1 (%2) was left open for %3 s")
+                   .arg(modal->windowTitle(), QString::fromLatin1(modal->metaObject()->className()))
+                   .arg(WaitMs / 1000),
+               m_at);
+        closeModalWindows();
+    }
+
+    Where m_at;
+    QTimer m_poll;
+    QPointer<QWidget> m_open;
+    QElapsedTimer m_since;
+    bool m_fired = false;
 };
 
 } // namespace testsupport
