@@ -14,7 +14,6 @@
 #include <QFontInfo>
 #include <QScreen>
 #include <QTest>
-#include <QTimer>
 
 #include <cmath>
 #include <functional>

@@ -24,19 +24,13 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QFrame>
-#include <QMessageBox>
 #include <QScopeGuard>
-#include <QPointer>
 #include <QComboBox>
 #include <QPdfDocument>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <functional>
 #include <memory>

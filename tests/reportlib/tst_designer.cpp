@@ -21,7 +21,6 @@
 #include <QComboBox>
 #include <QClipboard>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,7 +35,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QPointer>
 #include <QTimer>
 #include <QToolButton>
 #include <QUndoStack>
