@@ -13,6 +13,7 @@
 #include "shell/messageboxes.h"
 
 #include "support/files.h"
+#include "support/windows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -109,11 +110,11 @@ struct Fixture {
     }
 
     // Shows the window, which runs its show handler, and waits until it has
-    // the keyboard.
-    bool showAndActivate()
+    // the keyboard; false when it did not (the failure is reported).
+    bool showAndActivate(Where at = Where::current())
     {
         window->show();
-        return QTest::qWaitForWindowActive(window.get());
+        return waitForActive(window.get(), QStringLiteral("the main window"), at);
     }
 
     QString settingsFile() const { return programDir.filePath(QStringLiteral("TALVERO.CFG")); }
@@ -387,7 +388,8 @@ private Q_SLOTS:
     {
         Fixture f;
         THauptfenster &w = *f.window;
-        QVERIFY(f.showAndActivate());
+        if (!f.showAndActivate())
+            return;
         // Opened from the menu bar, as the user opens it.
         w.menuBar()->setActiveAction(w.DateiMenu->menuAction());
         QVERIFY(QTest::qWaitForWindowExposed(w.DateiMenu));
@@ -491,7 +493,8 @@ private Q_SLOTS:
     {
         Fixture f;
         THauptfenster &w = *f.window;
-        QVERIFY(f.showAndActivate());
+        if (!f.showAndActivate())
+            return;
         w.Werkzeugleisteausgeschaltet1->trigger();
         QVERIFY(!w.Werkzeugleisteausgeschaltet1->isChecked());
         QVERIFY(!w.appState().toolbarShown);
@@ -557,7 +560,8 @@ private Q_SLOTS:
         QFETCH(QStringList, calls);
         QFETCH(bool, navigatorShown);
         Fixture f;
-        QVERIFY(f.showAndActivate());
+        if (!f.showAndActivate())
+            return;
         f.dateEdit->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), f.dateEdit);
         f.calls.clear();
@@ -580,7 +584,8 @@ private Q_SLOTS:
     void menuShortcutsBeforeTextFields()
     {
         Fixture f;
-        QVERIFY(f.showAndActivate());
+        if (!f.showAndActivate())
+            return;
         f.dateEdit->setText(QStringLiteral("15.03.1997"));
         f.dateEdit->setFocus();
         f.dateEdit->deselect();
@@ -598,19 +603,21 @@ private Q_SLOTS:
     void keysInDialogs()
     {
         Fixture f;
-        QVERIFY(f.showAndActivate());
+        if (!f.showAndActivate())
+            return;
         f.calls.clear();
         TAboutBox about(f.window.get());
         bool focusInDialog = false;
-        QTimer::singleShot(0, &about, [&] {
-            QTRY_VERIFY(about.isActiveWindow());
-            about.OKButton->setFocus();
-            focusInDialog = QApplication::focusWidget() == about.OKButton;
-            QTest::keyClick(about.OKButton, Qt::Key_F5);
-            QTest::keyClick(about.OKButton, Qt::Key_F2);
-            about.reject();
-        });
-        about.exec();
+        if (!execWith(
+                about,
+                [&] {
+                    about.OKButton->setFocus();
+                    focusInDialog = QApplication::focusWidget() == about.OKButton;
+                    QTest::keyClick(about.OKButton, Qt::Key_F5);
+                    QTest::keyClick(about.OKButton, Qt::Key_F2);
+                },
+                QStringLiteral("the about box")))
+            return;
         QVERIFY(focusInDialog);
         QVERIFY2(f.calls.isEmpty(), qPrintable(f.calls.join(u',')));
         QVERIFY(!f.grid->hasFocus());
@@ -621,7 +628,8 @@ private Q_SLOTS:
     void functionKeyFailure()
     {
         Fixture f;
-        QVERIFY(f.showAndActivate());
+        if (!f.showAndActivate())
+            return;
         f.window->hooks().appendCheck = [] { throw Exception(QStringLiteral("Schlüsselverletzung")); };
         f.dateEdit->setFocus();
         QTest::keyClick(f.dateEdit, Qt::Key_F5);
@@ -646,7 +654,8 @@ private Q_SLOTS:
         QFETCH(QString, meanwhile);
         QFETCH(bool, focused);
         Fixture f;
-        QVERIFY(f.showAndActivate());
+        if (!f.showAndActivate())
+            return;
         THauptfenster *w = f.window.get();
         int appends = 0;
         w->hooks().appendCheck = [&] {
@@ -751,7 +760,8 @@ private Q_SLOTS:
             writeFile(f.settingsFile(), settings.replace("%1", last.toUtf8()));
 
         THauptfenster &w = *f.window;
-        QVERIFY(f.showAndActivate());
+        if (!f.showAndActivate())
+            return;
         QCOMPARE(w.Werkzeugleisteausgeschaltet1->isChecked(), toolbar);
         QCOMPARE(w.SpeedPanel->isVisible(), toolbar);
         QCOMPARE(w.Datenbanksteuerungaus1->isChecked(), navigator);
@@ -782,7 +792,8 @@ private Q_SLOTS:
         f.window->hooks().bindCheckbook = [](const QString &) {
             throw Exception(QStringLiteral("Tabelle existiert nicht"));
         };
-        QVERIFY(f.showAndActivate());
+        if (!f.showAndActivate())
+            return;
         QCOMPARE(f.boxes.size(), 1);
         QCOMPARE(f.boxes.at(0).text, QStringLiteral("Tabelle existiert nicht"));
         QVERIFY(!f.calls.contains(QStringLiteral("appendCheck")));
@@ -808,7 +819,8 @@ private Q_SLOTS:
         const QString last = f.programDir.filePath(QStringLiteral("1997"));
         f.makeCheckbook(last);
         writeFile(f.settingsFile(), QByteArray(last.toUtf8() + "\r\n1\r\n1\r\n-6\r\n"));
-        QVERIFY(f.showAndActivate());
+        if (!f.showAndActivate())
+            return;
         THauptfenster &w = *f.window;
         w.Datenbanksteuerungaus1->trigger();
         w.ComboBox1->setCurrentIndex(1);
@@ -848,7 +860,8 @@ private Q_SLOTS:
             state.programDirectory = QStringLiteral("/nonexistent/talvero");
             state.checkbookDirectory = state.programDirectory;
         };
-        QVERIFY(f.showAndActivate());
+        if (!f.showAndActivate())
+            return;
         f.answer = MessageBoxAnswer::Ja;
         QVERIFY(f.window->close());
         QVERIFY(!f.window->isVisible());
@@ -862,14 +875,16 @@ private Q_SLOTS:
     void toolbarHiddenAcrossRestart()
     {
         Fixture f;
-        QVERIFY(f.showAndActivate());
+        if (!f.showAndActivate())
+            return;
         f.window->Werkzeugleisteausgeschaltet1->trigger();
         f.answer = MessageBoxAnswer::Ja;
         QVERIFY(f.window->close());
 
         f.calls.clear();
         f.create();
-        QVERIFY(f.showAndActivate());
+        if (!f.showAndActivate())
+            return;
         QVERIFY(!f.window->SpeedPanel->isVisible());
         QVERIFY(!f.window->Werkzeugleisteausgeschaltet1->isChecked());
         QVERIFY(f.window->Datenbanksteuerungaus1->isChecked());
@@ -915,13 +930,15 @@ private Q_SLOTS:
     {
         QFETCH(QString, how);
         Fixture f;
-        QVERIFY(f.showAndActivate());
+        if (!f.showAndActivate())
+            return;
         QVERIFY(QFile::copy(QStringLiteral(TALVERO_HELP_FILE), f.programDir.filePath(QStringLiteral("TALVERO.HLP"))));
         f.window->appState().programDirectory = f.programDir.path();
         f.window->Hilfe1->trigger();
         HelpWindow *help = f.window->helpWindow();
         QVERIFY(help);
-        QVERIFY(QTest::qWaitForWindowActive(help));
+        if (!waitForActive(help, QStringLiteral("the help window")))
+            return;
         QWidget *target = help->browser();
         target->setFocus();
         QTRY_VERIFY(target->hasFocus());
@@ -996,13 +1013,10 @@ private Q_SLOTS:
         const QImage logo = about.Image1->grab().toImage();
         QVERIFY(logo.pixelColor(5, 5) != about.palette().color(QPalette::Window));
 
-        bool shown = false;
-        QTimer::singleShot(0, &about, [&] {
-            shown = about.isVisible();
-            about.OKButton->click();
-        });
-        f.window->About1->trigger();
-        QVERIFY(shown);
+        if (!inModal(
+                about, [&] { f.window->About1->trigger(); }, [&] { about.OKButton->click(); },
+                QStringLiteral("the about box"), LeftOpen::Fail))
+            return;
         QVERIFY(!about.isVisible());
         QCOMPARE(about.result(), int(QDialog::Accepted));
     }

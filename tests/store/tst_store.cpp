@@ -826,7 +826,7 @@ void TestStore::directoryWithoutWriteAccess()
         });
     }
     child.start();
-    QVERIFY(child.waitForFinished(30000));
+    QVERIFY2(child.waitForFinished(20000), "the child working as nobody did not finish within 20 s");
     const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
     ::chmod(QFile::encodeName(dir.path()).constData(), 0700);
     QVERIFY2(child.exitCode() == 0, qPrintable(lines.join(u'\n') + QString::fromUtf8(child.readAllStandardError())));
