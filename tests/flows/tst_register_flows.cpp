@@ -225,7 +225,7 @@ private Q_SLOTS:
         p.row().DBEdit1->selectAll();
         QTest::keyClick(p.row().DBEdit1, Qt::Key_Delete);
         QCOMPARE(table.State(), TDataSetState::dsEdit);
-        p.answer = deleteIt ? MessageBoxAnswer::Ja : MessageBoxAnswer::Nein;
+        p.questionAnswer = deleteIt ? MessageBoxAnswer::Ja : MessageBoxAnswer::Nein;
         if (deleteIt)
             QVERIFY_THROWS_EXCEPTION(EAbort, p.program->DBNavigator2->BtnClick(TNavigateBtn::nbPost));
         else
