@@ -180,6 +180,10 @@ void THauptfenster::createMenus()
     Scheckbuchen2 = addItem(AuswertungenMenu, QStringLiteral("Scheck &buchen..."),
                             QKeySequence(Qt::CTRL | Qt::Key_B), &THauptfenster::Scheckbuchen2Click);
     Scheckbuchen2->setObjectName(QStringLiteral("Scheckbuchen2"));
+    Diagramm1 = addItem(AuswertungenMenu, QStringLiteral("&Diagramm..."), QKeySequence(Qt::CTRL | Qt::Key_F6),
+                        &THauptfenster::Diagramm1Click);
+    Diagramm1->setObjectName(QStringLiteral("Diagramm1"));
+    SetHint(Diagramm1, QStringLiteral("Schecks je Monat und Scheckart als Diagramm"));
 
     DruckenMenu = bar->addMenu(QStringLiteral("&Drucken"));
     DruckenMenu->setObjectName(QStringLiteral("DruckenMenu"));
@@ -440,6 +444,11 @@ void THauptfenster::Scheckbuchen2Click()
 void THauptfenster::SpeedButton7Click()
 {
     Required(m_hooks.showBooking)();
+}
+
+void THauptfenster::Diagramm1Click()
+{
+    Required(m_hooks.showChart)();
 }
 
 void THauptfenster::Scheckbuchen1Click()

@@ -3,6 +3,7 @@
 #include "shell/program.h"
 
 #include "boundwidgets/dbgrid.h"
+#include "chart/diagramm.h"
 #include "boundwidgets/dblookupcombo.h"
 #include "boundwidgets/dbnavigator.h"
 #include "dateedit/dateedit.h"
@@ -69,6 +70,8 @@ TalveroProgram::TalveroProgram() : Book(std::make_unique<Checkbook>())
     Buchauswahl = new TBuchauswahl(main);
     Druckerausgabe = new TDruckerausgabe(*Book, *ReportLib1, [main] { return main->appState().programDirectory; }, main);
     Buchen = new TBuchen(Book->Hauptfenster, main);
+    Diagramm = new TDiagramm(*Book, main);
+    Diagramm->ShowMessage = [](const QString &text) { ShowMessage(text); };
     Commands = std::make_unique<CheckbookCommands>(*Book, *main, *Buchauswahl);
 
     placeRegister();
@@ -195,6 +198,7 @@ void TalveroProgram::wireCommands()
         DBGrid1->viewport()->update();
     };
     hooks.showPrinting = [this] { Druckerausgabe->exec(); };
+    hooks.showChart = [this] { Diagramm->ShowChart(); };
     hooks.designLayout = [this] { Ausdruckanpassen1Click(); };
     Commands->SettlePendingCheck = [this] { return SettlePendingCheck(); };
     Druckerausgabe->SettlePendingCheck = [this] { return SettlePendingCheck(); };

@@ -18,6 +18,7 @@ class TBuchauswahl;
 class TBuchen;
 class TDBGrid;
 class TDBNavigator;
+class TDiagramm;
 class TDruckerausgabe;
 class TEntryRow;
 class THauptfenster;
@@ -45,6 +46,8 @@ public:
     TBuchauswahl *Buchauswahl = nullptr;
     TDruckerausgabe *Druckerausgabe = nullptr;
     TBuchen *Buchen = nullptr;
+    // The chart window, created after the eight; not modal.
+    TDiagramm *Diagramm = nullptr;
 
     // Whether both report components got a job; without one the program
     // ends after the library's "Report Error" box.

@@ -105,6 +105,36 @@ ScheckArtData::ScheckArtData()
     Src_ScheckArt.SetDataSet(&TBL_ScheckArt);
 }
 
+DiagrammData::DiagrammData()
+{
+    SQL_Monate.SetSQL({QStringLiteral("SELECT Ausstelldatum, Scheck_art, SUM(Betrag) As Summe,"),
+                       QStringLiteral("  SUM(CASE WHEN Gebucht = 'Nein' OR (Gebucht = 'Ja' AND Buchdatum > Ausstelldatum)"),
+                       QStringLiteral("      THEN Betrag ELSE 0 END) As Zugang"),
+                       QStringLiteral("FROM Scheck"),
+                       QStringLiteral("WHERE Ausstelldatum >= :Von AND Ausstelldatum < :Bis"),
+                       QStringLiteral("GROUP BY Ausstelldatum, Scheck_art")});
+    SQL_MonateAusstelldatum = SQL_Monate.AddField(QStringLiteral("Ausstelldatum"), TFieldType::ftDate);
+    SQL_MonateScheck_art = SQL_Monate.AddField(QStringLiteral("Scheck_art"), TFieldType::ftInteger);
+    SQL_MonateSumme = SQL_Monate.AddField(QStringLiteral("Summe"), TFieldType::ftCurrency);
+    SQL_MonateZugang = SQL_Monate.AddField(QStringLiteral("Zugang"), TFieldType::ftCurrency);
+
+    SQL_Anfang.SetSQL({QStringLiteral("SELECT SUM(Betrag) As Summe"), QStringLiteral("FROM Scheck"),
+                       QStringLiteral("WHERE Ausstelldatum <= :Stichtag"),
+                       QStringLiteral("  AND (Gebucht = 'Nein' OR (Gebucht = 'Ja' AND Buchdatum > :Stichtag))")});
+    SQL_AnfangSumme = SQL_Anfang.AddField(QStringLiteral("Summe"), TFieldType::ftCurrency);
+
+    SQL_Abgang.SetSQL({QStringLiteral("SELECT Buchdatum, SUM(Betrag) As Summe"), QStringLiteral("FROM Scheck"),
+                       QStringLiteral("WHERE Gebucht = 'Ja' AND Buchdatum > :Stichtag AND Buchdatum < :Bis"),
+                       QStringLiteral("  AND Ausstelldatum < Buchdatum"),
+                       QStringLiteral("GROUP BY Buchdatum")});
+    SQL_AbgangBuchdatum = SQL_Abgang.AddField(QStringLiteral("Buchdatum"), TFieldType::ftDate);
+    SQL_AbgangSumme = SQL_Abgang.AddField(QStringLiteral("Summe"), TFieldType::ftCurrency);
+
+    SQL_Arten.SetSQL({QStringLiteral("SELECT Scheck_art, Scheckart"), QStringLiteral("FROM Scheckar")});
+    SQL_ArtenScheck_art = SQL_Arten.AddField(QStringLiteral("Scheck_art"), TFieldType::ftInteger);
+    SQL_ArtenScheckart = SQL_Arten.AddField(QStringLiteral("Scheckart"), TFieldType::ftString, 40);
+}
+
 Checkbook::Checkbook()
 {
     // The Art column's text; the main window may hang its own handler here.
@@ -128,9 +158,16 @@ std::array<TDataSet *, 13> Checkbook::CheckbookDatasets()
             &ScheckArt.TSQL};
 }
 
+std::array<TDataSet *, 4> Checkbook::ChartDatasets()
+{
+    return {&Diagramm.SQL_Monate, &Diagramm.SQL_Anfang, &Diagramm.SQL_Abgang, &Diagramm.SQL_Arten};
+}
+
 void Checkbook::CloseCheckbookDatasets()
 {
     for (TDataSet *dataSet : CheckbookDatasets())
+        dataSet->Close();
+    for (TDataSet *dataSet : ChartDatasets())
         dataSet->Close();
 }
 
@@ -141,16 +178,24 @@ void Checkbook::BindCheckbook(const QString &directory)
     const auto dataSets = CheckbookDatasets();
     for (TDataSet *dataSet : dataSets)
         dataSet->SetDatabaseName(name);
+    // The chart opens its own when it is shown; a checkbook without it
+    // shown reads nothing for it.
+    for (TDataSet *dataSet : ChartDatasets())
+        dataSet->SetDatabaseName(name);
     // TSQL (the last) gets its text when it is used and is opened then.
     for (size_t i = 0; i + 1 < dataSets.size(); ++i)
         dataSets[i]->Open();
 }
 
+int ShownScheckArt(int scheckArt)
+{
+    const int number = static_cast<qint16>(scheckArt);
+    return number < 1 ? 1 : number;
+}
+
 QString Checkbook::ArtText(int scheckArt) const
 {
-    int number = static_cast<qint16>(scheckArt);
-    if (number < 1)
-        number = 1;
+    const int number = ShownScheckArt(scheckArt);
     const QVariant name = Hauptfenster.Tbl_Scheck_Art.LookupKey(number, QStringLiteral("Scheckart"));
     if (!name.isValid())
         return QStringLiteral("unbekannt");

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The checkbook: the thirteen datasets of the five windows that read the two
 // tables of a checkbook directory, their data sources and master links, and
-// the binding of all of them to one directory. The windows own nothing of
-// this; each takes a reference to its part (Hauptfenster, ScheckListe,
-// TSummen, ScheckArt) and hangs its handlers on the events.
+// the binding of all of them to one directory; beside them the chart's
+// datasets, bound with them but opened only while the chart is shown. The
+// windows own nothing of this; each takes a reference to its part
+// (Hauptfenster, ScheckListe, TSummen, ScheckArt, Diagramm) and hangs its
+// handlers on the events.
 #pragma once
 
 #include "tables/datasource.h"
@@ -97,6 +99,36 @@ struct ScheckArtData {
     TField *TBL_ScheckArtScheckart;
 };
 
+// TDiagramm: the chart of the checks per month. Plain SQL that any server
+// runs as it stands: dates are compared with date parameters only, and the
+// days are folded into months by the caller (store/chartsums.h).
+struct DiagrammData {
+    DiagrammData();
+
+    // Per issue date and check type from :Von to before :Bis: the amount of
+    // the checks (Summe) and the part of it that was still open at the end
+    // of the issue date (Zugang).
+    TQuery SQL_Monate{QStringLiteral("SQL_Monate")};
+    // The amount open at the end of :Stichtag: issued by then, and neither
+    // booked by then nor booked at an unknown day.
+    TQuery SQL_Anfang{QStringLiteral("SQL_Anfang")};
+    // Per booking date after :Stichtag and before :Bis: the amount of the
+    // checks that were open before that day and were booked on it.
+    TQuery SQL_Abgang{QStringLiteral("SQL_Abgang")};
+    // The check types' names.
+    TQuery SQL_Arten{QStringLiteral("SQL_Arten")};
+
+    TField *SQL_MonateAusstelldatum;
+    TField *SQL_MonateScheck_art;
+    TField *SQL_MonateSumme;
+    TField *SQL_MonateZugang;
+    TField *SQL_AnfangSumme;
+    TField *SQL_AbgangBuchdatum;
+    TField *SQL_AbgangSumme;
+    TField *SQL_ArtenScheck_art;
+    TField *SQL_ArtenScheckart;
+};
+
 class Checkbook {
 public:
     Checkbook();
@@ -107,16 +139,20 @@ public:
     ScheckListeData ScheckListe;
     TSummenData TSummen;
     ScheckArtData ScheckArt;
+    DiagrammData Diagramm;
 
     // Datasets 1 to 13, in the order of every step of the binding.
     std::array<TDataSet *, 13> CheckbookDatasets();
+    // The chart's datasets: bound with the thirteen, opened by the chart.
+    std::array<TDataSet *, 4> ChartDatasets();
 
-    // Closes datasets 1 to 13 in order; a record being typed is dropped.
+    // Closes datasets 1 to 13 in order, then the chart's; a record being
+    // typed is dropped.
     void CloseCheckbookDatasets();
-    // Closes all, sets directory on 1 to 13, opens 1 to 12 in order (TSQL
-    // stays closed). A failure stops at the failing dataset: the ones before
-    // it stay open, it and the ones after it stay closed, and the engine's
-    // error reaches the caller.
+    // Closes all, sets directory on 1 to 13 and on the chart's datasets,
+    // opens 1 to 12 in order (TSQL and the chart's stay closed). A failure
+    // stops at the failing dataset: the ones before it stay open, it and the
+    // ones after it stay closed, and the engine's error reaches the caller.
     void BindCheckbook(const QString &directory);
 
     // The name of check type scheckArt for the Art column: the Scheckart of
@@ -129,6 +165,10 @@ public:
     void CreateTableLike(TTable &source, const QString &directory, const QString &fileName);
     void CreateTableLikeWithRows(TTable &source, const QString &directory, const QString &fileName);
 };
+
+// The type number under which a check of type scheckArt is shown: taken as
+// 16-bit signed, and a number below 1 counts as 1.
+int ShownScheckArt(int scheckArt);
 
 // Gives TSQL the query that counts the checks of the type in scheckArtField:
 // "SELECT * FROM Scheck WHERE Scheck_art=:Scheck_art" with the type's number
