@@ -20,6 +20,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QIcon>
 #include <QKeyEvent>
@@ -312,6 +313,32 @@ void THauptfenster::PlaceGrid(TDBGrid *grid)
     DBGrid1 = grid;
     Panel3->layout()->addWidget(grid);
     grid->PopupMenu = PopupMenu1;
+}
+
+void THauptfenster::SetRecentCheckbooks(const QStringList &directories)
+{
+    for (QAction *item : std::as_const(RecentItems))
+        delete item;
+    RecentItems.clear();
+    delete m_recentSeparator;
+    m_recentSeparator = nullptr;
+    if (directories.isEmpty())
+        return;
+    // A long path keeps its start and its end; the status bar shows it whole.
+    const QFontMetrics metrics(DateiMenu->font());
+    for (qsizetype i = 0; i < directories.size() && i < 4; ++i) {
+        const QString &directory = directories.at(i);
+        const QString shown = metrics.elidedText(directory, Qt::ElideMiddle, 480);
+        auto *item = new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(QString(shown).replace(u'&', QStringLiteral("&&"))),
+                                 DateiMenu);
+        item->setObjectName(QStringLiteral("RecentItem%1").arg(i + 1));
+        SetHint(item, QStringLiteral("Scheckbuch %1 öffnen").arg(directory));
+        connect(item, &QAction::triggered, this,
+                Guarded([this, directory] { Required(m_hooks.openRecentCheckbook)(directory); }));
+        DateiMenu->insertAction(ExitItem, item);
+        RecentItems.append(item);
+    }
+    m_recentSeparator = DateiMenu->insertSeparator(ExitItem);
 }
 
 qint32 THauptfenster::GridCellColor() const

@@ -31,6 +31,7 @@ class TDBGrid;
 struct HauptfensterHooks {
     std::function<void()> createCheckbook;                    // Neu1Click
     std::function<void()> openCheckbook;                      // OpenItemClick
+    std::function<void(const QString &directory)> openRecentCheckbook; // an entry of the last checkbooks
     std::function<void()> exportCsv;                          // CsvExportItemClick: the checks as a CSV file
     std::function<void(const QString &indexField)> setCheckOrder; // "Ausstelldatum" or "Schecknummer"
     std::function<void()> showSums;                           // the sums dialog
@@ -72,6 +73,11 @@ public:
     qint32 GridCellColor() const;
     // Colours the placed grid's cells; without a grid it does nothing.
     void SetGridCellColor(qint32 color);
+
+    // The last checkbooks in "&Datei" above "&Beenden", newest first, as
+    // "&1 /pfad/zum/buch" to "&4 ..."; none without a separator of their own.
+    void SetRecentCheckbooks(const QStringList &directories);
+    QList<QAction *> RecentItems;
 
     // The help window, created at the first call of the help command.
     HelpWindow *helpWindow() const { return m_helpWindow.get(); }
@@ -186,6 +192,7 @@ private:
     QString m_helpFile;
     // The shortcuts of the menu items, which come before the focused control.
     QList<QKeySequence> m_menuShortcuts;
+    QAction *m_recentSeparator = nullptr;
     bool m_shown = false;
     // The key press on its way up from its first receiver (eventFilter()).
     const QEvent *m_keyInFlight = nullptr;

@@ -21,6 +21,7 @@
 #include "shell/messageboxes.h"
 #include "shell/buchauswahl.h"
 #include "shell/checkbookcommands.h"
+#include "shell/recentcheckbooks.h"
 #include "shell/umwandlung.h"
 #include "base/filenames.h"
 #include "legacy/csvexport.h"
@@ -76,6 +77,7 @@ TalveroProgram::TalveroProgram() : Book(std::make_unique<Checkbook>())
 
     placeRegister();
     wireCommands();
+    wireRecentCheckbooks();
 }
 
 TalveroProgram::~TalveroProgram()
@@ -147,8 +149,36 @@ void TalveroProgram::setCheckOrder(const QString &indexField)
 
 void TalveroProgram::OpenCheckbook(const QString &directory)
 {
+    // The list is known once the program directory is: at the first binding.
+    Hauptfenster->SetRecentCheckbooks(Recent->List());
     OfferConversion(Hauptfenster.get(), directory);
     Book->BindCheckbook(directory);
+    changeRecent(directory, true);
+}
+
+void TalveroProgram::wireRecentCheckbooks()
+{
+    THauptfenster *main = Hauptfenster.get();
+    Recent = std::make_unique<RecentCheckbooks>([main] { return RecentCheckbooksFilePath(main->appState()); });
+    Commands->CheckbookChanged = [this](const QString &directory) { changeRecent(directory, true); };
+    Commands->CheckbookGone = [this](const QString &directory) { changeRecent(directory, false); };
+    main->hooks().openRecentCheckbook = [this](const QString &directory) { Commands->OpenRecent(directory); };
+}
+
+void TalveroProgram::changeRecent(const QString &directory, bool add)
+{
+    try {
+        if (add)
+            Recent->Add(directory);
+        else
+            Recent->Remove(directory);
+    } catch (const Exception &error) {
+        if (!m_recentWriteReported) {
+            m_recentWriteReported = true;
+            ShowErrorBox(error.message());
+        }
+    }
+    Hauptfenster->SetRecentCheckbooks(Recent->List());
 }
 
 void TalveroProgram::exportCsv()

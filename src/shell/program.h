@@ -12,6 +12,7 @@
 #include <memory>
 
 class Checkbook;
+class RecentCheckbooks;
 class CheckbookCommands;
 class TAboutBox;
 class TBuchauswahl;
@@ -61,6 +62,8 @@ public:
 
     // Opening and creating checkbooks.
     std::unique_ptr<CheckbookCommands> Commands;
+    // The last checkbooks opened or created, in "&Datei".
+    std::unique_ptr<RecentCheckbooks> Recent;
 
     // The question about a typed check that is not saved, asked before the
     // program ends and before another checkbook is opened or created. "Ja"
@@ -79,6 +82,13 @@ public:
     std::function<QString(const QString &suggested)> ChooseCsvFile;
 
 private:
+    // The list of the last checkbooks with directory first, or without it,
+    // shown in the menu; a file that cannot be written is reported once a
+    // run, and the list of the run is kept all the same.
+    void wireRecentCheckbooks();
+    void changeRecent(const QString &directory, bool add);
+    bool m_recentWriteReported = false;
+
     void exportCsv();
     void placeRegister();
     void wireCommands();
