@@ -36,7 +36,9 @@ QList<QDate> LastMonths(const QDate &today, int count);
 // type record, or none that is an integer, is "unbekannt"). A check is open
 // at a month's end when it was issued by then, is not booked ("Nein"), or is
 // booked ("Ja") on a later day; a booked check without booking date is not
-// open. Issue and booking dates that are not dates are left out. Raises the
+// open. A check whose issue date is no date is left out; the days are
+// compared in SQL, so a booking date that another program wrote as a text
+// that is no date is compared as that text. Raises the
 // engine's error when a query cannot run; the datasets stay open after it
 // so that the next reading can reuse an unchanged result.
 ChartSums ReadChartSums(DiagrammData &data, const QDate &today, int count);
