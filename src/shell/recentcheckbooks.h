@@ -29,8 +29,9 @@ QString RecentCheckbooksFilePath(const AppState &state);
 // direction of text), so that a menu item shows it as it is.
 bool IsListableCheckbook(const QString &directory);
 
-// The list in the file's bytes: one directory per line, UTF-8, line ends LF
-// or CR LF, empty lines skipped, the first four taken. Anything else (a file
+// The list in the file's bytes: one directory per line, UTF-8 (a byte order
+// mark at the start is skipped), line ends LF or CR LF, empty lines skipped,
+// the first four taken. Anything else (a file
 // larger than MaxRecentFileSize, bytes that are not UTF-8, a line that is
 // no listable directory) gives the empty list.
 QStringList ParseRecentCheckbooks(const QByteArray &bytes);
