@@ -309,7 +309,7 @@ void TDiagramm::hideEvent(QHideEvent *event)
 QString TDiagramm::chooseFile(const QString &caption, const QString &fileName, const QString &filter,
                               const QString &suffix)
 {
-    QString directory = QDir::cleanPath(m_book.Diagramm.SQL_Monate.DatabaseName());
+    QString directory = QDir::cleanPath(m_book.Diagramm.SQL_Ausstellung.DatabaseName());
     if (directory.isEmpty() || directory == QStringLiteral("."))
         directory = QDir::homePath();
     const QString suggested = QDir(directory).filePath(fileName);

@@ -11,14 +11,20 @@
 
 namespace {
 
-// The index of the month that date falls in among months; -1 outside.
-qsizetype monthIndex(const QList<QDate> &months, const QDate &date)
+// Where a day lies against the months shown.
+enum class Place { Before, Within, After };
+
+// The place of date against months, and the month's index when within. A
+// day that is no date (none, or a text that is none) lies before.
+Place placeOf(const QList<QDate> &months, const QDate &date, qsizetype &index)
 {
-    if (months.isEmpty() || !date.isValid())
-        return -1;
+    if (!date.isValid())
+        return Place::Before;
     const QDate &first = months.front();
-    const qsizetype index = (date.year() - first.year()) * 12 + (date.month() - first.month());
-    return index >= 0 && index < months.size() ? index : -1;
+    index = (date.year() - first.year()) * 12 + (date.month() - first.month());
+    if (index < 0)
+        return Place::Before;
+    return index < months.size() ? Place::Within : Place::After;
 }
 
 // A date column's day; invalid for a text that is no date.
@@ -68,9 +74,6 @@ ChartSums ReadChartSums(DiagrammData &data, const QDate &today, int count)
     sums.months = LastMonths(today, count);
     if (sums.months.isEmpty())
         return sums;
-    const QDate from = sums.months.front();
-    const QDate to = sums.months.back().addMonths(1);
-    const QDate before = from.addDays(-1);
 
     reopen(data.SQL_Arten);
     QMap<int, QString> names;
@@ -80,43 +83,57 @@ ChartSums ReadChartSums(DiagrammData &data, const QDate &today, int count)
             names.insert(number, data.SQL_ArtenScheckart->AsString());
     }
 
-    // Per type (0: every number without a record) the amounts per month;
-    // per month what became open and what was booked in it.
+    // The open amount at a month's end is what became open by then less
+    // what was booked by then. Per type (0: every number without a record)
+    // the amounts per month; what became open and what was booked, before
+    // the months and in each of them.
     QMap<int, QList<double>> amounts;
+    double open = 0.0;
     QList<double> opened(count, 0.0);
     QList<double> booked(count, 0.0);
 
-    data.SQL_Monate.SetParam(QStringLiteral("Von"), from);
-    data.SQL_Monate.SetParam(QStringLiteral("Bis"), to);
-    reopen(data.SQL_Monate);
-    for (data.SQL_Monate.First(); !data.SQL_Monate.Eof(); data.SQL_Monate.Next()) {
-        const qsizetype month = monthIndex(sums.months, dateOf(*data.SQL_MonateAusstelldatum));
-        if (month < 0)
+    reopen(data.SQL_Ausstellung);
+    for (data.SQL_Ausstellung.First(); !data.SQL_Ausstellung.Eof(); data.SQL_Ausstellung.Next()) {
+        qsizetype month = -1;
+        switch (placeOf(sums.months, dateOf(*data.SQL_AusstellungAusstelldatum), month)) {
+        case Place::Before:
+            open += data.SQL_AusstellungZugang->AsFloat();
+            break;
+        case Place::Within: {
+            int type = shownType(*data.SQL_AusstellungScheck_art);
+            if (!names.contains(type))
+                type = 0;
+            QList<double> &row = amounts[type];
+            if (row.isEmpty())
+                row.resize(count, 0.0);
+            row[month] += data.SQL_AusstellungSumme->AsFloat();
+            opened[month] += data.SQL_AusstellungZugang->AsFloat();
+            break;
+        }
+        case Place::After:
+            break;
+        }
+    }
+
+    reopen(data.SQL_Buchung);
+    for (data.SQL_Buchung.First(); !data.SQL_Buchung.Eof(); data.SQL_Buchung.Next()) {
+        qsizetype month = -1;
+        const QDate day = dateOf(*data.SQL_BuchungBuchdatum);
+        // A booking day that is no date is no booking the months can place.
+        if (!day.isValid())
             continue;
-        int type = shownType(*data.SQL_MonateScheck_art);
-        if (!names.contains(type))
-            type = 0;
-        QList<double> &row = amounts[type];
-        if (row.isEmpty())
-            row.resize(count, 0.0);
-        row[month] += data.SQL_MonateSumme->AsFloat();
-        opened[month] += data.SQL_MonateZugang->AsFloat();
+        switch (placeOf(sums.months, day, month)) {
+        case Place::Before:
+            open -= data.SQL_BuchungSumme->AsFloat();
+            break;
+        case Place::Within:
+            booked[month] += data.SQL_BuchungSumme->AsFloat();
+            break;
+        case Place::After:
+            break;
+        }
     }
 
-    data.SQL_Anfang.SetParam(QStringLiteral("Stichtag"), before);
-    reopen(data.SQL_Anfang);
-    const double openBefore = data.SQL_AnfangSumme->AsFloat();
-
-    data.SQL_Abgang.SetParam(QStringLiteral("Stichtag"), before);
-    data.SQL_Abgang.SetParam(QStringLiteral("Bis"), to);
-    reopen(data.SQL_Abgang);
-    for (data.SQL_Abgang.First(); !data.SQL_Abgang.Eof(); data.SQL_Abgang.Next()) {
-        const qsizetype month = monthIndex(sums.months, dateOf(*data.SQL_AbgangBuchdatum));
-        if (month >= 0)
-            booked[month] += data.SQL_AbgangSumme->AsFloat();
-    }
-
-    double open = openBefore;
     for (int m = 0; m < count; ++m) {
         open += opened[m] - booked[m];
         sums.openAtEnd.append(cents(open));

@@ -33,12 +33,14 @@ QList<QDate> LastMonths(const QDate &today, int count);
 // Runs the chart's queries for the count months up to today's and folds
 // their rows. A check counts in the month of its issue date, under the type
 // the register shows for it (a number below 1 is type 1; a number without a
-// type record, or none that is an integer, is "unbekannt"). A check is open
-// at a month's end when it was issued by then, is not booked ("Nein"), or is
-// booked ("Ja") on a later day; a booked check without booking date is not
-// open. A check whose issue date is no date is left out; the days are
-// compared in SQL, so a booking date that another program wrote as a text
-// that is no date is compared as that text. Raises the
-// engine's error when a query cannot run; the datasets stay open after it
-// so that the next reading can reuse an unchanged result.
+// type record, or one too large for an integer, is "unbekannt"). A check is
+// open at a month's end when it was issued by then and is not booked
+// ("Nein") or booked ("Ja") on a later day; a booked check without booking
+// date is not open. A check without an issue date that is a date counts as
+// issued before the months shown, as the open balance counts it: it has no
+// bar and is open as the rule says. The days are compared in SQL, so a
+// booking date that another program wrote as a text that is no date is
+// compared as that text. Raises the engine's error when a query cannot run;
+// the datasets stay open after it so that the next reading can reuse an
+// unchanged result.
 ChartSums ReadChartSums(DiagrammData &data, const QDate &today, int count);

@@ -107,28 +107,21 @@ ScheckArtData::ScheckArtData()
 
 DiagrammData::DiagrammData()
 {
-    SQL_Monate.SetSQL({QStringLiteral("SELECT Ausstelldatum, Scheck_art, SUM(Betrag) As Summe,"),
-                       QStringLiteral("  SUM(CASE WHEN Gebucht = 'Nein' OR (Gebucht = 'Ja' AND Buchdatum > Ausstelldatum)"),
-                       QStringLiteral("      THEN Betrag ELSE 0 END) As Zugang"),
-                       QStringLiteral("FROM Scheck"),
-                       QStringLiteral("WHERE Ausstelldatum >= :Von AND Ausstelldatum < :Bis"),
-                       QStringLiteral("GROUP BY Ausstelldatum, Scheck_art")});
-    SQL_MonateAusstelldatum = SQL_Monate.AddField(QStringLiteral("Ausstelldatum"), TFieldType::ftDate);
-    SQL_MonateScheck_art = SQL_Monate.AddField(QStringLiteral("Scheck_art"), TFieldType::ftInteger);
-    SQL_MonateSumme = SQL_Monate.AddField(QStringLiteral("Summe"), TFieldType::ftCurrency);
-    SQL_MonateZugang = SQL_Monate.AddField(QStringLiteral("Zugang"), TFieldType::ftCurrency);
+    SQL_Ausstellung.SetSQL({QStringLiteral("SELECT Scheck_art, Ausstelldatum, SUM(Betrag) As Summe,"),
+                            QStringLiteral("  SUM(CASE WHEN Gebucht = 'Nein' OR (Gebucht = 'Ja' AND Buchdatum > Ausstelldatum)"),
+                            QStringLiteral("      THEN Betrag ELSE 0 END) As Zugang"),
+                            QStringLiteral("FROM Scheck"),
+                            QStringLiteral("GROUP BY Scheck_art, Ausstelldatum")});
+    SQL_AusstellungScheck_art = SQL_Ausstellung.AddField(QStringLiteral("Scheck_art"), TFieldType::ftInteger);
+    SQL_AusstellungAusstelldatum = SQL_Ausstellung.AddField(QStringLiteral("Ausstelldatum"), TFieldType::ftDate);
+    SQL_AusstellungSumme = SQL_Ausstellung.AddField(QStringLiteral("Summe"), TFieldType::ftCurrency);
+    SQL_AusstellungZugang = SQL_Ausstellung.AddField(QStringLiteral("Zugang"), TFieldType::ftCurrency);
 
-    SQL_Anfang.SetSQL({QStringLiteral("SELECT SUM(Betrag) As Summe"), QStringLiteral("FROM Scheck"),
-                       QStringLiteral("WHERE Ausstelldatum <= :Stichtag"),
-                       QStringLiteral("  AND (Gebucht = 'Nein' OR (Gebucht = 'Ja' AND Buchdatum > :Stichtag))")});
-    SQL_AnfangSumme = SQL_Anfang.AddField(QStringLiteral("Summe"), TFieldType::ftCurrency);
-
-    SQL_Abgang.SetSQL({QStringLiteral("SELECT Buchdatum, SUM(Betrag) As Summe"), QStringLiteral("FROM Scheck"),
-                       QStringLiteral("WHERE Gebucht = 'Ja' AND Buchdatum > :Stichtag AND Buchdatum < :Bis"),
-                       QStringLiteral("  AND Ausstelldatum < Buchdatum"),
-                       QStringLiteral("GROUP BY Buchdatum")});
-    SQL_AbgangBuchdatum = SQL_Abgang.AddField(QStringLiteral("Buchdatum"), TFieldType::ftDate);
-    SQL_AbgangSumme = SQL_Abgang.AddField(QStringLiteral("Summe"), TFieldType::ftCurrency);
+    SQL_Buchung.SetSQL({QStringLiteral("SELECT Buchdatum, SUM(Betrag) As Summe"), QStringLiteral("FROM Scheck"),
+                        QStringLiteral("WHERE Gebucht = 'Ja' AND Ausstelldatum < Buchdatum"),
+                        QStringLiteral("GROUP BY Buchdatum")});
+    SQL_BuchungBuchdatum = SQL_Buchung.AddField(QStringLiteral("Buchdatum"), TFieldType::ftDate);
+    SQL_BuchungSumme = SQL_Buchung.AddField(QStringLiteral("Summe"), TFieldType::ftCurrency);
 
     SQL_Arten.SetSQL({QStringLiteral("SELECT Scheck_art, Scheckart"), QStringLiteral("FROM Scheckar")});
     SQL_ArtenScheck_art = SQL_Arten.AddField(QStringLiteral("Scheck_art"), TFieldType::ftInteger);
@@ -158,9 +151,9 @@ std::array<TDataSet *, 13> Checkbook::CheckbookDatasets()
             &ScheckArt.TSQL};
 }
 
-std::array<TDataSet *, 4> Checkbook::ChartDatasets()
+std::array<TDataSet *, 3> Checkbook::ChartDatasets()
 {
-    return {&Diagramm.SQL_Monate, &Diagramm.SQL_Anfang, &Diagramm.SQL_Abgang, &Diagramm.SQL_Arten};
+    return {&Diagramm.SQL_Ausstellung, &Diagramm.SQL_Buchung, &Diagramm.SQL_Arten};
 }
 
 void Checkbook::CloseCheckbookDatasets()

@@ -100,31 +100,30 @@ struct ScheckArtData {
 };
 
 // TDiagramm: the chart of the checks per month. Plain SQL that any server
-// runs as it stands: dates are compared with date parameters only, and the
-// days are folded into months by the caller (store/chartsums.h).
+// runs as it stands: no date functions, and every check is read in one pass
+// over the table without a range of dates (a range over most of the table
+// would cost a lookup per check); the days are folded into months, and the
+// sums before the months shown into the open amount at their start, by the
+// caller (store/chartsums.h).
 struct DiagrammData {
     DiagrammData();
 
-    // Per issue date and check type from :Von to before :Bis: the amount of
-    // the checks (Summe) and the part of it that was still open at the end
-    // of the issue date (Zugang).
-    TQuery SQL_Monate{QStringLiteral("SQL_Monate")};
-    // The amount open at the end of :Stichtag: issued by then, and neither
-    // booked by then nor booked at an unknown day.
-    TQuery SQL_Anfang{QStringLiteral("SQL_Anfang")};
-    // Per booking date after :Stichtag and before :Bis: the amount of the
-    // checks that were open before that day and were booked on it.
-    TQuery SQL_Abgang{QStringLiteral("SQL_Abgang")};
+    // Per check type and issue day: the amount of the checks (Summe) and
+    // the part of it that was open at the end of the issue day (Zugang):
+    // not booked, or booked on a later day.
+    TQuery SQL_Ausstellung{QStringLiteral("SQL_Ausstellung")};
+    // Per booking day: the amount of the checks booked on it that were open
+    // before it, having been issued on an earlier day.
+    TQuery SQL_Buchung{QStringLiteral("SQL_Buchung")};
     // The check types' names.
     TQuery SQL_Arten{QStringLiteral("SQL_Arten")};
 
-    TField *SQL_MonateAusstelldatum;
-    TField *SQL_MonateScheck_art;
-    TField *SQL_MonateSumme;
-    TField *SQL_MonateZugang;
-    TField *SQL_AnfangSumme;
-    TField *SQL_AbgangBuchdatum;
-    TField *SQL_AbgangSumme;
+    TField *SQL_AusstellungScheck_art;
+    TField *SQL_AusstellungAusstelldatum;
+    TField *SQL_AusstellungSumme;
+    TField *SQL_AusstellungZugang;
+    TField *SQL_BuchungBuchdatum;
+    TField *SQL_BuchungSumme;
     TField *SQL_ArtenScheck_art;
     TField *SQL_ArtenScheckart;
 };
@@ -144,7 +143,7 @@ public:
     // Datasets 1 to 13, in the order of every step of the binding.
     std::array<TDataSet *, 13> CheckbookDatasets();
     // The chart's datasets: bound with the thirteen, opened by the chart.
-    std::array<TDataSet *, 4> ChartDatasets();
+    std::array<TDataSet *, 3> ChartDatasets();
 
     // Closes datasets 1 to 13 in order, then the chart's; a record being
     // typed is dropped.

@@ -350,11 +350,11 @@ private Q_SLOTS:
         chart.close();
         for (TDataSet *dataSet : p.program->Book->ChartDatasets())
             QVERIFY(!dataSet->Active());
-        const int runs = p.program->Book->Diagramm.SQL_Monate.ExecutionCount();
+        const int runs = p.program->Book->Diagramm.SQL_Ausstellung.ExecutionCount();
         p.typeCheck({QStringLiteral("1.6.2026"), QStringLiteral("78"), QStringLiteral("Noch eins"),
                      QStringLiteral("8"), QString()});
         QCoreApplication::processEvents();
-        QCOMPARE(p.program->Book->Diagramm.SQL_Monate.ExecutionCount(), runs);
+        QCOMPARE(p.program->Book->Diagramm.SQL_Ausstellung.ExecutionCount(), runs);
 
         // Another program adds a check; showing the chart reads it.
         seed(other.path(), {QStringLiteral("'2026-06-02', 9, 'Von außen', 'Nein', 1, 3, NULL")});

@@ -93,12 +93,15 @@ private Q_SLOTS:
                            QStringLiteral("'2025-06-30', 'Nein', 1, 1, NULL")}
             << QStringList{QStringLiteral("1 Scheck: 2 0 0 0 0 0 0 0 0 0 0 3"),
                            QStringLiteral("offen: 3 3 3 3 3 3 3 3 3 3 3 6")};
-        QTest::newRow("dates that are none are left out")
+        // As the open balance counts them.
+        QTest::newRow("without an issue date that is one: no bar, open from before")
             << QStringList{QStringLiteral("NULL, 'Nein', 1000, 1, NULL"),
-                           QStringLiteral("'2026-03-1x', 'Nein', 1000, 1, NULL"),
+                           QStringLiteral("'2026-03-1x', 'Nein', 300, 1, NULL"),
+                           QStringLiteral("'2026-03-1x', 'Ja', 20, 1, '2026-04-01'"),
+                           QStringLiteral("NULL, 'Ja', 5000, 1, '2026-04-01'"),
                            QStringLiteral("'2026-04-10', 'Nein', 1, 1, NULL")}
             << QStringList{QStringLiteral("1 Scheck: 0 0 0 0 0 0 0 0 0 1 0 0"),
-                           QStringLiteral("offen: 0 0 0 0 0 0 0 0 0 1 1 1")};
+                           QStringLiteral("offen: 1320 1320 1320 1320 1320 1320 1320 1320 1320 1301 1301 1301")};
         QTest::newRow("types as the register shows them")
             << QStringList{QStringLiteral("'2026-01-05', 'Nein', 1, 0, NULL"),
                            QStringLiteral("'2026-01-06', 'Nein', 2, -4, NULL"),
