@@ -260,6 +260,9 @@ void TDiagramm::draw()
     for (const QDate &month : std::as_const(m_sums.months))
         labels << monthLabel(month);
     months->append(labels);
+    // Twenty-four labels side by side would be cut to their first letter.
+    if (count > 12)
+        months->setLabelsAngle(-90);
     Chart->addAxis(months, Qt::AlignBottom);
     bars->attachAxis(months);
     open->attachAxis(months);
