@@ -136,7 +136,11 @@ TDiagramm::TDiagramm(Checkbook &book, QWidget *parent)
     ChartView->setMouseTracking(true);
     column->addWidget(ChartView, 1);
 
-    connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this] { RunGuarded(this, [this] { FormShow(); }); });
+    // A hidden chart reads at its showing.
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this] {
+        if (isVisible())
+            RunGuarded(this, [this] { FormShow(); });
+    });
     connect(BtnPng, &QPushButton::clicked, this, [this] { RunGuarded(this, [this] { BtnPngClick(); }); });
     connect(BtnPdf, &QPushButton::clicked, this, [this] { RunGuarded(this, [this] { BtnPdfClick(); }); });
     connect(BtnClose, &QPushButton::clicked, this, &QWidget::close);
@@ -323,26 +327,27 @@ QString TDiagramm::chooseFile(const QString &caption, const QString &fileName, c
     return file;
 }
 
-void TDiagramm::BtnPngClick()
+void TDiagramm::saveChosen(const QString &caption, const QString &fileName, const QString &filter,
+                           const QString &suffix, void (TDiagramm::*save)(const QString &))
 {
-    const QString file = chooseFile(QStringLiteral("Diagramm als PNG speichern"), QStringLiteral("Diagramm.png"),
-                                    QStringLiteral("PNG-Bilder (*.png)"), QStringLiteral(".png"));
+    const QString file = chooseFile(caption, fileName, filter, suffix);
     if (file.isEmpty())
         return;
-    SavePng(file);
+    (this->*save)(file);
     if (ShowMessage)
         ShowMessage(QStringLiteral("Das Diagramm wurde als '%1' gespeichert.").arg(file));
 }
 
+void TDiagramm::BtnPngClick()
+{
+    saveChosen(QStringLiteral("Diagramm als PNG speichern"), QStringLiteral("Diagramm.png"),
+               QStringLiteral("PNG-Bilder (*.png)"), QStringLiteral(".png"), &TDiagramm::SavePng);
+}
+
 void TDiagramm::BtnPdfClick()
 {
-    const QString file = chooseFile(QStringLiteral("Diagramm als PDF speichern"), QStringLiteral("Diagramm.pdf"),
-                                    QStringLiteral("PDF-Dateien (*.pdf)"), QStringLiteral(".pdf"));
-    if (file.isEmpty())
-        return;
-    SavePdf(file);
-    if (ShowMessage)
-        ShowMessage(QStringLiteral("Das Diagramm wurde als '%1' gespeichert.").arg(file));
+    saveChosen(QStringLiteral("Diagramm als PDF speichern"), QStringLiteral("Diagramm.pdf"),
+               QStringLiteral("PDF-Dateien (*.pdf)"), QStringLiteral(".pdf"), &TDiagramm::SavePdf);
 }
 
 void TDiagramm::SavePng(const QString &file)

@@ -78,7 +78,11 @@ private:
     void scheduleRead();
     void draw();
     void barHovered(bool status, int index, QBarSet *set);
+    // The file chosen (with suffix added when it lacks it), empty for none.
     QString chooseFile(const QString &caption, const QString &fileName, const QString &filter, const QString &suffix);
+    // Chooses a file, writes it with save and says where it went.
+    void saveChosen(const QString &caption, const QString &fileName, const QString &filter, const QString &suffix,
+                    void (TDiagramm::*save)(const QString &));
 
     Checkbook &m_book;
     std::unique_ptr<Link> m_checksLink;
