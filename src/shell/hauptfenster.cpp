@@ -328,9 +328,9 @@ void THauptfenster::SetRecentCheckbooks(const QStringList &directories)
     const QFontMetrics metrics(DateiMenu->font());
     for (qsizetype i = 0; i < directories.size() && i < 4; ++i) {
         const QString &directory = directories.at(i);
-        const QString shown = metrics.elidedText(directory, Qt::ElideMiddle, 480);
-        auto *item = new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(QString(shown).replace(u'&', QStringLiteral("&&"))),
-                                 DateiMenu);
+        // An "&" of the path is shown, not taken as the access key.
+        const QString shown = metrics.elidedText(directory, Qt::ElideMiddle, 480).replace(u'&', QStringLiteral("&&"));
+        auto *item = new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(shown), DateiMenu);
         item->setObjectName(QStringLiteral("RecentItem%1").arg(i + 1));
         SetHint(item, QStringLiteral("Scheckbuch %1 öffnen").arg(directory));
         connect(item, &QAction::triggered, this,

@@ -75,7 +75,8 @@ public:
     void SetGridCellColor(qint32 color);
 
     // The last checkbooks in "&Datei" above "&Beenden", newest first, as
-    // "&1 /pfad/zum/buch" to "&4 ..."; none without a separator of their own.
+    // "&1 /pfad/zum/buch" to "&4 ...", with a separator below them; an empty
+    // list leaves the menu as it is without them.
     void SetRecentCheckbooks(const QStringList &directories);
     QList<QAction *> RecentItems;
 

@@ -3,9 +3,9 @@
 #include "shell/program.h"
 
 #include "boundwidgets/dbgrid.h"
-#include "chart/diagramm.h"
 #include "boundwidgets/dblookupcombo.h"
 #include "boundwidgets/dbnavigator.h"
+#include "chart/diagramm.h"
 #include "dateedit/dateedit.h"
 #include "printing/checkfields.h"
 #include "printing/druckerausgabe.h"

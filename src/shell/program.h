@@ -74,7 +74,8 @@ public:
 
     // Every way of opening a checkbook comes here: a checkbook still in the
     // old Paradox format is offered for conversion first, then all datasets
-    // are bound to directory (the engine's error when that fails).
+    // are bound to directory (the engine's error when that fails), which
+    // then heads the last checkbooks.
     void OpenCheckbook(const QString &directory);
 
     // Picks the file of the CSV export; empty: the export is cancelled. The
