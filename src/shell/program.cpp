@@ -5,6 +5,7 @@
 #include "boundwidgets/dbgrid.h"
 #include "boundwidgets/dblookupcombo.h"
 #include "boundwidgets/dbnavigator.h"
+#include "chart/diagramm.h"
 #include "dateedit/dateedit.h"
 #include "printing/checkfields.h"
 #include "printing/druckerausgabe.h"
@@ -21,6 +22,7 @@
 #include "shell/messageboxes.h"
 #include "shell/buchauswahl.h"
 #include "shell/checkbookcommands.h"
+#include "shell/recentcheckbooks.h"
 #include "shell/umwandlung.h"
 #include "base/filenames.h"
 #include "legacy/csvexport.h"
@@ -73,11 +75,14 @@ TalveroProgram::TalveroProgram() : Book(std::make_unique<Checkbook>())
     Buchauswahl = new TBuchauswahl(main);
     Druckerausgabe = new TDruckerausgabe(*Book, *ReportLib1, [main] { return main->appState().programDirectory; }, main);
     Buchen = new TBuchen(Book->Hauptfenster, main);
+    Diagramm = new TDiagramm(*Book, main);
+    Diagramm->ShowMessage = [](const QString &text) { ShowMessage(text); };
     Commands = std::make_unique<CheckbookCommands>(*Book, *main, *Buchauswahl);
 
     placeRegister();
     wireCommands();
     watchOtherPrograms();
+    wireRecentCheckbooks();
 }
 
 TalveroProgram::~TalveroProgram()
@@ -167,8 +172,36 @@ void TalveroProgram::setCheckOrder(const QString &indexField)
 
 void TalveroProgram::OpenCheckbook(const QString &directory)
 {
+    // The list is known once the program directory is: at the first binding.
+    Hauptfenster->SetRecentCheckbooks(Recent->List());
     OfferConversion(Hauptfenster.get(), directory);
     Book->BindCheckbook(directory);
+    changeRecent(directory, true);
+}
+
+void TalveroProgram::wireRecentCheckbooks()
+{
+    THauptfenster *main = Hauptfenster.get();
+    Recent = std::make_unique<RecentCheckbooks>([main] { return RecentCheckbooksFilePath(main->appState()); });
+    Commands->CheckbookChanged = [this](const QString &directory) { changeRecent(directory, true); };
+    Commands->CheckbookGone = [this](const QString &directory) { changeRecent(directory, false); };
+    main->hooks().openRecentCheckbook = [this](const QString &directory) { Commands->OpenRecent(directory); };
+}
+
+void TalveroProgram::changeRecent(const QString &directory, bool add)
+{
+    try {
+        if (add)
+            Recent->Add(directory);
+        else
+            Recent->Remove(directory);
+    } catch (const Exception &error) {
+        if (!m_recentWriteReported) {
+            m_recentWriteReported = true;
+            ShowErrorBox(error.message());
+        }
+    }
+    Hauptfenster->SetRecentCheckbooks(Recent->List());
 }
 
 void TalveroProgram::exportCsv()
@@ -218,6 +251,7 @@ void TalveroProgram::wireCommands()
         DBGrid1->GridModel()->InvalidateTexts();
     };
     hooks.showPrinting = [this] { Druckerausgabe->exec(); };
+    hooks.showChart = [this] { Diagramm->ShowChart(); };
     hooks.designLayout = [this] { Ausdruckanpassen1Click(); };
     Commands->SettlePendingCheck = [this] { return SettlePendingCheck(); };
     Druckerausgabe->SettlePendingCheck = [this] { return SettlePendingCheck(); };

@@ -132,6 +132,29 @@ ScheckArtData::ScheckArtData()
     Src_ScheckArt.SetDataSet(&TBL_ScheckArt);
 }
 
+DiagrammData::DiagrammData()
+{
+    SQL_Ausstellung.SetSQL({QStringLiteral("SELECT Scheck_art, Ausstelldatum, SUM(Betrag) As Summe,"),
+                            QStringLiteral("  SUM(CASE WHEN Gebucht = 'Nein' OR (Gebucht = 'Ja' AND Buchdatum > Ausstelldatum)"),
+                            QStringLiteral("      THEN Betrag ELSE 0 END) As Zugang"),
+                            QStringLiteral("FROM Scheck"),
+                            QStringLiteral("GROUP BY Scheck_art, Ausstelldatum")});
+    SQL_AusstellungScheck_art = SQL_Ausstellung.AddField(QStringLiteral("Scheck_art"), TFieldType::ftInteger);
+    SQL_AusstellungAusstelldatum = SQL_Ausstellung.AddField(QStringLiteral("Ausstelldatum"), TFieldType::ftDate);
+    SQL_AusstellungSumme = SQL_Ausstellung.AddField(QStringLiteral("Summe"), TFieldType::ftCurrency);
+    SQL_AusstellungZugang = SQL_Ausstellung.AddField(QStringLiteral("Zugang"), TFieldType::ftCurrency);
+
+    SQL_Buchung.SetSQL({QStringLiteral("SELECT Buchdatum, SUM(Betrag) As Summe"), QStringLiteral("FROM Scheck"),
+                        QStringLiteral("WHERE Gebucht = 'Ja' AND Ausstelldatum < Buchdatum"),
+                        QStringLiteral("GROUP BY Buchdatum")});
+    SQL_BuchungBuchdatum = SQL_Buchung.AddField(QStringLiteral("Buchdatum"), TFieldType::ftDate);
+    SQL_BuchungSumme = SQL_Buchung.AddField(QStringLiteral("Summe"), TFieldType::ftCurrency);
+
+    SQL_Arten.SetSQL({QStringLiteral("SELECT Scheck_art, Scheckart"), QStringLiteral("FROM Scheckar")});
+    SQL_ArtenScheck_art = SQL_Arten.AddField(QStringLiteral("Scheck_art"), TFieldType::ftInteger);
+    SQL_ArtenScheckart = SQL_Arten.AddField(QStringLiteral("Scheckart"), TFieldType::ftString, 40);
+}
+
 Checkbook::Checkbook()
 {
     // The open balance sums every check: it is computed while the check
@@ -179,9 +202,16 @@ std::array<TDataSet *, 13> Checkbook::CheckbookDatasets()
             &ScheckArt.TSQL};
 }
 
+std::array<TDataSet *, 3> Checkbook::ChartDatasets()
+{
+    return {&Diagramm.SQL_Ausstellung, &Diagramm.SQL_Buchung, &Diagramm.SQL_Arten};
+}
+
 void Checkbook::CloseCheckbookDatasets()
 {
     for (TDataSet *dataSet : CheckbookDatasets())
+        dataSet->Close();
+    for (TDataSet *dataSet : ChartDatasets())
         dataSet->Close();
 }
 
@@ -199,17 +229,25 @@ void Checkbook::BindCheckbook(const QString &directory)
     const auto dataSets = CheckbookDatasets();
     for (TDataSet *dataSet : dataSets)
         dataSet->SetDatabaseName(name);
+    // The chart opens its own when it is shown; a checkbook without it
+    // shown reads nothing for it.
+    for (TDataSet *dataSet : ChartDatasets())
+        dataSet->SetDatabaseName(name);
     for (size_t i = 0; i < dataSets.size(); ++i) {
         if (OpenedAtBinding(i))
             dataSets[i]->Open();
     }
 }
 
+int ShownScheckArt(int scheckArt)
+{
+    const int number = static_cast<qint16>(scheckArt);
+    return number < 1 ? 1 : number;
+}
+
 QString Checkbook::ArtText(int scheckArt) const
 {
-    int number = static_cast<qint16>(scheckArt);
-    if (number < 1)
-        number = 1;
+    const int number = ShownScheckArt(scheckArt);
     const QVariant name = Hauptfenster.Tbl_Scheck_Art.LookupKey(number, QStringLiteral("Scheckart"));
     if (!name.isValid())
         return QStringLiteral("unbekannt");

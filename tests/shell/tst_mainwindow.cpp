@@ -86,6 +86,7 @@ struct Fixture {
         h.showSums = record(QStringLiteral("showSums"));
         h.showOverview = record(QStringLiteral("showOverview"));
         h.showBooking = record(QStringLiteral("showBooking"));
+        h.showChart = record(QStringLiteral("showChart"));
         h.showPrinting = record(QStringLiteral("showPrinting"));
         h.designLayout = record(QStringLiteral("designLayout"));
         h.showCheckTypes = record(QStringLiteral("showCheckTypes"));
@@ -213,6 +214,8 @@ private Q_SLOTS:
         row("AuswertungenMenu", "SummederScheckarten1", QStringLiteral("Summen und Scheck&arten..."),
             QKeySequence(Qt::Key_F7));
         row("AuswertungenMenu", "Scheckbuchen2", QStringLiteral("Scheck &buchen..."), QKeySequence(Qt::CTRL | Qt::Key_B));
+        row("AuswertungenMenu", "Diagramm1", QStringLiteral("&Diagramm..."), QKeySequence(Qt::CTRL | Qt::Key_F6),
+            QStringLiteral("Schecks je Monat und Scheckart als Diagramm"));
         row("DruckenMenu", "Scheckbersichtdrucken1", QStringLiteral("Scheckübersicht &drucken..."),
             QKeySequence(Qt::Key_F8));
         row("DruckenMenu", "Ausdruckanpassen1", QStringLiteral("&Ausdruck anpassen..."),
@@ -259,7 +262,7 @@ private Q_SLOTS:
         const QList<QPair<QMenu *, QList<QAction *>>> menus{
             {w.DateiMenu, {w.Neu1, w.OpenItem, w.CsvExportItem, w.ExitItem}},
             {w.ScheckreihenfolgeMenu, {w.nachDatum1, w.nachSchecknummer1}},
-            {w.AuswertungenMenu, {w.SummenderoffenenSchecks1, w.SummederScheckarten1, w.Scheckbuchen2}},
+            {w.AuswertungenMenu, {w.SummenderoffenenSchecks1, w.SummederScheckarten1, w.Scheckbuchen2, w.Diagramm1}},
             {w.DruckenMenu, {w.Scheckbersichtdrucken1, w.Ausdruckanpassen1}},
             {w.EinstellungMenu, {w.mglicheScheckarten1, w.Werkzeugleisteausgeschaltet1, w.Datenbanksteuerungaus1}},
             {w.HilfeMenu, {w.Hilfe1, w.About1}},
@@ -424,6 +427,7 @@ private Q_SLOTS:
         row("Scheckbuchen2", "showBooking");
         row("SpeedButton7", "showBooking");
         row("Scheckbuchen1", "showBooking");
+        row("Diagramm1", "showChart");
         row("Scheckbersichtdrucken1", "showPrinting");
         row("SpeedButton5", "showPrinting");
         row("Ausdruckanpassen1", "designLayout");
@@ -547,6 +551,9 @@ private Q_SLOTS:
         QTest::newRow("F6 is the sums command, not a function key")
             << int(Qt::Key_F6) << int(Qt::NoModifier) << QStringLiteral("date")
             << QStringList{QStringLiteral("showSums")} << true;
+        QTest::newRow("Ctrl+F6 is the chart command, not the sums")
+            << int(Qt::Key_F6) << int(Qt::ControlModifier) << QStringLiteral("date")
+            << QStringList{QStringLiteral("showChart")} << true;
         QTest::newRow("F10 does nothing") << int(Qt::Key_F10) << int(Qt::NoModifier) << QStringLiteral("date")
                                           << QStringList() << true;
     }
