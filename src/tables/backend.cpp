@@ -4,7 +4,20 @@
 #include "tables/backend.h"
 
 #include "tables/engine.h"
+
+#include <algorithm>
 #include "tables/sqlitebackend.h"
+
+TOrderEdges TTableBackend::ReadOrderEdges(const std::vector<TOrderPart> &order, int count)
+{
+    const std::vector<qint64> ids = ReadOrder(order);
+    TOrderEdges edges;
+    edges.size = static_cast<int>(ids.size());
+    const auto n = static_cast<std::ptrdiff_t>(std::min<size_t>(static_cast<size_t>(count), ids.size()));
+    edges.first.assign(ids.begin(), ids.begin() + n);
+    edges.last.assign(ids.end() - n, ids.end());
+    return edges;
+}
 
 bool IsServerLocation(const QString &databaseName)
 {

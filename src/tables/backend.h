@@ -65,6 +65,14 @@ public:
     using EDBEngineError::EDBEngineError;
 };
 
+// The ends of an order: how many rows there are, and the identities of the
+// first and of the last rows, read together.
+struct TOrderEdges {
+    int size = 0;
+    std::vector<qint64> first; // from the start of the order
+    std::vector<qint64> last;  // up to its end, in order
+};
+
 class TTableBackend {
 public:
     virtual ~TTableBackend() = default;
@@ -81,6 +89,16 @@ public:
     // the order of the parts, then by identity ascending. What is read here
     // is the state ChangedElsewhere compares with.
     virtual std::vector<qint64> ReadOrder(const std::vector<TOrderPart> &order, const TRowFilter *filter = nullptr) = 0;
+    // The number of rows and the identities of the first and the last count
+    // rows in the order (the two overlap when there are fewer than 2 ×
+    // count rows), read in one go; what is read is the state
+    // ChangedElsewhere compares with. The default reads the whole order.
+    virtual TOrderEdges ReadOrderEdges(const std::vector<TOrderPart> &order, int count);
+    // Whether another instance of this backend may read the same table on a
+    // thread of its own meanwhile (each with a connection of its own): the
+    // dataset then reads the whole order there while the ends are shown.
+    virtual bool ReadsOnAnotherThread() const { return false; }
+
     // The records of these identities as stored now, in any order; rows that
     // no longer exist are left out. Each record carries its RowId, Version
     // and Proof.

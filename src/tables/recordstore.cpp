@@ -42,8 +42,54 @@ void TRecordStore::SetOrder(std::vector<qint64> ids, Fetcher fetch, size_t capac
     m_unreadable.Values.resize(columns);
 }
 
+void TRecordStore::SetOrderPending(std::vector<qint64> first, std::vector<qint64> last, int size,
+                                   std::future<std::vector<qint64>> whole, Fetcher fetch, size_t capacity, int columns)
+{
+    SetOrder(std::move(first), std::move(fetch), capacity, columns);
+    m_last = std::move(last);
+    m_pendingSize = size;
+    m_whole = std::move(whole);
+}
+
+void TRecordStore::settle() const
+{
+    if (!m_whole.valid())
+        return;
+    std::vector<qint64> whole;
+    bool agrees = false;
+    try {
+        whole = m_whole.get();
+        agrees = static_cast<int>(whole.size()) == m_pendingSize
+            && std::equal(m_ids.begin(), m_ids.end(), whole.begin())
+            && std::equal(m_last.rbegin(), m_last.rend(), whole.rbegin());
+    } catch (const Exception &error) {
+        // The ends stay what is known; the order is read again soon.
+        ReportAfterOperation(error.message());
+        whole = m_ids;
+        whole.insert(whole.end(), m_last.begin(), m_last.end());
+    }
+    if (!agrees)
+        m_vanished = true;
+    m_ids = std::move(whole);
+    m_last.clear();
+    m_positionsValid = false;
+}
+
+void TRecordStore::knownRange(int index, int &from, int &to) const
+{
+    const int first = static_cast<int>(m_ids.size());
+    if (!m_whole.valid() || index < first) {
+        from = 0;
+        to = m_whole.valid() ? first : Size();
+        return;
+    }
+    from = m_pendingSize - static_cast<int>(m_last.size());
+    to = m_pendingSize;
+}
+
 void TRecordStore::ReplaceOrder(std::vector<qint64> ids, bool keepCached)
 {
+    settle();
     m_ids = std::move(ids);
     if (!keepCached)
         m_cache.clear();
@@ -53,6 +99,7 @@ void TRecordStore::ReplaceOrder(std::vector<qint64> ids, bool keepCached)
 
 std::vector<std::unique_ptr<TRecord>> TRecordStore::TakeRecords()
 {
+    settle();
     std::vector<std::unique_ptr<TRecord>> records = std::move(m_records);
     m_records.clear();
     return records;
@@ -60,6 +107,15 @@ std::vector<std::unique_ptr<TRecord>> TRecordStore::TakeRecords()
 
 void TRecordStore::Clear()
 {
+    if (m_whole.valid()) {
+        try {
+            m_whole.wait();
+        } catch (...) {
+        }
+        m_whole = {};
+    }
+    m_last.clear();
+    m_pendingSize = 0;
     m_records.clear();
     m_ids.clear();
     m_ids.shrink_to_fit();
@@ -73,19 +129,32 @@ void TRecordStore::Clear()
 
 int TRecordStore::Size() const
 {
+    if (m_whole.valid())
+        return m_pendingSize;
     return static_cast<int>(m_fetch ? m_ids.size() : m_records.size());
 }
 
 qint64 TRecordStore::IdAt(int index) const
 {
-    return m_fetch ? m_ids[static_cast<size_t>(index)] : m_records[static_cast<size_t>(index)]->RowId;
+    if (!m_fetch)
+        return m_records[static_cast<size_t>(index)]->RowId;
+    if (m_whole.valid()) {
+        const int first = static_cast<int>(m_ids.size());
+        const int lastFrom = m_pendingSize - static_cast<int>(m_last.size());
+        if (index < first)
+            return m_ids[static_cast<size_t>(index)];
+        if (index >= lastFrom)
+            return m_last[static_cast<size_t>(index - lastFrom)];
+        settle();
+    }
+    return m_ids[static_cast<size_t>(index)];
 }
 
 const TRecord &TRecordStore::At(int index) const
 {
     if (!m_fetch)
         return *m_records[static_cast<size_t>(index)];
-    const auto hit = m_cache.find(m_ids[static_cast<size_t>(index)]);
+    const auto hit = m_cache.find(IdAt(index));
     if (hit != m_cache.end()) {
         hit->second.used = ++m_tick;
         return *hit->second.record;
@@ -98,7 +167,7 @@ const TRecord &TRecordStore::Require(int index) const
 {
     if (!m_fetch)
         return *m_records[static_cast<size_t>(index)];
-    const auto hit = m_cache.find(m_ids[static_cast<size_t>(index)]);
+    const auto hit = m_cache.find(IdAt(index));
     if (hit != m_cache.end()) {
         hit->second.used = ++m_tick;
         return *hit->second.record;
@@ -116,7 +185,7 @@ const TRecord &TRecordStore::Probe(int index) const
 {
     if (!m_fetch)
         return *m_records[static_cast<size_t>(index)];
-    const auto hit = m_cache.find(m_ids[static_cast<size_t>(index)]);
+    const auto hit = m_cache.find(IdAt(index));
     if (hit != m_cache.end()) {
         hit->second.used = ++m_tick;
         return *hit->second.record;
@@ -128,13 +197,15 @@ const TRecord &TRecordStore::fetchAround(int index, int before, int after, bool 
 {
     if (m_cache.size() + static_cast<size_t>(before + after) > m_capacity)
         evict();
-    const int size = Size();
-    const int from = std::max(0, index - before);
-    const int to = std::min(size, index + after);
+    // While the order is pending, the neighbours asked for are those at hand.
+    int knownFrom = 0, knownTo = Size();
+    knownRange(index, knownFrom, knownTo);
+    const int from = std::max(knownFrom, index - before);
+    const int to = std::min(knownTo, index + after);
     std::vector<qint64> wanted;
     wanted.reserve(static_cast<size_t>(to - from));
     for (int i = from; i < to; ++i) {
-        const qint64 id = m_ids[static_cast<size_t>(i)];
+        const qint64 id = IdAt(i);
         if (i == index || m_cache.find(id) == m_cache.end())
             wanted.push_back(id);
     }
@@ -147,14 +218,14 @@ const TRecord &TRecordStore::fetchAround(int index, int before, int after, bool 
         // Shown empty until it can be read; the order is read again then.
         m_vanished = true;
         ReportAfterOperation(error.message());
-        m_unreadable.RowId = m_ids[static_cast<size_t>(index)];
+        m_unreadable.RowId = IdAt(index);
         return m_unreadable;
     }
     for (auto &record : fetched) {
         const qint64 id = record->RowId;
         m_cache[id] = Slot{std::shared_ptr<TRecord>(record.release()), ++m_tick};
     }
-    const qint64 id = m_ids[static_cast<size_t>(index)];
+    const qint64 id = IdAt(index);
     auto hit = m_cache.find(id);
     if (hit == m_cache.end()) {
         // Gone from the file since the order was read: shown empty until the
@@ -187,6 +258,7 @@ void TRecordStore::evict() const
 
 int TRecordStore::IndexOf(qint64 id) const
 {
+    settle();
     const int size = Size();
     if (size <= IndexedPositions) {
         if (!m_positionsValid) {
@@ -211,6 +283,7 @@ int TRecordStore::IndexOf(qint64 id) const
 
 void TRecordStore::Insert(int index, std::unique_ptr<TRecord> record)
 {
+    settle();
     m_positionsValid = false;
     if (!m_fetch) {
         m_records.insert(m_records.begin() + index, std::move(record));
@@ -223,6 +296,7 @@ void TRecordStore::Insert(int index, std::unique_ptr<TRecord> record)
 
 void TRecordStore::Erase(int index)
 {
+    settle();
     m_positionsValid = false;
     if (!m_fetch) {
         m_records.erase(m_records.begin() + index);
@@ -234,6 +308,7 @@ void TRecordStore::Erase(int index)
 
 void TRecordStore::Assign(int index, const TRecord &record)
 {
+    settle();
     if (!m_fetch) {
         if (m_records[static_cast<size_t>(index)]->RowId != record.RowId)
             m_positionsValid = false;

@@ -8,6 +8,7 @@
 #include "tables/record.h"
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -27,6 +28,19 @@ public:
     // Holds the identities in order and fetches through fetch, keeping at
     // most about capacity records of columns values each.
     void SetOrder(std::vector<qint64> ids, Fetcher fetch, size_t capacity, int columns);
+    // The same, with only the first and the last identities of the order
+    // at hand and the whole order still being read (on a thread of its
+    // own): the rows at both ends can be shown at once; anything that needs
+    // a row in between, or the whole order, waits for it. When the whole
+    // order does not agree with the ends or the size (another program wrote
+    // in between), it holds, and VanishedRowSeen() tells.
+    void SetOrderPending(std::vector<qint64> first, std::vector<qint64> last, int size,
+                         std::future<std::vector<qint64>> whole, Fetcher fetch, size_t capacity, int columns);
+    // Whether the whole order is still being read.
+    bool OrderPending() const { return m_whole.valid(); }
+    // Waits until the whole order is read; before a write, so that the
+    // order read is the one from before the write.
+    void Settle() const { settle(); }
     // A new order of the same rows (or of rows read anew): cached records
     // stay when keepCached (they are unchanged), else they are dropped.
     void ReplaceOrder(std::vector<qint64> ids, bool keepCached);
@@ -76,12 +90,20 @@ private:
         mutable quint64 used;
     };
     const TRecord &fetchAround(int index, int before, int after, bool raise) const;
+    // Waits for the whole order while it is being read.
+    void settle() const;
+    // Where the ids at hand lie while the order is pending: index is in
+    // [from, to).
+    void knownRange(int index, int &from, int &to) const;
     void evict() const;
 
     // Held whole
     std::vector<std::unique_ptr<TRecord>> m_records;
     // On demand
-    std::vector<qint64> m_ids;
+    mutable std::vector<qint64> m_ids;
+    mutable std::vector<qint64> m_last;                 // the last ids while pending
+    mutable std::future<std::vector<qint64>> m_whole;   // the whole order being read
+    mutable int m_pendingSize = 0;
     Fetcher m_fetch;
     size_t m_capacity = 0;
     int m_columns = 0;

@@ -316,6 +316,49 @@ public:
         return ids;
     }
 
+    TOrderEdges ReadOrderEdges(const std::vector<TOrderPart> &order, int count) override
+    {
+        if (m_db->fileReplaced())
+            switchToReplacingFile();
+        m_db->exec("BEGIN", EngineAction::Read);
+        struct End {
+            sqlite3 *db;
+            ~End() { sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr); }
+        } end{m_db->handle()};
+        const qint64 version = m_db->dataVersion(QStringLiteral("main"));
+        TOrderEdges edges;
+        {
+            SqliteStatement stmt = m_db->prepare("SELECT count(*) FROM " + quoted(m_layout.tableName), EngineAction::Read);
+            const int rc = sqlite3_step(stmt.get());
+            if (rc != SQLITE_ROW)
+                m_db->fail(rc, EngineAction::Read);
+            edges.size = static_cast<int>(sqlite3_column_int64(stmt.get(), 0));
+        }
+        // The last rows are the first ones of the reversed order.
+        std::vector<TOrderPart> reversed = order;
+        for (TOrderPart &part : reversed)
+            part.descending = !part.descending;
+        for (const bool fromTheEnd : {false, true}) {
+            QByteArray orderBy = orderBySql(m_layout, fromTheEnd ? reversed : order);
+            if (fromTheEnd)
+                orderBy += " DESC";
+            SqliteStatement stmt = m_db->prepare("SELECT rowid FROM " + quoted(m_layout.tableName) + " ORDER BY "
+                                                     + orderBy + " LIMIT " + QByteArray::number(count),
+                                                 EngineAction::Read);
+            std::vector<qint64> &ids = fromTheEnd ? edges.last : edges.first;
+            int rc;
+            while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW)
+                ids.push_back(sqlite3_column_int64(stmt.get(), 0));
+            if (rc != SQLITE_DONE)
+                m_db->fail(rc, EngineAction::Read);
+        }
+        std::reverse(edges.last.begin(), edges.last.end());
+        m_version = version;
+        return edges;
+    }
+
+    bool ReadsOnAnotherThread() const override { return true; }
+
     void Fetch(const qint64 *ids, size_t count, std::vector<std::unique_ptr<TRecord>> &records) override
     {
         if (count == 0)

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 
 namespace {
 
@@ -204,13 +205,30 @@ void TTable::InternalOpen(QList<TFieldDef> &columns, TRecordStore &store)
         const TTableLayout &layout = m_backend->Layout();
         m_order = orderFor(layout, m_indexFieldNames, true, &m_orderIsKey);
         m_orderedBy = layout.indexes;
-        std::vector<qint64> ids = readOrder();
-        store.SetOrder(
-            std::move(ids),
-            [this](const qint64 *wanted, size_t count, std::vector<std::unique_ptr<TRecord>> &out) {
-                m_backend->Fetch(wanted, count, out);
-            },
-            CacheCapacity, static_cast<int>(layout.columns.size()));
+        auto fetch = [this](const qint64 *wanted, size_t count, std::vector<std::unique_ptr<TRecord>> &out) {
+            m_backend->Fetch(wanted, count, out);
+        };
+        const int columnCount = static_cast<int>(layout.columns.size());
+        // A large table shows its first and last rows at once (the register
+        // opens at its end, on the new check); the whole order is read on a
+        // thread of its own meanwhile.
+        constexpr int EdgeRows = 64;
+        TOrderEdges edges;
+        const bool ahead = m_filter.words.isEmpty() && m_backend->ReadsOnAnotherThread();
+        if (ahead)
+            edges = m_backend->ReadOrderEdges(m_order, EdgeRows);
+        if (ahead && edges.size > 2 * EdgeRows) {
+            auto whole = std::async(std::launch::async, [location = DatabaseName(), table = m_tableName,
+                                                         order = m_order] {
+                return OpenTableBackend(location, table)->ReadOrder(order);
+            });
+            store.SetOrderPending(std::move(edges.first), std::move(edges.last), edges.size, std::move(whole), fetch,
+                                  CacheCapacity, columnCount);
+        } else {
+            // The ends hold every row of a small table.
+            const bool whole = ahead && edges.size <= EdgeRows;
+            store.SetOrder(whole ? std::move(edges.first) : readOrder(), fetch, CacheCapacity, columnCount);
+        }
         // The first screen is read at once, while the file is at hand.
         store.Prefetch(0);
     } catch (...) {
@@ -299,6 +317,8 @@ auto TTable::writing(F f) -> decltype(f())
 {
     if (!m_backend)
         throw EDatabaseError(DbMessages::DataSetClosed());
+    // The order still being read must not meet the write it precedes.
+    Store().Settle();
     try {
         return f();
     } catch (const ETableReplaced &replaced) {
