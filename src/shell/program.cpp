@@ -17,6 +17,7 @@
 #include "reports/tsummen.h"
 #include "shell/aboutbox.h"
 #include "shell/hauptfenster.h"
+#include "shell/kennwortdialog.h"
 #include "shell/messageboxes.h"
 #include "shell/buchauswahl.h"
 #include "shell/checkbookcommands.h"
@@ -24,6 +25,7 @@
 #include "base/filenames.h"
 #include "legacy/csvexport.h"
 #include "store/checkbook.h"
+#include "tables/pgconnection.h"
 #include "ui/errorreport.h"
 
 #include <QFileDialog>
@@ -69,6 +71,8 @@ TalveroProgram::TalveroProgram() : Book(std::make_unique<Checkbook>())
     Buchauswahl = new TBuchauswahl(main);
     Druckerausgabe = new TDruckerausgabe(*Book, *ReportLib1, [main] { return main->appState().programDirectory; }, main);
     Buchen = new TBuchen(Book->Hauptfenster, main);
+    // A server that asks for a password asks through the main window.
+    InstallServerPasswordDialog(main);
     Commands = std::make_unique<CheckbookCommands>(*Book, *main, *Buchauswahl);
 
     placeRegister();
@@ -77,6 +81,8 @@ TalveroProgram::TalveroProgram() : Book(std::make_unique<Checkbook>())
 
 TalveroProgram::~TalveroProgram()
 {
+    // The engine asks for no password through the main window any more.
+    SetServerPasswordPrompt({});
     // The windows go first: their controls are linked to the datasets. The
     // main window's report component closes its job before its window goes.
     ReportLib1.reset();

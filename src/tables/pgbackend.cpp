@@ -176,7 +176,7 @@ ServerTable loadServerTable(PgConnection &db, const QString &tableFile)
     const PgResult table = db.exec("SELECT c.oid, has_table_privilege(c.oid, 'INSERT') AND has_table_privilege(c.oid, "
                                    "'UPDATE') AND has_table_privilege(c.oid, 'DELETE'), "
                                    "current_setting('transaction_read_only') = 'on', "
-                                   "to_regclass('talvero_schema') IS NOT NULL "
+                                   "coalesce(has_table_privilege(to_regclass('talvero_schema'), 'SELECT'), false) "
                                    "FROM pg_class c WHERE c.oid = to_regclass($1)",
                                    byName, PgAction::Read);
     if (table.rows() == 0)
@@ -1115,6 +1115,7 @@ std::vector<qint64> CreateServerTables(const QString &location, const std::vecto
             "  version integer NOT NULL CHECK (version > 0),\n"
             "  only_row boolean PRIMARY KEY DEFAULT true CHECK (only_row)\n"
             ");\n"
+            "GRANT SELECT ON talvero_schema TO PUBLIC;\n"
             "DO $do$ BEGIN\n"
             "  IF to_regprocedure('talvero_notify()') IS NULL THEN\n"
             "    CREATE FUNCTION talvero_notify() RETURNS trigger LANGUAGE plpgsql AS\n"
