@@ -79,8 +79,13 @@ bool TKennwortDialog::AskPassword(const TServerPasswordRequest &request, QString
 
 void InstallServerPasswordDialog(QWidget *parent)
 {
-    QPointer<TKennwortDialog> dialog = new TKennwortDialog(parent);
-    SetServerPasswordPrompt([dialog](const TServerPasswordRequest &request, QString &password) {
-        return dialog && dialog->AskPassword(request, password);
+    // Made when a server asks, and gone afterwards: the program's windows
+    // stay the eight it creates at start.
+    QPointer<QWidget> owner = parent;
+    SetServerPasswordPrompt([owner](const TServerPasswordRequest &request, QString &password) {
+        if (!owner)
+            return false;
+        TKennwortDialog dialog(owner);
+        return dialog.AskPassword(request, password);
     });
 }

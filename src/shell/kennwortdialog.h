@@ -32,5 +32,5 @@ public:
 };
 
 // Makes the table engine ask through a TKennwortDialog with parent as its
-// parent, for as long as parent lives.
+// parent, for as long as parent lives; the dialog exists only while it asks.
 void InstallServerPasswordDialog(QWidget *parent);

@@ -876,6 +876,10 @@ EDBEngineError PgConnection::serverError(pg_result *result, PgAction action) con
         return EDBEngineError(QStringLiteral("In %1 fehlt eine Tabelle: %2").arg(where, detail), SQLITE_ERROR);
     if (state.startsWith("08") || state.startsWith("57P"))
         return lostConnectionError(action);
+    // Where in a copy or a definition it went wrong.
+    const QString context = QString::fromUtf8(result ? PQresultErrorField(result, PG_DIAG_CONTEXT) : nullptr);
+    if (action == PgAction::Create && !context.isEmpty())
+        detail += QStringLiteral(" (%1)").arg(context.simplified());
     return EDBEngineError(QStringLiteral("Der Server %1 meldet einen Fehler in der Datenbank %2: %3")
                               .arg(m_server, quoted(m_database), detail),
                           SQLITE_ERROR);

@@ -646,6 +646,9 @@ private slots:
         query->Prepare("SELECT Scheckart FROM scheckar", QStringLiteral("Q"));
         grid->ReadOrder({});
         dialog->ReadOrder({});
+        // One connection for all of them.
+        QCOMPARE(serverRows(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE application_name = 'talvero'")),
+                 QStringLiteral("1"));
         const std::vector<qint64> before = query->Versions();
         auto added = type(TValue(), QStringLiteral("Reisescheck"));
         dialog->Insert(*added);
