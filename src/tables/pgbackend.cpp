@@ -152,6 +152,7 @@ struct ServerTable {
     QByteArray version;    // the version column, quoted
     std::vector<QByteArray> columns; // the layout's columns, quoted
     bool readOnly = false;
+    QByteArray oid; // the table as it was when its layout was read
 };
 
 EDBEngineError missingTable(const PgConnection &db, const QString &table)
@@ -182,6 +183,7 @@ ServerTable loadServerTable(PgConnection &db, const QString &tableFile)
     if (table.rows() == 0)
         throw missingTable(db, t.name);
     const QByteArray oid(table.text(0, 0));
+    t.oid = oid;
     t.readOnly = table.string(0, 1) != u"t" || table.string(0, 2) == u"t";
     if (table.string(0, 3) == u"t") {
         const PgResult version = db.exec("SELECT max(version) FROM talvero_schema", PgAction::Read);
@@ -336,11 +338,14 @@ public:
         m_insertKeylessSql = keyless.isEmpty()
             ? "INSERT INTO " + m_t.quotedName + " DEFAULT VALUES" + returning
             : "INSERT INTO " + m_t.quotedName + " (" + keyless + ") VALUES (" + keylessValues + ")" + returning;
+        // A row is named by its identity and version in the table whose
+        // identities were read: a table made anew in its place (with "Neu"
+        // in another program) is another one, whatever its rows are.
         m_updateSql = "UPDATE " + m_t.quotedName + " SET " + assignments + m_t.version + " = " + m_t.version
             + " + 1 WHERE " + m_t.identity + " = $" + QByteArray::number(n + 1) + " AND " + m_t.version + " = $"
-            + QByteArray::number(n + 2) + returning;
+            + QByteArray::number(n + 2) + " AND tableoid = $" + QByteArray::number(n + 3) + "::oid" + returning;
         m_removeSql = "DELETE FROM " + m_t.quotedName + " WHERE " + m_t.identity + " = $1 AND " + m_t.version
-            + " = $2";
+            + " = $2 AND tableoid = $3::oid";
         m_seen = m_db->changeCount(m_t.name);
     }
 
@@ -375,6 +380,9 @@ public:
         const QByteArray sql = "SELECT " + m_t.identity + " FROM " + m_t.quotedName + " ORDER BY " + orderBy;
         // Read before the rows: a commit that comes in between shows as a change.
         m_seen = m_db->changeCount(m_t.name);
+        m_t.oid = currentOid();
+        if (m_t.oid.isEmpty())
+            throw missingTable(*m_db, m_t.name);
         const PgResult result = m_db->exec(sql, PgAction::Read);
         std::vector<qint64> ids;
         const int rows = result.rows();
@@ -440,7 +448,11 @@ public:
             params.addValue(record.Values[static_cast<size_t>(c)], m_t.layout.columns[c].DataType);
         params.addInteger(original.RowId);
         params.addInteger(original.Version);
-        return write([&] { return m_db->exec(m_updateSql, params, PgAction::Write); }, record);
+        params.addText(m_t.oid);
+        if (write([&] { return m_db->exec(m_updateSql, params, PgAction::Write); }, record))
+            return true;
+        checkNotReplaced();
+        return false;
     }
 
     bool Remove(const TRecord &original) override
@@ -449,10 +461,13 @@ public:
         PgParams params;
         params.addInteger(original.RowId);
         params.addInteger(original.Version);
+        params.addText(m_t.oid);
         const qint64 before = m_db->changeCount(m_t.name);
         const PgResult result = m_db->exec(m_removeSql, params, PgAction::Write);
-        if (result.affected() == 0)
+        if (result.affected() == 0) {
+            checkNotReplaced();
             return false;
+        }
         ownCommit(before);
         return true;
     }
@@ -460,6 +475,26 @@ public:
     bool ChangedElsewhere() override { return m_db->changeCount(m_t.name) != m_seen; }
 
 private:
+    // The table of that name now; empty when there is none.
+    QByteArray currentOid()
+    {
+        PgParams name;
+        name.addText(m_t.quotedName);
+        const PgResult now = m_db->exec("SELECT to_regclass($1)::oid", name, PgAction::Read);
+        return now.isNull(0, 0) ? QByteArray() : QByteArray(now.text(0, 0));
+    }
+
+    // A write that found no row: when another table took this one's place,
+    // nothing was written for a reason other than a changed row.
+    void checkNotReplaced()
+    {
+        if (currentOid() != m_t.oid)
+            throw EDBEngineError(QStringLiteral("Die Tabelle %1 in der Datenbank %2 auf dem Server %3 wurde "
+                                                "inzwischen neu angelegt.")
+                                     .arg(m_t.name, quoted(m_db->databaseName()), m_db->serverName()),
+                                 SQLITE_SCHEMA);
+    }
+
     bool isKey(int column) const
     {
         return m_t.layout.rowIdKey && !m_t.layout.keyColumns.empty() && m_t.layout.keyColumns.front() == column;
@@ -922,7 +957,7 @@ QStringList keyFieldsOf(const QList<TFieldDef> &fields, const QList<TIndexDef> &
 struct TableSql {
     QByteArray ddl;
     QByteArray copy;
-    QByteArray identityColumn; // the identity key column when the key is one integer
+    QByteArray identityColumn; // "id", or the key column when the key is one integer; quoted
 };
 
 TableSql tableSql(const QString &table, const QList<TFieldDef> &fields, const QList<TIndexDef> &indexes)
@@ -946,8 +981,10 @@ TableSql tableSql(const QString &table, const QList<TFieldDef> &fields, const QL
     }
     QByteArray columns;
     QByteArray copyColumns;
-    if (keyColumn < 0)
+    if (keyColumn < 0) {
         columns += "  \"id\" bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,\n";
+        s.identityColumn = "\"id\"";
+    }
     for (int c = 0; c < fields.size(); ++c) {
         const TFieldDef &f = fields[c];
         columns += "  " + ident(f.Name) + ' ' + columnType(f);
@@ -962,7 +999,7 @@ TableSql tableSql(const QString &table, const QList<TFieldDef> &fields, const QL
     }
     columns += "  \"version\" integer NOT NULL DEFAULT 1\n";
     s.ddl = "CREATE TABLE " + t + " (\n" + columns + ");\n";
-    const QByteArray tie = keyColumn < 0 ? QByteArray("\"id\"") : s.identityColumn;
+    const QByteArray &tie = s.identityColumn;
     for (const TIndexDef &def : indexes) {
         const bool isPrimary = def.Options.testFlag(TIndexOption::ixPrimary);
         if (isPrimary && keyColumn >= 0)
@@ -1045,6 +1082,29 @@ QByteArray copyData(const QList<TFieldDef> &fields, const QList<TIndexDef> &inde
     for (const QByteArray &l : lines)
         data += l;
     return data;
+}
+
+// The highest identity the table of that name has handed out (0 when there
+// is no such table), so that a table made anew in its place goes on after
+// it: an identity read from the old table never names a row of the new one.
+qint64 lastIdentity(PgConnection &db, const QString &table)
+{
+    PgParams name;
+    name.addText(ident(table));
+    const PgResult identity = db.exec("SELECT a.attname FROM pg_attribute a WHERE a.attrelid = to_regclass($1) "
+                                      "AND a.attnum > 0 AND a.attidentity <> '' AND NOT a.attisdropped",
+                                      name, PgAction::Create);
+    if (identity.rows() == 0)
+        return 0;
+    const QString column = identity.string(0, 0);
+    PgParams sequence;
+    sequence.addText(ident(table));
+    sequence.addText(column.toUtf8());
+    const PgResult last = db.exec("SELECT coalesce(pg_sequence_last_value(pg_get_serial_sequence($1, $2)::regclass), 0)",
+                                  sequence, PgAction::Create);
+    const PgResult highest = db.exec("SELECT coalesce(max(" + quoteName(column) + "), 0) FROM " + ident(table),
+                                     PgAction::Create);
+    return std::max(last.integer(0, 0), highest.integer(0, 0));
 }
 
 } // namespace
@@ -1142,7 +1202,18 @@ std::vector<qint64> CreateServerTables(const QString &location, const std::vecto
             throw EDatabaseError(QStringLiteral("Für die Tabelle '%1' sind keine Felder definiert.").arg(def.tableFile));
         const QString table = ServerTableName(def.tableFile);
         const TableSql s = tableSql(table, def.fields, def.indexes);
+        const qint64 previous = lastIdentity(*db, table);
         db->run("DROP TABLE IF EXISTS " + ident(table) + ";\n" + s.ddl, PgAction::Create);
+        // The numbering goes on after the old table's, for the rows copied
+        // too, and after the numbers the copied rows bring along.
+        PgParams sequence;
+        sequence.addText(ident(table));
+        sequence.addText(s.identityColumn.mid(1, s.identityColumn.size() - 2));
+        sequence.addInteger(previous);
+        const QByteArray renumber = "SELECT setval(pg_get_serial_sequence($1, $2), m) FROM (SELECT GREATEST($3::bigint, "
+                                    "coalesce(max("
+            + s.identityColumn + "), 0)) AS m FROM " + ident(table) + ") x WHERE m > 0";
+        db->exec(renumber, sequence, PgAction::Create);
         qint64 expected = 0;
         if (def.rows) {
             const QByteArray data = copyData(def.fields, def.indexes, *def.rows, expected);
@@ -1155,14 +1226,7 @@ std::vector<qint64> CreateServerTables(const QString &location, const std::vecto
                                          .arg(count.integer(0, 0))
                                          .arg(expected),
                                      SQLITE_ERROR);
-            if (!s.identityColumn.isEmpty() && expected > 0) {
-                PgParams sequence;
-                sequence.addText(ident(table));
-                sequence.addText(s.identityColumn.mid(1, s.identityColumn.size() - 2));
-                db->exec("SELECT setval(pg_get_serial_sequence($1, $2), m) FROM (SELECT max(" + s.identityColumn
-                             + ") AS m FROM " + ident(table) + ") x WHERE m IS NOT NULL",
-                         sequence, PgAction::Create);
-            }
+            db->exec(renumber, sequence, PgAction::Create);
         }
         // Other programs showing the old table read the new one.
         PgParams payload;

@@ -448,7 +448,12 @@ private slots:
         while (sqlite3_step(select) == SQLITE_ROW)
             expected.push_back(sqlite3_column_int64(select, 0));
         sqlite3_finalize(select);
-        QCOMPARE(order, expected);
+        // The server numbers the rows on from earlier tables: in the order given, as SQLite does from 1.
+        std::vector<qint64> ids = table->ReadOrder({});
+        std::vector<qint64> positions;
+        for (qint64 id : order)
+            positions.push_back(std::find(ids.begin(), ids.end(), id) - ids.begin() + 1);
+        QCOMPARE(positions, expected);
     }
 
     void readAndWrite()
@@ -509,6 +514,8 @@ private slots:
 
     void typeNumbers()
     {
+        // A database that never had a checkbook: the numbers start afresh.
+        QVERIFY(m_server.sql(QStringLiteral("DROP TABLE IF EXISTS scheck, scheckar")));
         freshCheckbook();
         auto types = OpenServerTableBackend(uri(), QStringLiteral("SCHECKAR.DB"));
         // The copied types keep their numbers; a new one gets the next.
@@ -632,6 +639,46 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(a->ChangedElsewhere(), 1000);
         }
         QCOMPARE(state(), retried);
+    }
+
+    // Another program makes the checkbook anew in the same database ("Neu"):
+    // an identity read from the old table never names a row of the new one,
+    // a write with it says so and writes nothing, and numbers go on.
+    void tableMadeAnew()
+    {
+        freshCheckbook(threeChecks());
+        auto table = OpenServerTableBackend(uri(), QStringLiteral("SCHECK.DB"));
+        auto types = OpenServerTableBackend(otherUri(), QStringLiteral("SCHECKAR.DB"));
+        const std::vector<qint64> ids = table->ReadOrder({});
+        TRecord original = *fetchOne(*table, ids[0]);
+        auto added = type(TValue(), QStringLiteral("Reisescheck"));
+        types->Insert(*added);
+        QVERIFY(types->Remove(*added)); // type 4 is gone, and never comes back
+
+        freshCheckbook(threeChecks());
+        QTRY_VERIFY_WITH_TIMEOUT(table->ChangedElsewhere(), 1000);
+        TRecord edited = original;
+        edited.Values[Verwendungszweck] = QStringLiteral("in die alte Tabelle");
+        const QString message = messageOf([&] { table->Update(original, edited); });
+        QVERIFY2(message.contains(QStringLiteral("wurde inzwischen neu angelegt")), qPrintable(message));
+        QVERIFY(messageOf([&] { table->Remove(original); }).contains(QStringLiteral("neu angelegt")));
+        const std::vector<qint64> fresh = table->ReadOrder({});
+        QCOMPARE(fresh.size(), size_t(3));
+        for (qint64 id : fresh)
+            QVERIFY2(std::find(ids.begin(), ids.end(), id) == ids.end(), "no identity of the old table again");
+        QVERIFY(!fetchOne(*table, ids[0]));
+        QCOMPARE(serverRows(QStringLiteral("SELECT count(*) FROM scheck WHERE verwendungszweck = 'in die alte Tabelle'")),
+                 QStringLiteral("0"));
+        // The same write on the row read from the new table goes through.
+        TRecord now = *fetchOne(*table, fresh[0]);
+        TRecord changed = now;
+        changed.Values[Verwendungszweck] = QStringLiteral("in die neue Tabelle");
+        QVERIFY(table->Update(now, changed));
+
+        types->ReadOrder({});
+        auto next = type(TValue(), QStringLiteral("Sammelscheck"));
+        types->Insert(*next);
+        QCOMPARE(next->RowId, added->RowId + 1);
     }
 
     // Datasets of one program share one connection; each sees the others'
