@@ -7,9 +7,12 @@
 
 #include "tables/sqliteconnection.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSocketNotifier>
+#include <QThread>
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -57,6 +60,33 @@ QHash<QString, std::weak_ptr<PgConnection>> &openConnections()
 {
     static auto *connections = new QHash<QString, std::weak_ptr<PgConnection>>;
     return *connections;
+}
+
+std::vector<std::pair<int, std::function<void()>>> &changeListeners()
+{
+    static auto *listeners = new std::vector<std::pair<int, std::function<void()>>>;
+    return *listeners;
+}
+
+// Tells the listeners once the event loop runs again, never inside the
+// operation that found the notice; notices that come together are told once.
+void tellChangeListeners()
+{
+    static bool queued = false;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (queued || !app || changeListeners().empty())
+        return;
+    queued = true;
+    QMetaObject::invokeMethod(
+        app,
+        [] {
+            queued = false;
+            // A copy: a listener may add or remove listeners.
+            const auto listeners = changeListeners();
+            for (const auto &listener : listeners)
+                listener.second();
+        },
+        Qt::QueuedConnection);
 }
 
 void ignoreNotice(void *, const PGresult *) {}
@@ -213,6 +243,20 @@ QString ServerLocationProblem(const QString &text)
                               "Tragen Sie das Kennwort in die Datei ~/.pgpass oder in die Servicedatei "
                               "(~/.pg_service.conf) ein und lassen Sie es in der Verbindungsangabe weg.");
     return QString();
+}
+
+int AddServerChangeListener(std::function<void()> listener)
+{
+    static int next = 0;
+    changeListeners().emplace_back(++next, std::move(listener));
+    return next;
+}
+
+void RemoveServerChangeListener(int id)
+{
+    auto &listeners = changeListeners();
+    listeners.erase(std::remove_if(listeners.begin(), listeners.end(), [id](const auto &l) { return l.first == id; }),
+                    listeners.end());
 }
 
 void SetServerPasswordPrompt(TServerPasswordPrompt prompt)
@@ -406,6 +450,7 @@ PgConnection::PgConnection(QString location) : m_location(std::move(location))
 
 PgConnection::~PgConnection()
 {
+    m_notifier.reset();
     PQfinish(m_conn);
     const auto it = openConnections().constFind(m_location);
     if (it != openConnections().cend() && it->expired())
@@ -430,6 +475,7 @@ void PgConnection::connect()
         ~Busy() { flag = false; }
     } busy(m_busy);
 
+    m_notifier.reset();
     PQfinish(m_conn);
     m_conn = nullptr;
     m_statements.clear();
@@ -602,6 +648,7 @@ void PgConnection::connect()
     m_user = QString::fromUtf8(PQuser(m_conn));
     m_backendPid = PQbackendPID(m_conn);
     setUp();
+    watchSocket();
     // Notices may have been missed while there was no connection.
     if (m_everConnected)
         ++m_connections;
@@ -620,6 +667,23 @@ void PgConnection::setUp()
             throw lostConnectionError(PgAction::Read);
         throw serverError(result.get(), PgAction::Read);
     }
+}
+
+void PgConnection::watchSocket()
+{
+    // Only where an event loop runs the notifier: a command for scripts has
+    // none, and there the idle checks are all there is.
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || app->thread() != QThread::currentThread() || PQsocket(m_conn) < 0)
+        return;
+    m_notifier = std::make_unique<QSocketNotifier>(PQsocket(m_conn), QSocketNotifier::Read);
+    QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [this] {
+        pollChanges();
+        // A closed socket stays readable: no more wake-ups from it; the
+        // next action connects again.
+        if (connectionLost() && m_notifier)
+            m_notifier->setEnabled(false);
+    });
 }
 
 void PgConnection::ensureConnected()
@@ -643,25 +707,30 @@ void PgConnection::ensureConnected()
     }
 }
 
-void PgConnection::drainNotifications()
+bool PgConnection::drainNotifications()
 {
+    bool changed = false;
     if (!m_conn)
-        return;
+        return changed;
     while (PGnotify *notice = PQnotifies(m_conn)) {
         // Our own commits are counted when we make them.
-        if (notice->be_pid != m_backendPid)
+        if (notice->be_pid != m_backendPid) {
             ++m_changes[QString::fromUtf8(notice->extra)];
+            changed = true;
+        }
         PQfreemem(notice);
     }
+    if (changed)
+        tellChangeListeners();
+    return changed;
 }
 
-void PgConnection::pollChanges()
+bool PgConnection::pollChanges()
 {
     if (m_busy || connectionLost())
-        return;
+        return false;
     // A lost connection is found here, and the next action connects again.
-    if (PQconsumeInput(m_conn))
-        drainNotifications();
+    return PQconsumeInput(m_conn) && drainNotifications();
 }
 
 qint64 PgConnection::changeCount(const QString &table)

@@ -21,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+class QSocketNotifier;
 struct pg_conn;
 struct pg_result;
 
@@ -64,6 +65,15 @@ void SetServerPasswordPrompt(TServerPasswordPrompt prompt);
 // The passwords given in the prompt live in memory only, one per connection
 // text, for as long as the program runs; this forgets them (for tests).
 void ForgetServerPasswords();
+
+// --- Waking up on other programs' commits -------------------------------------
+
+// Called from the event loop as soon as a notice of another program's
+// commit arrives on any server connection of the program, so that the
+// program need not wait for its next idle check to read again. Returns the
+// number by which the listener is removed again.
+int AddServerChangeListener(std::function<void()> listener);
+void RemoveServerChangeListener(int id);
 
 // How long a connection attempt may take when the text sets no connect_timeout.
 constexpr int DefaultConnectTimeoutSeconds = 5;
@@ -193,8 +203,10 @@ private:
     explicit PgConnection(QString location);
     void connect();
     void ensureConnected();
-    void pollChanges();
-    void drainNotifications();
+    // Reads what arrived on the socket; whether it announced a change.
+    bool pollChanges();
+    bool drainNotifications();
+    void watchSocket();
     void setUp();
     QByteArray prepared(const QByteArray &sql, int parameters, PgAction action);
     bool connectionLost() const;
@@ -213,4 +225,5 @@ private:
     int m_statementCount = 0;
     QHash<QString, qint64> m_changes;
     qint64 m_connections = 0;
+    std::unique_ptr<QSocketNotifier> m_notifier; // while connected, with an event loop
 };

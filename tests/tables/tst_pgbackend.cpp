@@ -717,6 +717,25 @@ private slots:
         QCOMPARE(query->Versions(), settled);
     }
 
+    // The event loop wakes the program when another program's commit is
+    // announced, without waiting for an idle check; its own commits do not.
+    void wokenByOtherCommits()
+    {
+        freshCheckbook(threeChecks());
+        auto table = OpenServerTableBackend(uri(), QStringLiteral("SCHECKAR.DB"));
+        table->ReadOrder({});
+        int woken = 0;
+        const int listener = AddServerChangeListener([&] { ++woken; });
+        const auto remove = qScopeGuard([listener] { RemoveServerChangeListener(listener); });
+        auto added = type(TValue(), QStringLiteral("Reisescheck"));
+        table->Insert(*added);
+        QTest::qWait(200);
+        QCOMPARE(woken, 0);
+        QVERIFY(m_server.sql(QStringLiteral("UPDATE scheckar SET scheckart = 'Bar' WHERE scheck_art = 2")));
+        QTRY_COMPARE_WITH_TIMEOUT(woken, 1, 1000);
+        QVERIFY(table->ChangedElsewhere());
+    }
+
     void lockHeldElsewhere()
     {
         freshCheckbook(threeChecks());
