@@ -12,7 +12,7 @@ function(talvero_core_library target)
 endfunction()
 
 set(TALVERO_GUI_LIBRARY_PATTERN
-    "^Qt6?::(Gui|Widgets|PrintSupport|Pdf|PdfWidgets|Svg|SvgWidgets|OpenGL|OpenGLWidgets|Quick|Qml)$")
+    "^Qt6?::(Gui|Widgets|PrintSupport|Pdf|PdfWidgets|Svg|SvgWidgets|OpenGL|OpenGLWidgets|Quick|Qml|Charts)$")
 
 # Depth-first walk over the link libraries of target; chain is the path so
 # far. Sets TALVERO_GUI_CHAIN in the caller's scope when a GUI library is

@@ -8,6 +8,7 @@
 // change another program made meanwhile is refused, never overwritten.
 #pragma once
 
+#include "tables/dberrors.h"
 #include "tables/fields.h"
 #include "tables/record.h"
 
@@ -30,6 +31,10 @@ struct TTableLayout {
     // (a check type's number): Insert fills it in when it is empty.
     bool rowIdKey = false;
     QList<TIndexDef> indexes;     // the primary key first, when there is one
+    // Whether the identity of a deleted row may be given to a new one (an
+    // SQLite rowid without AUTOINCREMENT); a server's identity column never
+    // hands one out twice.
+    bool identitiesReused = true;
 };
 
 // One part of an order: a column, ascending unless descending, texts
@@ -50,6 +55,14 @@ struct TRowFilter {
     QStringList words;        // folded by FoldSearchText
     std::vector<int> columns; // positions in the layout's columns
     bool operator==(const TRowFilter &) const = default;
+};
+
+// A write found that another table took the place of the one whose order
+// was read (a file renamed over it): identities read before mean nothing
+// there. Nothing was written; the next ReadOrder reads the new table.
+class ETableReplaced : public EDBEngineError {
+public:
+    using EDBEngineError::EDBEngineError;
 };
 
 class TTableBackend {
@@ -76,7 +89,8 @@ public:
     // Each write is one transaction that waits a few seconds at most for
     // another program's lock, then fails with "Das Scheckbuch wird gerade
     // von einem anderen Programm gesperrt. ..." (see DbMessages); nothing is
-    // half-written. Insert sets RowId (and an empty rowIdKey column),
+    // half-written. A write to a table that was replaced meanwhile raises
+    // ETableReplaced. Insert sets RowId (and an empty rowIdKey column),
     // Version and Proof. Update writes record's values over the row named by
     // original's identity and proof and gives record its new Version and
     // Proof; Remove deletes that row. Both return false, having written
@@ -91,6 +105,11 @@ public:
     // Called about twice a second while the program is idle: it must be
     // cheap (well under 0.1 ms) and never wait for a lock.
     virtual bool ChangedElsewhere() = 0;
+    // A socket that becomes readable when another program may have
+    // committed (a server's notification channel), so that the change is
+    // looked at at once rather than at the next round; -1 when changes are
+    // only found by asking.
+    virtual int ChangeSocket() const { return -1; }
 };
 
 class TQueryBackend {

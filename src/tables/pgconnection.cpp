@@ -180,12 +180,6 @@ bool isReadAction(PgAction action)
 
 // --- Connection texts -------------------------------------------------------
 
-bool IsServerLocation(const QString &text)
-{
-    const QString t = text.trimmed();
-    return uriScheme().match(t).hasMatch() || serviceKeyword().match(t).hasMatch();
-}
-
 QString NormalizedServerLocation(const QString &text)
 {
     QString t = text.trimmed();

@@ -9,6 +9,7 @@
 // Internal to the table engine.
 #pragma once
 
+#include "tables/backend.h"
 #include "tables/dberrors.h"
 #include "tables/fields.h"
 #include "tables/record.h"
@@ -26,12 +27,6 @@ struct pg_conn;
 struct pg_result;
 
 // --- Connection texts -------------------------------------------------------
-
-// A connection text: a URI "postgresql://host[:port]/database[?parameters]"
-// (or "postgres://..."), or "service=NAME" with further keyword=value
-// parameters if need be. The scheme and the keyword "service" are matched
-// without regard to case; leading and trailing blanks do not count.
-bool IsServerLocation(const QString &text);
 
 // The text as libpq takes it: trimmed, the scheme or "service" in small letters.
 QString NormalizedServerLocation(const QString &text);
