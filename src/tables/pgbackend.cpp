@@ -9,6 +9,7 @@
 #include "tables/dberrors.h"
 #include "tables/engine.h"
 #include "tables/pgconnection.h"
+#include "tables/rowfilter.h"
 
 #include <QHash>
 #include <QSet>
@@ -171,6 +172,8 @@ ServerTable loadServerTable(PgConnection &db, const QString &tableFile)
     t.name = ServerTableName(tableFile);
     t.quotedName = ident(t.name);
     t.layout.tableName = TableNameOfFile(tableFile);
+    // An identity column never hands out a number twice.
+    t.layout.identitiesReused = false;
 
     PgParams byName;
     byName.addText(t.quotedName);
@@ -316,7 +319,6 @@ public:
         QByteArray list;
         for (const QByteArray &c : m_t.columns)
             list += (list.isEmpty() ? "" : ", ") + c;
-        m_columnList = list;
         const QByteArray returning = " RETURNING " + m_t.identity + ", " + m_t.version + (list.isEmpty() ? "" : ", ")
             + list;
         m_fetchSql = "SELECT " + m_t.identity + ", " + m_t.version + (list.isEmpty() ? "" : ", ") + list + " FROM "
@@ -358,9 +360,7 @@ public:
 
     std::vector<qint64> ReadOrder(const std::vector<TOrderPart> &order, const TRowFilter *filter) override
     {
-        if (filter && !filter->words.isEmpty())
-            throw EDatabaseError(QStringLiteral("Die Suche ist in einem Scheckbuch auf einem Server noch nicht "
-                                                "möglich."));
+        const bool filtered = filter && !filter->words.isEmpty();
         QByteArray orderBy;
         for (const TOrderPart &p : order) {
             const QByteArray &column = m_t.columns.at(static_cast<size_t>(p.column));
@@ -377,7 +377,14 @@ public:
             orderBy += p.descending ? " DESC NULLS LAST, " : " NULLS FIRST, ";
         }
         orderBy += m_t.identity;
-        const QByteArray sql = "SELECT " + m_t.identity + " FROM " + m_t.quotedName + " ORDER BY " + orderBy;
+        // A search reads the searched columns beside the identity and keeps
+        // the rows the one rule keeps.
+        QByteArray searched;
+        if (filtered) {
+            for (int c : filter->columns)
+                searched += ", " + m_t.columns.at(static_cast<size_t>(c));
+        }
+        const QByteArray sql = "SELECT " + m_t.identity + searched + " FROM " + m_t.quotedName + " ORDER BY " + orderBy;
         // Read before the rows: a commit that comes in between shows as a change.
         m_seen = m_db->changeCount(m_t.name);
         m_t.oid = currentOid();
@@ -387,8 +394,22 @@ public:
         std::vector<qint64> ids;
         const int rows = result.rows();
         ids.reserve(static_cast<size_t>(rows));
-        for (int r = 0; r < rows; ++r)
+        std::vector<TValue> values(filtered ? static_cast<size_t>(m_t.layout.columns.size()) : 0);
+        for (int r = 0; r < rows; ++r) {
+            if (filtered) {
+                for (size_t k = 0; k < filter->columns.size(); ++k) {
+                    const int c = filter->columns[k];
+                    const int field = static_cast<int>(k) + 1;
+                    values[static_cast<size_t>(c)] =
+                        result.isNull(r, field) ? TValue()
+                                                : ValueFromServerText(result.text(r, field), result.length(r, field),
+                                                                      m_t.layout.columns[c].DataType);
+                }
+                if (!RowMatchesFilter(*filter, m_t.layout.columns, values.data()))
+                    continue;
+            }
             ids.push_back(result.integer(r, 0));
+        }
         return ids;
     }
 
@@ -462,7 +483,7 @@ public:
         params.addInteger(original.RowId);
         params.addInteger(original.Version);
         params.addText(m_t.oid);
-        const qint64 before = m_db->changeCount(m_t.name);
+        const qint64 before = m_db->knownChangeCount(m_t.name);
         const PgResult result = m_db->exec(m_removeSql, params, PgAction::Write);
         if (result.affected() == 0) {
             checkNotReplaced();
@@ -473,6 +494,7 @@ public:
     }
 
     bool ChangedElsewhere() override { return m_db->changeCount(m_t.name) != m_seen; }
+    int ChangeSocket() const override { return m_db->socket(); }
 
 private:
     // The table of that name now; empty when there is none.
@@ -489,7 +511,7 @@ private:
     void checkNotReplaced()
     {
         if (currentOid() != m_t.oid)
-            throw EDBEngineError(QStringLiteral("Die Tabelle %1 in der Datenbank %2 auf dem Server %3 wurde "
+            throw ETableReplaced(QStringLiteral("Die Tabelle %1 in der Datenbank %2 auf dem Server %3 wurde "
                                                 "inzwischen neu angelegt.")
                                      .arg(m_t.name, quoted(m_db->databaseName()), m_db->serverName()),
                                  SQLITE_SCHEMA);
@@ -529,7 +551,7 @@ private:
     template <typename Statement>
     bool write(Statement statement, TRecord &record)
     {
-        const qint64 before = m_db->changeCount(m_t.name);
+        const qint64 before = m_db->knownChangeCount(m_t.name);
         const PgResult result = statement();
         if (result.rows() == 0)
             return false;
@@ -561,7 +583,6 @@ private:
 
     std::shared_ptr<PgConnection> m_db;
     ServerTable m_t;
-    QByteArray m_columnList;
     QByteArray m_fetchSql;
     QByteArray m_insertSql;
     QByteArray m_insertKeylessSql;
@@ -808,6 +829,12 @@ public:
 
     QStringList Prepare(const QByteArray &sql, const QString &dataSetName) override
     {
+        // A query runs its text again and again (at every move of its
+        // master): what the text needs is known from the first time, as long
+        // as the connection that prepared it stands.
+        if (sql == m_source && m_db->connected())
+            return m_parameters;
+        m_source.clear();
         Translation t = translate(sql);
         if (!t.problem.isEmpty())
             throw EDBEngineError(QStringLiteral("Die SQL-Anweisung der Datenmenge '%1' läuft nicht: %2")
@@ -841,6 +868,7 @@ public:
         m_sql = t.text;
         m_parameters = t.parameters;
         m_spellings = t.spellings;
+        m_source = sql;
         return t.parameters;
     }
 
@@ -928,7 +956,8 @@ private:
     }
 
     std::shared_ptr<PgConnection> m_db;
-    QByteArray m_sql;
+    QByteArray m_source; // the text last prepared, as the query gave it
+    QByteArray m_sql;    // the same in the server's dialect
     QStringList m_parameters;
     QHash<QString, QString> m_spellings;
     QStringList m_tables;

@@ -7,12 +7,9 @@
 
 #include "tables/sqliteconnection.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSocketNotifier>
-#include <QThread>
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -60,33 +57,6 @@ QHash<QString, std::weak_ptr<PgConnection>> &openConnections()
 {
     static auto *connections = new QHash<QString, std::weak_ptr<PgConnection>>;
     return *connections;
-}
-
-std::vector<std::pair<int, std::function<void()>>> &changeListeners()
-{
-    static auto *listeners = new std::vector<std::pair<int, std::function<void()>>>;
-    return *listeners;
-}
-
-// Tells the listeners once the event loop runs again, never inside the
-// operation that found the notice; notices that come together are told once.
-void tellChangeListeners()
-{
-    static bool queued = false;
-    QCoreApplication *app = QCoreApplication::instance();
-    if (queued || !app || changeListeners().empty())
-        return;
-    queued = true;
-    QMetaObject::invokeMethod(
-        app,
-        [] {
-            queued = false;
-            // A copy: a listener may add or remove listeners.
-            const auto listeners = changeListeners();
-            for (const auto &listener : listeners)
-                listener.second();
-        },
-        Qt::QueuedConnection);
 }
 
 void ignoreNotice(void *, const PGresult *) {}
@@ -237,20 +207,6 @@ QString ServerLocationProblem(const QString &text)
                               "Tragen Sie das Kennwort in die Datei ~/.pgpass oder in die Servicedatei "
                               "(~/.pg_service.conf) ein und lassen Sie es in der Verbindungsangabe weg.");
     return QString();
-}
-
-int AddServerChangeListener(std::function<void()> listener)
-{
-    static int next = 0;
-    changeListeners().emplace_back(++next, std::move(listener));
-    return next;
-}
-
-void RemoveServerChangeListener(int id)
-{
-    auto &listeners = changeListeners();
-    listeners.erase(std::remove_if(listeners.begin(), listeners.end(), [id](const auto &l) { return l.first == id; }),
-                    listeners.end());
 }
 
 void SetServerPasswordPrompt(TServerPasswordPrompt prompt)
@@ -444,7 +400,6 @@ PgConnection::PgConnection(QString location) : m_location(std::move(location))
 
 PgConnection::~PgConnection()
 {
-    m_notifier.reset();
     PQfinish(m_conn);
     const auto it = openConnections().constFind(m_location);
     if (it != openConnections().cend() && it->expired())
@@ -469,7 +424,6 @@ void PgConnection::connect()
         ~Busy() { flag = false; }
     } busy(m_busy);
 
-    m_notifier.reset();
     PQfinish(m_conn);
     m_conn = nullptr;
     m_statements.clear();
@@ -642,7 +596,6 @@ void PgConnection::connect()
     m_user = QString::fromUtf8(PQuser(m_conn));
     m_backendPid = PQbackendPID(m_conn);
     setUp();
-    watchSocket();
     // Notices may have been missed while there was no connection.
     if (m_everConnected)
         ++m_connections;
@@ -663,33 +616,19 @@ void PgConnection::setUp()
     }
 }
 
-void PgConnection::watchSocket()
-{
-    // Only where an event loop runs the notifier: a command for scripts has
-    // none, and there the idle checks are all there is.
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app || app->thread() != QThread::currentThread() || PQsocket(m_conn) < 0)
-        return;
-    m_notifier = std::make_unique<QSocketNotifier>(PQsocket(m_conn), QSocketNotifier::Read);
-    QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [this] {
-        pollChanges();
-        // A closed socket stays readable: no more wake-ups from it; the
-        // next action connects again.
-        if (connectionLost() && m_notifier)
-            m_notifier->setEnabled(false);
-    });
-}
-
 void PgConnection::ensureConnected()
 {
     if (m_busy)
         throw EDBEngineError(QStringLiteral("Die Verbindung zum Server %1 wird gerade aufgebaut.").arg(m_server),
                              SQLITE_BUSY);
     // A server that went away while we were idle has said so on the socket
-    // by now: read it, so that this action starts on a fresh connection.
+    // by now (its farewell, then the end of the stream): read it, so that
+    // this action starts on a fresh connection. Mostly nothing is waiting,
+    // which one look tells.
     if (m_conn && PQstatus(m_conn) == CONNECTION_OK && !m_inTransaction) {
         for (int i = 0; i < 2 && PQstatus(m_conn) == CONNECTION_OK; ++i) {
-            if (!PQconsumeInput(m_conn))
+            pollfd pfd{PQsocket(m_conn), POLLIN, 0};
+            if (::poll(&pfd, 1, 0) != 1 || !PQconsumeInput(m_conn))
                 break;
         }
         drainNotifications();
@@ -701,35 +640,41 @@ void PgConnection::ensureConnected()
     }
 }
 
-bool PgConnection::drainNotifications()
+void PgConnection::drainNotifications()
 {
-    bool changed = false;
     if (!m_conn)
-        return changed;
+        return;
     while (PGnotify *notice = PQnotifies(m_conn)) {
         // Our own commits are counted when we make them.
-        if (notice->be_pid != m_backendPid) {
+        if (notice->be_pid != m_backendPid)
             ++m_changes[QString::fromUtf8(notice->extra)];
-            changed = true;
-        }
         PQfreemem(notice);
     }
-    if (changed)
-        tellChangeListeners();
-    return changed;
 }
 
-bool PgConnection::pollChanges()
+void PgConnection::pollChanges()
 {
     if (m_busy || connectionLost())
-        return false;
+        return;
     // A lost connection is found here, and the next action connects again.
-    return PQconsumeInput(m_conn) && drainNotifications();
+    if (PQconsumeInput(m_conn))
+        drainNotifications();
+}
+
+int PgConnection::socket() const
+{
+    // A lost connection's socket stays readable for ever: none then.
+    return connectionLost() ? -1 : PQsocket(m_conn);
 }
 
 qint64 PgConnection::changeCount(const QString &table)
 {
     pollChanges();
+    return knownChangeCount(table);
+}
+
+qint64 PgConnection::knownChangeCount(const QString &table) const
+{
     return m_connections + m_changes.value(table);
 }
 

@@ -1,18 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Connection texts of checkbooks on a PostgreSQL server, and the one libpq
-// connection that all datasets of the program share per such checkbook: it
-// connects with a bounded wait and German messages for every way a
-// connection fails, asks for a password through a seam the shell fills,
+// The one libpq connection that all datasets of the program share per
+// checkbook on a PostgreSQL server: it connects with a bounded wait and
+// German messages for every way a connection fails, asks for a password
+// through the seam of tables/serverlocation.h,
 // runs statements prepared from fixed texts with bound parameters, notices
 // the commits of other programs through LISTEN/NOTIFY without a round trip,
 // and connects again on the next action after the connection was lost.
 // Internal to the table engine.
 #pragma once
 
-#include "tables/backend.h"
 #include "tables/dberrors.h"
 #include "tables/fields.h"
 #include "tables/record.h"
+#include "tables/serverlocation.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -22,53 +22,8 @@
 #include <memory>
 #include <vector>
 
-class QSocketNotifier;
 struct pg_conn;
 struct pg_result;
-
-// --- Connection texts -------------------------------------------------------
-
-// The text as libpq takes it: trimmed, the scheme or "service" in small letters.
-QString NormalizedServerLocation(const QString &text);
-
-// Why text cannot be used as a connection text, as the German message for
-// the user; empty when nothing speaks against it. A text that carries a
-// password (in the URI's user part or as password=) is refused: the
-// password belongs into ~/.pgpass or the service file, never into the
-// settings file or a window title.
-QString ServerLocationProblem(const QString &text);
-
-// The text with any password replaced by "***": what titles, messages and
-// logs may show of a connection text.
-QString ServerLocationForDisplay(const QString &text);
-
-// --- The password seam --------------------------------------------------------
-
-struct TServerPasswordRequest {
-    QString server;   // host and port, as messages name the server
-    QString database;
-    QString user;
-    bool again = false; // the last password given was not accepted
-};
-
-// Asks the user for the password of a connection; false when the user
-// declined. The shell installs a dialog; without one a server that wants a
-// password gives its message.
-using TServerPasswordPrompt = std::function<bool(const TServerPasswordRequest &request, QString &password)>;
-void SetServerPasswordPrompt(TServerPasswordPrompt prompt);
-
-// The passwords given in the prompt live in memory only, one per connection
-// text, for as long as the program runs; this forgets them (for tests).
-void ForgetServerPasswords();
-
-// --- Waking up on other programs' commits -------------------------------------
-
-// Called from the event loop as soon as a notice of another program's
-// commit arrives on any server connection of the program, so that the
-// program need not wait for its next idle check to read again. Returns the
-// number by which the listener is removed again.
-int AddServerChangeListener(std::function<void()> listener);
-void RemoveServerChangeListener(int id);
 
 // How long a connection attempt may take when the text sets no connect_timeout.
 constexpr int DefaultConnectTimeoutSeconds = 5;
@@ -185,7 +140,12 @@ public:
     // (notices may have been missed meanwhile) count. Reads what has
     // arrived on the socket without waiting and without a round trip.
     qint64 changeCount(const QString &table);
+    // The same without reading the socket (before a statement, which reads it anyway).
+    qint64 knownChangeCount(const QString &table) const;
     void noteCommit(const QString &table);
+    // The socket on which the notices arrive, for the program to wake up
+    // when it speaks; -1 while there is no connection.
+    int socket() const;
 
     // Whether the connection stands (without asking the server).
     bool connected() const { return !connectionLost(); }
@@ -198,10 +158,8 @@ private:
     explicit PgConnection(QString location);
     void connect();
     void ensureConnected();
-    // Reads what arrived on the socket; whether it announced a change.
-    bool pollChanges();
-    bool drainNotifications();
-    void watchSocket();
+    void pollChanges();
+    void drainNotifications();
     void setUp();
     QByteArray prepared(const QByteArray &sql, int parameters, PgAction action);
     bool connectionLost() const;
@@ -220,5 +178,4 @@ private:
     int m_statementCount = 0;
     QHash<QString, qint64> m_changes;
     qint64 m_connections = 0;
-    std::unique_ptr<QSocketNotifier> m_notifier; // while connected, with an event loop
 };

@@ -8,13 +8,17 @@
 // dialect, and creating and copying tables.
 #include "tables/dberrors.h"
 #include "tables/pgbackend.h"
-#include "tables/pgconnection.h"
+#include "tables/rowfilter.h"
+#include "tables/serverlocation.h"
 
 #include "dates/datetime.h"
+#include "dates/regional.h"
 #include "store/checkbookfiles.h"
 
 #include "support/files.h"
+#include "support/germandates.h"
 #include "support/privatepostgres.h"
+#include "support/servercheckbook.h"
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
@@ -24,6 +28,7 @@
 #include <sqlite3.h>
 
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -115,21 +120,8 @@ private:
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
 
-    // Both tables anew: three types, the checks given.
-    void freshCheckbook(const std::vector<std::unique_ptr<TRecord>> &checks = {})
-    {
-        TTableRows types;
-        types.columns = ScheckarFieldDefs();
-        types.records.push_back(type(qint64(1), QStringLiteral("Scheck")));
-        types.records.push_back(type(qint64(2), QStringLiteral("Barscheck")));
-        types.records.push_back(type(qint64(3), QStringLiteral("Verrechnungsscheck")));
-        TTableRows rows;
-        rows.columns = ScheckFieldDefs();
-        for (const auto &c : checks)
-            rows.records.push_back(std::make_unique<TRecord>(*c));
-        CreateServerTables(uri(), {{QStringLiteral("SCHECKAR.DB"), ScheckarFieldDefs(), ScheckarIndexDefs(), &types},
-                                   {QStringLiteral("SCHECK.DB"), ScheckFieldDefs(), ScheckIndexDefs(), &rows}});
-    }
+    // Both tables anew: the three default types, the checks given.
+    void freshCheckbook(const std::vector<std::unique_ptr<TRecord>> &checks = {}) { makeServerCheckbook(uri(), checks); }
 
     std::vector<std::unique_ptr<TRecord>> threeChecks()
     {
@@ -456,6 +448,46 @@ private slots:
         QCOMPARE(positions, expected);
     }
 
+    // A search keeps the rows the one rule keeps, in the order asked for:
+    // texts folded, dates and amounts as the register shows them.
+    void search_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QList<qint64>>("numbers");
+        QTest::newRow("a word of the purpose, case and umlauts folded") << "MULL" << QList<qint64>{1001, 1003};
+        QTest::newRow("two words, both somewhere") << "müll 20,25" << QList<qint64>{1003};
+        QTest::newRow("the amount as shown") << "1.234,50" << QList<qint64>{1002};
+        QTest::newRow("the date as shown") << "02.03.2024" << QList<qint64>{1002};
+        QTest::newRow("the number") << "1001" << QList<qint64>{1001};
+        QTest::newRow("nothing found") << "Zucker" << QList<qint64>{};
+    }
+
+    void search()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QList<qint64>, numbers);
+        SetRegionalSettings(german());
+        std::vector<std::unique_ptr<TRecord>> rows;
+        rows.push_back(check(day(2024, 3, 9), qint64(1001), QStringLiteral("Müllabfuhr"), 750.0));
+        rows.push_back(check(day(2024, 3, 2), qint64(1002), QStringLiteral("Strom"), 1234.5));
+        rows.push_back(check(day(2024, 3, 3), qint64(1003), QStringLiteral("Mullbinde"), 20.25));
+        rows.push_back(check(TValue(), TValue(), TValue(), TValue()));
+        freshCheckbook(rows);
+        auto table = OpenServerTableBackend(uri(), QStringLiteral("SCHECK.DB"));
+        const TRowFilter filter{SearchWords(typed), {Ausstelldatum, Schecknummer, Verwendungszweck, Betrag}};
+        const std::vector<qint64> ids = table->ReadOrder({{Ausstelldatum, true, false}}, &filter);
+        std::vector<std::unique_ptr<TRecord>> found;
+        table->Fetch(ids.data(), ids.size(), found);
+        QList<qint64> got;
+        for (qint64 id : ids) {
+            for (const auto &r : found) {
+                if (r->RowId == id)
+                    got << std::get<qint64>(r->Values[Schecknummer]);
+            }
+        }
+        QCOMPARE(got, numbers);
+    }
+
     void readAndWrite()
     {
         freshCheckbook(threeChecks());
@@ -717,23 +749,34 @@ private slots:
         QCOMPARE(query->Versions(), settled);
     }
 
-    // The event loop wakes the program when another program's commit is
-    // announced, without waiting for an idle check; its own commits do not.
-    void wokenByOtherCommits()
+    // The backend's notification socket speaks when another program's
+    // commit is announced, so that the program looks at once; after its
+    // own commits it finds nothing changed.
+    void changeSocket()
     {
         freshCheckbook(threeChecks());
         auto table = OpenServerTableBackend(uri(), QStringLiteral("SCHECKAR.DB"));
         table->ReadOrder({});
-        int woken = 0;
-        const int listener = AddServerChangeListener([&] { ++woken; });
-        const auto remove = qScopeGuard([listener] { RemoveServerChangeListener(listener); });
-        auto added = type(TValue(), QStringLiteral("Reisescheck"));
-        table->Insert(*added);
-        QTest::qWait(200);
-        QCOMPARE(woken, 0);
+        const int socket = table->ChangeSocket();
+        QVERIFY(socket >= 0);
+        auto readable = [socket](int ms) {
+            pollfd pfd{socket, POLLIN, 0};
+            return ::poll(&pfd, 1, ms) == 1;
+        };
+        QVERIFY(!readable(0));
         QVERIFY(m_server.sql(QStringLiteral("UPDATE scheckar SET scheckart = 'Bar' WHERE scheck_art = 2")));
-        QTRY_COMPARE_WITH_TIMEOUT(woken, 1, 1000);
+        QVERIFY2(readable(1000), "the socket speaks after another program's commit");
         QVERIFY(table->ChangedElsewhere());
+        QVERIFY(!readable(0)); // what arrived has been read
+        auto added = type(TValue(), QStringLiteral("Reisescheck"));
+        table->ReadOrder({});
+        table->Insert(*added);
+        QVERIFY(!table->ChangedElsewhere());
+        // A lost connection has no socket to listen to until it is made anew.
+        QCOMPARE(m_server.terminateClients(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT((table->ChangedElsewhere(), table->ChangeSocket()), -1, 2000);
+        table->ReadOrder({});
+        QVERIFY(table->ChangeSocket() >= 0);
     }
 
     void lockHeldElsewhere()
