@@ -10,7 +10,7 @@
 #include "base/errors.h"
 #include "base/filenames.h"
 #include "dates/regional.h"
-#include "tables/pgconnection.h"
+#include "tables/serverlocation.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -91,8 +91,12 @@ int RunCommand(const QStringList &arguments, QIODevice &out, QIODevice &err)
         err.write(Usage);
         return 1;
     }
-    const QString directory = withoutTrailingSlash(arguments.at(1));
-    if (!QFileInfo(directory).isDir())
+    // A connection text in place of the directory reads the server's checkbook.
+    const bool server = export_ && IsServerLocation(arguments.at(1));
+    const QString directory = server ? NormalizedServerLocation(arguments.at(1)) : withoutTrailingSlash(arguments.at(1));
+    if (server && !ServerLocationProblem(directory).isEmpty())
+        return fail(err, ServerLocationProblem(directory));
+    if (!server && !QFileInfo(directory).isDir())
         return fail(err, QStringLiteral("Das Verzeichnis '%1' existiert nicht.").arg(directory));
     try {
         if (convert) {

@@ -7,7 +7,7 @@
 #include "store/checkbookfiles.h"
 #include "tables/dberrors.h"
 #include "tables/pgbackend.h"
-#include "tables/pgconnection.h"
+#include "tables/serverlocation.h"
 #include "tables/table.h"
 
 #include <QDate>

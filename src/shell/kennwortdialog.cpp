@@ -2,7 +2,7 @@
 // The password dialog and its installation as the table engine's prompt.
 #include "shell/kennwortdialog.h"
 
-#include "tables/pgconnection.h"
+#include "tables/serverlocation.h"
 #include "ui/fonts.h"
 
 #include <QHBoxLayout>

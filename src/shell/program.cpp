@@ -28,12 +28,13 @@
 #include "base/filenames.h"
 #include "legacy/csvexport.h"
 #include "store/checkbook.h"
-#include "tables/pgconnection.h"
+#include "tables/serverlocation.h"
 #include "ui/errorreport.h"
 #include "base/errorsink.h"
 
 #include <algorithm>
 
+#include <QDir>
 #include <QFileDialog>
 
 #include <QHBoxLayout>
@@ -213,7 +214,9 @@ void TalveroProgram::changeRecent(const QString &directory, bool add)
 void TalveroProgram::exportCsv()
 {
     const QString directory = Hauptfenster->appState().checkbookDirectory;
-    const QString suggested = JoinPath(directory, QStringLiteral("Schecks.csv"));
+    // Beside a directory checkbook; for one on a server, in the home directory.
+    const QString suggested = JoinPath(IsServerLocation(directory) ? QDir::homePath() : directory,
+                                       QStringLiteral("Schecks.csv"));
     const QString file = ChooseCsvFile ? ChooseCsvFile(suggested)
                                        : QFileDialog::getSaveFileName(Hauptfenster.get(),
                                                                       QStringLiteral("Als CSV exportieren"), suggested,

@@ -2,11 +2,12 @@
 // talvero --copy-to-server against a private PostgreSQL server: a directory
 // checkbook arrives whole (every value, every type with its number), the
 // command refuses a database that holds a checkbook and every text or
-// checkbook it cannot use, and a copy that fails part way leaves nothing.
+// checkbook it cannot use, and a copy that fails part way leaves nothing;
+// --export-csv reads the server's checkbook in place of a directory.
 #include "legacy/commands.h"
 
 #include "store/checkbookfiles.h"
-#include "tables/pgconnection.h"
+#include "tables/serverlocation.h"
 
 #include "paradoxcheckbook.h"
 #include "support/privatepostgres.h"
@@ -106,6 +107,23 @@ private slots:
         QVERIFY2(again.err.contains(QStringLiteral("gibt es schon ein Scheckbuch")), qPrintable(again.err));
         QVERIFY(again.out.isEmpty());
         QCOMPARE(serverChecks(), before);
+
+        // The CSV export reads the server's checkbook in place of a directory.
+        const Run exported = run({QStringLiteral("--export-csv"), m_server.uri()});
+        QCOMPARE(exported.code, 0);
+        QVERIFY2(exported.err.isEmpty(), qPrintable(exported.err));
+        const QStringList lines = exported.out.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 4);
+        QVERIFY2(lines[0].endsWith(QStringLiteral("Ausstelldatum;Schecknummer;Verwendungszweck;Gebucht;Betrag;Scheckart;"
+                                                  "Buchdatum")),
+                 qPrintable(lines[0]));
+        // The register's order: the check without date first (its type 1 by the register's rule).
+        QCOMPARE(lines[1], QStringLiteral(";;;;;Scheck;"));
+        QVERIFY2(lines[2].startsWith(QStringLiteral("2024-03-01;1001;Miete für März;Nein;")), qPrintable(lines[2]));
+        QVERIFY2(lines[3].contains(QStringLiteral(";Eigene Art;2024-03-10")), qPrintable(lines[3]));
+        const Run refused = run({QStringLiteral("--export-csv"), QStringLiteral("postgresql://a:geheim@localhost/x")});
+        QCOMPARE(refused.code, 1);
+        QVERIFY(refused.err.contains(QStringLiteral("~/.pgpass")));
     }
 
     void refusals_data()

@@ -5,7 +5,7 @@
 #include "shell/kennwortdialog.h"
 
 #include "tables/pgbackend.h"
-#include "tables/pgconnection.h"
+#include "tables/serverlocation.h"
 
 #include "support/privatepostgres.h"
 
