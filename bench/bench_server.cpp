@@ -197,26 +197,39 @@ int main(int argc, char *argv[])
         h.Tbl_Scheck.First();
         h.SQL_Schecks.ReuseUnchangedResult = false;
         bool forward = true;
-        double rawMs = 1e300, everyMs = 1e300, lastRaw = 0;
+        double lastRaw = 0;
+        // Paired rounds, each raw then ours: a machine whose load drifts
+        // meets both alike; the median of the rounds' ratios is reported.
+        std::vector<double> rawRounds, ourRounds, ratios;
+        const int rounds = 15;
         const int executionsBefore = h.SQL_Schecks.ExecutionCount();
-        for (int round = 0; round < 7; ++round) {
-            rawMs = std::min(rawMs, best(1, [&] {
+        for (int round = 0; round < rounds; ++round) {
+            rawRounds.push_back(best(1, [&] {
                 for (int i = 0; i < moves; ++i)
                     lastRaw = rawOpenBalance(raw);
             }));
-            everyMs = std::min(everyMs, best(1, [&] {
+            ourRounds.push_back(best(1, [&] {
                 for (int i = 0; i < moves; ++i)
                     forward ? h.Tbl_Scheck.Next() : h.Tbl_Scheck.Prior();
                 forward = !forward;
             }));
+            ratios.push_back(ourRounds.back() / rawRounds.back());
         }
-        if (h.SQL_Schecks.ExecutionCount() - executionsBefore != 7 * moves
+        if (h.SQL_Schecks.ExecutionCount() - executionsBefore != rounds * moves
             || std::abs(h.SQL_SchecksSumme->AsFloat() - lastRaw) > 0.005) {
             std::fprintf(stderr, "open balance differs: %f against %f, %d runs\n", h.SQL_SchecksSumme->AsFloat(), lastRaw,
                          h.SQL_Schecks.ExecutionCount() - executionsBefore);
             return 1;
         }
-        report("server: 20 moves, open balance run every time, limit 1.05 per move", everyMs, rawMs);
+        std::sort(rawRounds.begin(), rawRounds.end());
+        std::sort(ourRounds.begin(), ourRounds.end());
+        std::sort(ratios.begin(), ratios.end());
+        const double rawMs = rawRounds[rawRounds.size() / 2];
+        const double everyMs = ourRounds[ourRounds.size() / 2];
+        std::printf("server: 20 moves, open balance run every time, limit 1.05 per move: ours %.2f ms, raw %.2f ms "
+                    "(medians), ratio %.2f (median of %d paired rounds, %.2f to %.2f)\n",
+                    everyMs, rawMs, ratios[ratios.size() / 2], rounds, ratios.front(), ratios.back());
+        std::fflush(stdout);
         h.SQL_Schecks.ReuseUnchangedResult = true;
         const double reusedMs = best(3, [&] {
             for (int i = 0; i < moves; ++i)
