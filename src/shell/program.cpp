@@ -9,7 +9,8 @@
 #include "printing/checkfields.h"
 #include "printing/druckerausgabe.h"
 #include "register/buchen.h"
-#include "reportlib/designer.h"
+#include "reportui/designer.h"
+#include "reportui/reportwindows.h"
 #include "reportlib/reportlib.h"
 #include "register/entryrow.h"
 #include "reports/scheckart.h"
@@ -57,6 +58,7 @@ TalveroProgram::TalveroProgram() : Book(std::make_unique<Checkbook>())
     Hauptfenster = std::make_unique<THauptfenster>();
     THauptfenster *main = Hauptfenster.get();
     // The main window's report component: the check fields and the designer.
+    reportlib::InstallReportWindows();
     reportlib::InstallListDesigner();
     ReportLib1 = std::make_unique<TReportLib>(main);
     SetUpReportLib(*ReportLib1);

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The preview window.
-#include "reportlib/previewwindow.h"
+#include "reportui/previewwindow.h"
 
-#include "reportlib/reportdialogs.h"
+#include "reportlib/printers.h"
+#include "reportui/reportdialogs.h"
 #include "ui/errorreport.h"
 
 #include <QAction>
@@ -369,6 +370,14 @@ void TPreviewWindow::printClicked()
     if (options.exec() != QDialog::Accepted)
         return;
     QString error;
+    const TPrintOptionsChoice choice = options.choice();
+    if (choice.target == TPrintOptionsChoice::Preview)
+        return;  // without a printer: the preview is what is open
+    if (choice.target == TPrintOptionsChoice::PdfFile) {
+        if (!saveAs(choice.pdfFile, &error))
+            ShowErrorMessage(this, error);
+        return;
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool ok = printTo(options.printer(), options.copies(), &error);
     QApplication::restoreOverrideCursor();

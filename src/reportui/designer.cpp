@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The layout designer for list projects.
-#include "reportlib/designer.h"
+#include "reportui/designer.h"
 
-#include "reportlib/designer_model.h"
-#include "reportlib/designer_preview.h"
-#include "reportlib/designer_widgets.h"
-#include "reportlib/reportdialogs.h"
+#include "reportui/designer_model.h"
+#include "reportui/designer_preview.h"
+#include "reportui/designer_widgets.h"
+#include "reportui/reportdialogs.h"
 
 #include <QAction>
 #include <QApplication>

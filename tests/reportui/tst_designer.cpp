@@ -2,10 +2,10 @@
 // The list designer driven through its widgets: the column list, the
 // editors, undo and redo, saving, the close question, damaged files, the
 // page view; and the designer's rules for formats, widths and sums.
-#include "reportlib/designer.h"
-#include "reportlib/designer_model.h"
-#include "reportlib/designer_preview.h"
-#include "reportlib/designer_widgets.h"
+#include "reportui/designer.h"
+#include "reportui/designer_model.h"
+#include "reportui/designer_preview.h"
+#include "reportui/designer_widgets.h"
 #include "reportlib/expression.h"
 #include "reportlib/listproject.h"
 #include "reportlib/reportlib.h"

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The designer's page view.
-#include "reportlib/designer_preview.h"
+#include "reportui/designer_preview.h"
 
 #include "reportlib/expression.h"
 #include "reportlib/listrender.h"

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The designer's rules over a list project that need no window.
-#include "reportlib/designer_model.h"
+#include "reportui/designer_model.h"
 
 #include "dates/datetext.h"
 #include "dates/regional.h"
