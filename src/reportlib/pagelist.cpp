@@ -16,6 +16,7 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 
+#include <atomic>
 #include <cmath>
 #include <type_traits>
 
@@ -104,8 +105,18 @@ double TFontMetricsMm::advance(char16_t c) const
     return w;
 }
 
+namespace {
+std::atomic<qint64> g_measured{0};
+} // namespace
+
+qint64 TFontMetricsMm::MeasuredCharacters()
+{
+    return g_measured.load(std::memory_order_relaxed);
+}
+
 double TFontMetricsMm::width(QStringView text) const
 {
+    g_measured.fetch_add(text.size(), std::memory_order_relaxed);
     double w = 0;
     for (const QChar c : text)
         w += advance(c.unicode());

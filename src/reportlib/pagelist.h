@@ -33,6 +33,9 @@ public:
     double height() const { return m_ascent + m_descent; }
     // The advance of text, without kerning (never narrower than drawn).
     double width(QStringView text) const;
+    // How many characters width() has measured in this process, so that a
+    // test can tell how often a layout measures its text.
+    static qint64 MeasuredCharacters();
     // The family actually used: a family that is not installed falls back
     // to a metric-compatible or a plain sans-serif face that is.
     const QString &family() const { return m_family; }

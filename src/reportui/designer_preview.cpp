@@ -18,7 +18,6 @@ namespace {
 
 constexpr double FrameSpace = 12.0;   // pixels around the page
 constexpr double EdgeGrip = 4.0;      // pixels either side of a column edge
-constexpr double MinimumColumnMm = 3.0;
 
 bool ReadsSampled(const QString &expression, const QSet<QString> &sampled)
 {
@@ -236,7 +235,7 @@ void TDesignerPreview::mousePressEvent(QMouseEvent *event)
 void TDesignerPreview::mouseMoveEvent(QMouseEvent *event)
 {
     if (m_dragColumn >= 0) {
-        const double width = std::max(MinimumColumnMm,
+        const double width = std::max(MinimumColumnWidthMm,
                                       m_dragStartWidth + (event->position().x() - m_dragStartX) / dotsPerMm());
         // A tenth of a millimetre is as fine as the width field shows.
         m_project.columns[m_dragColumn].widthMm = std::round(width * 10.0) / 10.0;

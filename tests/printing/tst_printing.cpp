@@ -16,6 +16,7 @@
 #include "shell/program.h"
 #include "store/checkbook.h"
 #include "store/checkbookfiles.h"
+#include "base/errors.h"
 
 #include "support/files.h"
 #include "support/germandates.h"
@@ -103,8 +104,12 @@ struct Program {
     QTemporaryDir dir;
     QList<MessageBoxRequest> boxes;
     MessageBoxAnswer questionAnswer = MessageBoxAnswer::Ja;
+    // Runs as each message box comes, before it is answered.
+    std::function<void(const MessageBoxRequest &)> onBox;
     ScopedMessageBoxResponder responder{[this](const MessageBoxRequest &request) {
         boxes << request;
+        if (onBox)
+            onBox(request);
         return request.kind == MessageBoxKind::Question || request.kind == MessageBoxKind::QuestionWithCancel
             ? questionAnswer
             : MessageBoxAnswer::Ok;
@@ -462,6 +467,66 @@ private Q_SLOTS:
             QCOMPARE(row.DBEdit2->text(), QStringLiteral("Neu getippt"));
     }
 
+    // Dates that another program wrote and that are no dates print as they
+    // are stored, and the run goes on to the last check.
+    void foreignDatesPrintAsStored()
+    {
+        Program p;
+        p.seed(QStringLiteral("('garbage', 1, 'Erster', 'Ja', 10, 1, '0000-01-01'),"
+                              "('2026-02-05', 2, 'Zweiter', 'Nein', 20, 1, NULL)"));
+        p.start();
+        QString text;
+        QVERIFY(p.runPrintingDialog([](TDruckerausgabe &d) { d.Button2->click(); }, [&](QWidget *w) {
+            if (qobject_cast<reportlib::TPreviewWindow *>(w))
+                text = pdfText(TReportLib::PreviewPdfPath(CheckListProjectPath(p.dir.path()), p.dir.path() + u'/'));
+            return Answer::Accept;
+        }));
+        QVERIFY2(p.boxes.isEmpty(), qPrintable(p.boxes.isEmpty() ? QString() : p.boxes.front().text));
+        QCOMPARE(p.dialog().RecordsSent(), 2);
+        for (const char *stored : {"garbage", "0000-01-01", "Erster", "Zweiter", "05.02.2026"})
+            QVERIFY2(text.contains(QString::fromUtf8(stored)), qPrintable(QString::fromUtf8(stored) + u'\n' + text));
+    }
+
+    // A run that fails on its way: the error reaches the error box while the
+    // printing dialog is still open, the progress box closes with the run,
+    // and the dialog stays open for another try.
+    void failedRunKeepsDialogClosesProgressBox()
+    {
+        Program p;
+        p.seedMany(5);
+        p.start();
+        TReportLib &lib = *p.dialog().ReportLib1;
+        int sent = 0;
+        p.dialog().OnProgressText = [&sent](const QString &) {
+            if (++sent == 2)
+                throw Exception(QStringLiteral("Die Tabelle ist gesperrt."));
+        };
+        bool dialogOpenAtError = false;
+        p.onBox = [&p, &dialogOpenAtError](const MessageBoxRequest &) { dialogOpenAtError = p.dialog().isVisible(); };
+        bool openAfter = false;
+        QWidget *boxAfter = nullptr;
+        QVERIFY(p.runPrintingDialog(
+            [&](TDruckerausgabe &d) {
+                d.Button2->click();
+                openAfter = d.isVisible();
+                boxAfter = lib.ProgressBox(lib.hJob());
+                d.BitBtn2->click();
+            },
+            [](QWidget *) { return Answer::Accept; }));
+        QCOMPARE(p.boxes.size(), 1);
+        QCOMPARE(p.boxes.front().text, QStringLiteral("Die Tabelle ist gesperrt."));
+        QVERIFY(dialogOpenAtError);
+        QVERIFY(openAfter);
+        QCOMPARE(boxAfter, nullptr);
+        // The job takes the next run.
+        p.dialog().OnProgressText = {};
+        QStringList seen;
+        QVERIFY(p.runPrintingDialog([](TDruckerausgabe &d) { d.Button2->click(); },
+                                    [](QWidget *) { return Answer::Accept; }, &seen));
+        QVERIFY(seen.contains(QStringLiteral("reportlib::TPreviewWindow")));
+        QCOMPARE(p.dialog().RecordsSent(), 5);
+    }
+
     // A check being typed is dropped by the reopening, and an empty
     // checkbook still gives a preview.
     void emptyCheckbookPreviews()
@@ -586,7 +651,15 @@ private Q_SLOTS:
         QVERIFY(stillOpen);
         QVERIFY(!p.dialog().isVisible());
         QCOMPARE(p.dialog().RecordsSent(), 0);
-        QVERIFY(QFile::exists(CheckListProjectPath(p.dir.path())));
+        // With no project yet, the setup writes the check list's fields as
+        // its columns, not an empty list that would print blank pages.
+        const reportlib::TLoadResult written = reportlib::LoadListProject(CheckListProjectPath(p.dir.path()));
+        QCOMPARE(written.status, reportlib::TLoadStatus::Loaded);
+        QStringList columns;
+        for (const reportlib::TListColumn &column : written.project.columns)
+            columns << column.expression;
+        QCOMPARE(columns, L({"Schecknummer", "Ausstelldatum", "Verwendungszweck", "Gebucht", "Betrag", "Scheckart",
+                             "Buchdatum"}));
     }
 
     // Strg+A opens the designer on the check list with the current check's

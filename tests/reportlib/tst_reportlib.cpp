@@ -6,6 +6,7 @@
 #include "reportlib/expression.h"
 #include "reportlib/listproject.h"
 #include "reportlib/listrender.h"
+#include "reportlib/listrun.h"
 #include "reportlib/pagelist.h"
 #include "reportlib/reportlib.h"
 #include "reportlib/reportwindows.h"
@@ -85,6 +86,7 @@ private slots:
     void pagination();
     void defaultLayoutPreviewPdf();
     void missingFontFallsBack();
+    void longTextLaysOutInLinearTime();
     void fieldTextThatIsNoNumberStopsTheRun();
     void componentSetUpAndSeams();
     void samplePageForDesigner();
@@ -300,6 +302,10 @@ void TestReportLib::damagedProjects_data()
     QTest::newRow("wrong type") << QByteArray(R"({"format": "Talvero-Listenprojekt", "version": 2, "columns": {}})") << "columns ist keine Liste";
     QTest::newRow("negative width") << QByteArray(R"({"format": "Talvero-Listenprojekt", "version": 2, "columns": [{"width": -3}]})") << "columns[0].width";
     QTest::newRow("unknown paper") << QByteArray(R"({"format": "Talvero-Listenprojekt", "version": 2, "page": {"paper": "Serviette"}})") << "kein bekanntes Papierformat";
+    QByteArray columns = R"({"format": "Talvero-Listenprojekt", "version": 2, "columns": [)";
+    for (int i = 0; i < 20000; ++i)
+        columns += i ? R"(, {"width": 1})" : R"({"width": 1})";
+    QTest::newRow("more columns than any paper holds") << columns + "]}" << "20000 Spalten";
 }
 
 void TestReportLib::damagedProjects()
@@ -449,6 +455,50 @@ void TestReportLib::missingFontFallsBack()
     const QString listed = QString::fromLocal8Bit(fonts.readAllStandardOutput());
     QVERIFY2(listed.contains(QStringLiteral("LiberationSerif")), qPrintable(listed));
     QVERIFY2(listed.contains(QStringLiteral("LiberationSans ")), qPrintable(listed));
+}
+
+void TestReportLib::longTextLaysOutInLinearTime()
+{
+    // A wrapped text of 200,000 characters in words of varying length, a
+    // word longer than the box, and paragraphs: breaking it measures each
+    // character a few times, not once per line it ends up on.
+    QString text;
+    for (int i = 0; text.size() < 200000; ++i) {
+        text += QString(1 + i % 11, QChar(u'a' + i % 26));
+        text += i % 997 == 0 ? u'\n' : u' ';
+    }
+    text += QString(20000, u'x');
+    TListProject p = GridProject(20);
+    p.columnHeader.visible = false;
+    TBandText t;
+    t.expression = QStringLiteral("Text");
+    t.widthMm = 60;
+    t.wrap = true;
+    p.title.texts.append(t);
+    class TText : public TFieldSource {
+    public:
+        QString text;
+        bool field(const QString &, QString &value) const override { return value = text, true; }
+    } source;
+    source.text = text;
+    TListRun run;
+    QString error;
+    QVERIFY2(run.prepare(p, source, &error), qPrintable(error));
+    const qint64 before = TFontMetricsMm::MeasuredCharacters();
+    QVERIFY2(run.newPage(&error), qPrintable(error));
+    const qint64 measured = TFontMetricsMm::MeasuredCharacters() - before;
+    QVERIFY2(measured < 4 * text.size(), qPrintable(QString::number(measured)));
+    // Every character is on the page, in order, and no line is wider than the box.
+    QString joined;
+    for (const TPageItem &item : run.pages().pages.front()) {
+        if (item.kind != TPageItem::Text)
+            continue;
+        joined += run.pages().text(item);
+        QVERIFY(run.pages().metrics(item.font).width(run.pages().text(item)) <= 60 + 1e-6);
+    }
+    QString expected = text;
+    expected.remove(u' ').remove(u'\n');
+    QCOMPARE(joined.remove(u' '), expected);
 }
 
 void TestReportLib::fieldTextThatIsNoNumberStopsTheRun()
