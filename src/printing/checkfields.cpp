@@ -54,6 +54,17 @@ void DefineCheckFields(TReportLib &lib, const Checkbook &book)
     define(u"Betrag", amountText(amount));
     define(u"Scheckart", typeName);
     define(u"Buchdatum", dateText(*data.Tbl_ScheckBuchdatum));
+    lib.DefineField(lib.hJob(), QStringLiteral("Scheckbuch"), CheckbookName(data.Tbl_Scheck.DatabaseName()),
+                    reportlib::FieldVariable, QString());
+}
+
+QString CheckbookName(const QString &databaseName)
+{
+    QString name = databaseName;
+    while (name.size() > 1 && name.endsWith(u'/'))
+        name.chop(1);
+    const qsizetype slash = name.lastIndexOf(u'/');
+    return slash >= 0 && slash + 1 < name.size() ? name.mid(slash + 1) : name;
 }
 
 QString CheckListProjectPath(const QString &programDirectory)

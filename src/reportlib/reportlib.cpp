@@ -49,11 +49,13 @@ public:
         value = fields.at(*it).contents;
         return true;
     }
+    // The fields a default layout shows as columns.
     QStringList names() const
     {
         QStringList result;
         for (const TReportField &f : fields)
-            result.append(f.name);
+            if (f.type != FieldVariable)
+                result.append(f.name);
         return result;
     }
 };

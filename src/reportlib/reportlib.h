@@ -32,7 +32,10 @@ constexpr qint16 ProjectList = 2;              // project type: a list project
 constexpr qint16 PrintToPrinter = 256;         // StartPrint print mode
 constexpr qint16 PrintToPreview = 512;
 constexpr qint16 BoxProgress = 1;              // StartPrint box kind: progress box with "Abbrechen"
-constexpr qint32 FieldText = 0x10000000;       // DefineField type
+constexpr qint32 FieldText = 0x10000000;       // DefineField type: a field of the record
+// DefineField type of a text the whole run shares (a title's name): printed
+// where an expression names it, but no column of the default layout.
+constexpr qint32 FieldVariable = 0x20000000;
 
 // Results. 0 is success everywhere.
 constexpr qint16 ResultOk = 0;

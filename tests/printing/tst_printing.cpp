@@ -22,10 +22,12 @@
 #include "support/germandates.h"
 #include "support/privatecups.h"
 #include "support/rawsqlite.h"
+#include "support/reportwalk.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFrame>
 #include <QMessageBox>
 #include <QScopeGuard>
@@ -317,11 +319,11 @@ private Q_SLOTS:
         for (const TReportField &field : defined) {
             names << field.name;
             contents << field.contents;
-            QCOMPARE(field.type, reportlib::FieldText);
+            QCOMPARE(field.type, field.name == u"Scheckbuch" ? reportlib::FieldVariable : reportlib::FieldText);
         }
         QCOMPARE(names, (L({"Schecknummer", "Ausstelldatum", "Verwendungszweck", "Gebucht", "Betrag",
-                                     "Scheckart", "Buchdatum"})));
-        QCOMPARE(contents, fields);
+                                     "Scheckart", "Buchdatum", "Scheckbuch"})));
+        QCOMPARE(contents, fields + QStringList{QFileInfo(p.dir.path()).fileName()});
     }
 
     void fileNames()
@@ -330,6 +332,9 @@ private Q_SLOTS:
         QCOMPARE(CheckListPreviewDirectory(QStringLiteral("/opt/talvero")), QStringLiteral("/opt/talvero/"));
         QCOMPARE(CheckListProjectPath(QStringLiteral("/")), QStringLiteral("/SCHECK.lst"));
         QCOMPARE(CheckListPreviewDirectory(QStringLiteral("/")), QStringLiteral("/"));
+        QCOMPARE(CheckbookName(QStringLiteral("/home/anna/Haushalt/")), QStringLiteral("Haushalt"));
+        QCOMPARE(CheckbookName(QStringLiteral("/home/anna/Verein")), QStringLiteral("Verein"));
+        QCOMPARE(CheckbookName(QStringLiteral("/")), QStringLiteral("/"));
     }
 
     void dialogLayout()
@@ -685,7 +690,7 @@ private Q_SLOTS:
         p.program->Hauptfenster->Ausdruckanpassen1->trigger();
         QCOMPARE(title, QStringLiteral("Schecklisten entwurf"));
         QCOMPARE(project, CheckListProjectPath(p.dir.path()));
-        QCOMPARE(contents, (L({"20", "05.01.2026", "Miete", "Nein", "500", "Scheck", ""})));
+        QCOMPARE(contents, (L({"20", "05.01.2026", "Miete", "Nein", "500", "Scheck", ""}) + QStringList{QFileInfo(p.dir.path()).fileName()}));
         QCOMPARE(checks.State(), TDataSetState::dsBrowse);
         QCOMPARE(checks.RecNo(), 1);
     }
@@ -724,7 +729,7 @@ private Q_SLOTS:
             return qint16(0);
         });
         p.program->Hauptfenster->Ausdruckanpassen1->trigger();
-        QCOMPARE(contents, (L({"", "", "", "", "", "Scheck", ""})));
+        QCOMPARE(contents, (L({"", "", "", "", "", "Scheck", ""}) + QStringList{QFileInfo(p.dir.path()).fileName()}));
         QCOMPARE(p.data().Tbl_Scheck.State(), TDataSetState::dsInsert);
     }
 
@@ -758,8 +763,10 @@ private Q_SLOTS:
         QVERIFY(ok.program->HasReportJobs());
     }
 
-    // The check list as the build ships it prints its title, the column
-    // titles, every check, the page numbers and the sum at the end.
+    // The check list as the build ships it prints its title with the
+    // checkbook's name and the date, the column titles, every check, the
+    // page numbers, and under the amounts the open, booked and whole sums
+    // and the number of checks.
     void defaultProjectPrintsTheList()
     {
         Program p;
@@ -778,10 +785,16 @@ private Q_SLOTS:
             return Answer::Accept;
         }));
         QVERIFY(p.boxes.isEmpty());
-        for (const char *expected : {"Scheckliste", "Verwendungszweck", "Betrag", "Miete", "500,00", "Strom", "60,50",
-                                     "Barscheck", "10.02.2026", "Wasser", "Seite 1 von 1", "Summe: 560,50",
-                                     "Anzahl der Schecks: 3", "Stand: 15.06.2026"})
-            QVERIFY2(text.contains(QString::fromUtf8(expected)), qPrintable(QString::fromUtf8(expected) + u'\n' + text));
+        const QString name = QFileInfo(p.dir.path()).fileName();
+        VerifyInOrder(text, {QStringLiteral("Scheckliste"), QStringLiteral("Scheckbuch ") + name,
+                             QStringLiteral("Stand: 15.06.2026"), QStringLiteral("Verwendungszweck"),
+                             QStringLiteral("Betrag"), QStringLiteral("Miete"), QStringLiteral("500,00"),
+                             QStringLiteral("Strom"), QStringLiteral("60,50"), QStringLiteral("Barscheck"),
+                             QStringLiteral("10.02.2026"), QStringLiteral("Wasser"),
+                             QStringLiteral("Anzahl der Schecks: 3"), QStringLiteral("offen"), QStringLiteral("500,00"),
+                             QStringLiteral("gebucht"), QStringLiteral("60,50"), QStringLiteral("Summe"),
+                             QStringLiteral("560,50"), QStringLiteral("Scheckliste ") + name,
+                             QStringLiteral("Seite 1 von 1")});
     }
 
     // "&Drucken" sends every check in the register's order to the printer
