@@ -387,10 +387,12 @@ TListRun::TLineResult TListRun::printLine(bool deferBreak, QString *error)
     struct Cell {
         Lines lines;
         int font;
+        double offset = 0;  // from the line's top to where the cell's first line begins
     };
     thread_local std::vector<Cell> cells;
     cells.resize(static_cast<size_t>(p.columns.size()));
     double height = 0;
+    double maxAscent = 0;
     for (int i = 0; i < p.columns.size(); ++i) {
         const Compiled &c = m_compiled[static_cast<size_t>(m_columnFirst + i)];
         const TListColumn &col = *c.column;
@@ -415,7 +417,14 @@ TListRun::TLineResult TListRun::printLine(bool deferBreak, QString *error)
         const TFontMetricsMm &m = m_pages.metrics(c.font);
         breakLines(m, text, std::max(0.0, col.widthMm - 2 * p.cellPaddingMm), col.wrap, cells[static_cast<size_t>(i)].lines);
         cells[static_cast<size_t>(i)].font = c.font;
-        height = std::max(height, cells[static_cast<size_t>(i)].lines.size() * m.height());
+        maxAscent = std::max(maxAscent, m.ascent());
+    }
+    // One baseline for the first line of every cell, whatever their fonts:
+    // a smaller font sits lower in its cell.
+    for (Cell &cell : cells) {
+        const TFontMetricsMm &m = m_pages.metrics(cell.font);
+        cell.offset = maxAscent - m.ascent();
+        height = std::max(height, cell.offset + cell.lines.size() * m.height());
     }
     height = std::max(height + 2 * m_vpad, p.detailMinHeightMm);
 
@@ -433,9 +442,9 @@ TListRun::TLineResult TListRun::printLine(bool deferBreak, QString *error)
         double h = 0;
         for (size_t i = 0; i < cells.size(); ++i) {
             const double lh = m_pages.metrics(cells[i].font).height();
-            const int fit = std::max(1, static_cast<int>(available / lh));
+            const int fit = std::max(1, static_cast<int>((available - cells[i].offset) / lh));
             maxLinesCut = maxLinesCut == 0 ? fit : std::min(maxLinesCut, fit);
-            h = std::max(h, std::min<double>(fit, cells[i].lines.size()) * lh);
+            h = std::max(h, cells[i].offset + std::min<double>(fit, cells[i].lines.size()) * lh);
         }
         height = std::max(h + 2 * m_vpad, std::min(p.detailMinHeightMm, m_bodyBottom - m_y));
     }
@@ -452,8 +461,9 @@ TListRun::TLineResult TListRun::printLine(bool deferBreak, QString *error)
     for (int i = 0; i < p.columns.size(); ++i) {
         const TListColumn &col = p.columns.at(i);
         const double inner = std::max(0.0, col.widthMm - 2 * p.cellPaddingMm);
-        placeLines(cells[static_cast<size_t>(i)].font, cells[static_cast<size_t>(i)].lines, x + p.cellPaddingMm,
-                   m_y + m_vpad, inner, col.align, maxLinesCut);
+        const Cell &cell = cells[static_cast<size_t>(i)];
+        placeLines(cell.font, cell.lines, x + p.cellPaddingMm, m_y + m_vpad + cell.offset, inner, col.align,
+                   maxLinesCut);
         x += col.widthMm;
     }
     if (p.gridLines) {

@@ -324,6 +324,11 @@ void TListDesigner::BuildWindow()
     m_statusState = new QLabel(this);
     m_statusState->setObjectName(QStringLiteral("status"));
     m_status->addWidget(m_statusState, 1);
+    m_statusWidth = new QLabel(this);
+    m_statusWidth->setObjectName(QStringLiteral("breitenhinweis"));
+    m_statusWidth->setStyleSheet(QStringLiteral("color: #B00000;"));
+    m_statusWidth->hide();
+    m_status->addWidget(m_statusWidth);
     bottom->addWidget(m_status, 1);
     auto *buttons = new QDialogButtonBox(this);
     QPushButton *saveButton = buttons->addButton(QStringLiteral("&Speichern"), QDialogButtonBox::ActionRole);
@@ -354,6 +359,11 @@ void TListDesigner::RefreshStatus()
         return;
     m_statusState->setText(QStringLiteral("%1    %2").arg(QDir::toNativeSeparators(m_path),
                                                            isModified() ? QStringLiteral("geändert") : QStringLiteral("gespeichert")));
+    // Too wide columns are said, not refused: the list still saves, and
+    // "An Seitenbreite anpassen" fixes it in one step.
+    const QString overflow = ColumnsOverflowText(m_project);
+    m_statusWidth->setText(overflow);
+    m_statusWidth->setVisible(!overflow.isEmpty());
 }
 
 

@@ -230,6 +230,7 @@ private:
     QLabel *m_previewErrors = nullptr;
     QStatusBar *m_status = nullptr;
     QLabel *m_statusState = nullptr;
+    QLabel *m_statusWidth = nullptr;
 };
 
 } // namespace reportlib

@@ -136,8 +136,11 @@ void TListDesigner::AddFieldColumn(const QString &fieldName)
         if (field.name == fieldName)
             value = field.contents;
     const int index = m_column >= 0 ? m_column + 1 : int(m_project.columns.size());
+    const int neighbour = m_column;
     Change(QStringLiteral("Spalte %1 hinzufügen").arg(fieldName), QString(), [&](TListProject &p) {
-        p.columns.insert(std::min<qsizetype>(index, p.columns.size()), ColumnForField(fieldName, KindOfField(fieldName, value)));
+        TListColumn column = ColumnForField(fieldName, KindOfField(fieldName, value));
+        FitNewColumn(p, neighbour, column);
+        p.columns.insert(std::min<qsizetype>(index, p.columns.size()), column);
     });
     selectColumn(std::min(index, int(m_project.columns.size()) - 1));
 }
@@ -145,10 +148,12 @@ void TListDesigner::AddFieldColumn(const QString &fieldName)
 void TListDesigner::AddExpressionColumn()
 {
     const int index = m_column >= 0 ? m_column + 1 : int(m_project.columns.size());
+    const int neighbour = m_column;
     Change(QStringLiteral("Spalte hinzufügen"), QString(), [&](TListProject &p) {
         TListColumn column;
         column.title = QStringLiteral("Neue Spalte");
         column.expression = QStringLiteral("\"\"");
+        FitNewColumn(p, neighbour, column);
         p.columns.insert(std::min<qsizetype>(index, p.columns.size()), column);
     });
     selectColumn(std::min(index, int(m_project.columns.size()) - 1));

@@ -77,6 +77,11 @@ int LinesLeavingSummary(const TListProject &project, const QList<TReportField> &
 
 } // namespace
 
+QColor TDesignerPreview::OverflowColor()
+{
+    return QColor(0xE0, 0x20, 0x20, 90);
+}
+
 TDesignerPreview::TDesignerPreview(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("vorschau"));
@@ -182,6 +187,15 @@ void TDesignerPreview::paintEvent(QPaintEvent *)
     painter.setPen(QPen(QColor(0x9A, 0xB8, 0xD8), 1, Qt::DotLine));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(printable);
+    // What lies beyond the right margin does not print where it is meant
+    // to: it is marked in red.
+    const double right = edgeX(int(m_project.columns.size()));
+    if (right > printable.right() + 0.5) {
+        const QRectF beyond(QPointF(printable.right(), printable.top()), QPointF(right, printable.bottom()));
+        painter.fillRect(beyond, OverflowColor());
+        painter.setPen(QPen(QColor(0xCC, 0, 0), 1));
+        painter.drawLine(beyond.topLeft(), beyond.bottomLeft());
+    }
     if (m_selected >= 0 && m_selected < m_project.columns.size()) {
         const QRectF column(QPointF(edgeX(m_selected), printable.top()), QPointF(edgeX(m_selected + 1), printable.bottom()));
         painter.fillRect(column, QColor(0x33, 0x77, 0xCC, 28));
