@@ -94,8 +94,9 @@ int PrintCheckListPdf(const QStringList &arguments, const QString &programDirect
         return fail(err, QStringLiteral("Das Verzeichnis '%1' existiert nicht.").arg(target.absolutePath()));
 
     auto windows = std::make_shared<TCommandWindows>();
-    reportlib::SetReportWindows(windows);
-    const auto restore = qScopeGuard([] { reportlib::SetReportWindows({}); });
+    const auto restore = qScopeGuard([previous = reportlib::SetReportWindows(windows)] {
+        reportlib::SetReportWindows(previous);
+    });
     try {
         Checkbook book;
         // The same binding as the program's: the checkbook's name goes to

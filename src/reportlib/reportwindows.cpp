@@ -6,6 +6,7 @@
 #include "reportlib/reportlib.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace reportlib {
 
@@ -65,9 +66,9 @@ qint16 TReportWindows::showPreview(QWidget *parent, const QString &, const QStri
     return ResultError;
 }
 
-void SetReportWindows(std::shared_ptr<TReportWindows> windows)
+std::shared_ptr<TReportWindows> SetReportWindows(std::shared_ptr<TReportWindows> windows)
 {
-    Installed() = std::move(windows);
+    return std::exchange(Installed(), std::move(windows));
 }
 
 TReportWindows &ReportWindows()

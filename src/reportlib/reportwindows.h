@@ -67,8 +67,9 @@ public:
     virtual qint16 showPreview(QWidget *parent, const QString &pdfPath, const QString &pagesPath, const QString &title);
 };
 
-// The windows the library uses; null restores the headless ones.
-void SetReportWindows(std::shared_ptr<TReportWindows> windows);
+// The windows the library uses; null restores the headless ones. Returns
+// the windows used until now, for a caller that puts them back.
+std::shared_ptr<TReportWindows> SetReportWindows(std::shared_ptr<TReportWindows> windows);
 TReportWindows &ReportWindows();
 
 } // namespace reportlib

@@ -6,6 +6,7 @@
 #include "printing/checkfields.h"
 #include "printing/checklistproject.h"
 #include "printing/druckerausgabe.h"
+#include "printing/printpdf.h"
 #include "register/entryrow.h"
 #include "boundwidgets/dbedit.h"
 #include "reportui/previewwindow.h"
@@ -25,6 +26,8 @@
 #include "support/reportwalk.h"
 
 #include <QAction>
+#include <QBuffer>
+#include <QDir>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -218,6 +221,18 @@ bool readPageSize(const QString &pdf, QString &size)
     size = QString::number(qRound(m.captured(1).toDouble())) + QStringLiteral(" x ")
         + QString::number(qRound(m.captured(2).toDouble()));
     return true;
+}
+
+// The text of each page of a PDF, its white space made plain.
+QStringList pdfPages(const QString &path)
+{
+    QPdfDocument document;
+    QStringList pages;
+    if (document.load(path) != QPdfDocument::Error::None)
+        return pages;
+    for (int page = 0; page < document.pageCount(); ++page)
+        pages << document.getAllText(page).text().simplified();
+    return pages;
 }
 
 // The texts of a PDF's pages, joined in page order.
@@ -795,6 +810,95 @@ private Q_SLOTS:
                              QStringLiteral("gebucht"), QStringLiteral("60,50"), QStringLiteral("Summe"),
                              QStringLiteral("560,50"), QStringLiteral("Scheckliste ") + name,
                              QStringLiteral("Seite 1 von 1")});
+    }
+
+    // The same list three ways: the preview, the command line's --print-pdf
+    // and the job the printer gets give the same pages, text for text.
+    void previewCommandAndPrinterGiveTheSamePages()
+    {
+        if (!m_cupsProblem.isEmpty())
+            QSKIP(qPrintable(m_cupsProblem));
+        Program p;
+        p.seedMany(130);
+        p.seed(QStringLiteral("('garbage', 999, 'Fremdes Datum', 'Ja', 12.5, 2, '2026-02-10')"));
+        QString message;
+        QVERIFY2(reportlib::SaveListProject(DefaultCheckListProject(), CheckListProjectPath(p.dir.path()), &message),
+                 qPrintable(message));
+        p.start();
+        p.data().Tbl_Scheck.Cancel();
+
+        QStringList preview;
+        QVERIFY(p.runPrintingDialog([](TDruckerausgabe &d) { d.Button2->click(); }, [&](QWidget *w) {
+            if (qobject_cast<reportlib::TPreviewWindow *>(w))
+                preview = pdfPages(TReportLib::PreviewPdfPath(CheckListProjectPath(p.dir.path()), p.dir.path() + u'/'));
+            return Answer::Accept;
+        }));
+        QVERIFY(preview.size() >= 3);
+
+        QTemporaryDir out;
+        const QString file = out.filePath(QStringLiteral("liste.pdf"));
+        QBuffer stdoutText, stderrText;
+        stdoutText.open(QIODevice::WriteOnly);
+        stderrText.open(QIODevice::WriteOnly);
+        QCOMPARE(PrintCheckListPdf({QStringLiteral("--print-pdf"), p.dir.path(), file}, p.dir.path(), stdoutText,
+                                   stderrText),
+                 0);
+        QVERIFY2(stderrText.data().isEmpty(), stderrText.data().constData());
+        QCOMPARE(QString::fromUtf8(stdoutText.data()), QStringLiteral("131 Schecks nach '%1' geschrieben.\n").arg(file));
+        QCOMPARE(pdfPages(file), preview);
+
+        QFile::remove(m_cups.output());
+        QVERIFY(p.runPrintingDialog([](TDruckerausgabe &d) { d.Button1->click(); },
+                                    [](QWidget *) { return Answer::Accept; }));
+        QString why;
+        QVERIFY2(m_cups.waitForJob(30000, &why), qPrintable(why));
+        QCOMPARE(pdfPages(m_cups.output()), preview);
+        QVERIFY(p.boxes.isEmpty());
+    }
+
+    // The command's failures: a German line, exit 1, and the target as it was.
+    void printPdfCommandFailures_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("no such checkbook") << QStringList{QStringLiteral("%fehlt"), QStringLiteral("%out")}
+                                           << "lässt sich nicht öffnen";
+        QTest::newRow("no such project") << QStringList{QStringLiteral("%book"), QStringLiteral("%out"),
+                                                        QStringLiteral("--project"), QStringLiteral("%fehlt.lst")}
+                                         << "gibt es nicht";
+        QTest::newRow("damaged project") << QStringList{QStringLiteral("%book"), QStringLiteral("%out"),
+                                                        QStringLiteral("--project"), QStringLiteral("%kaputt.lst")}
+                                         << "ist beschädigt";
+        QTest::newRow("target is a directory") << QStringList{QStringLiteral("%book"), QStringLiteral("%book")}
+                                               << "ist ein Verzeichnis";
+        QTest::newRow("missing argument") << QStringList{QStringLiteral("%book")} << "Aufruf: talvero --print-pdf";
+    }
+    void printPdfCommandFailures()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, says);
+        Program p;
+        p.seedMany(3);
+        QTemporaryDir out;
+        const QString target = out.filePath(QStringLiteral("liste.pdf"));
+        writeFile(target, "die alte Liste");
+        writeFile(out.filePath(QStringLiteral("kaputt.lst")), "{kein Projekt");
+        for (QString &argument : arguments)
+            argument.replace(QStringLiteral("%book"), p.dir.path())
+                .replace(QStringLiteral("%out"), target)
+                .replace(QStringLiteral("%fehlt"), out.filePath(QStringLiteral("fehlt")))
+                .replace(QStringLiteral("%kaputt.lst"), out.filePath(QStringLiteral("kaputt.lst")));
+        QBuffer stdoutText, stderrText;
+        stdoutText.open(QIODevice::WriteOnly);
+        stderrText.open(QIODevice::WriteOnly);
+        QCOMPARE(PrintCheckListPdf(QStringList{QStringLiteral("--print-pdf")} + arguments, p.dir.path(), stdoutText,
+                                   stderrText),
+                 1);
+        const QString error = QString::fromUtf8(stderrText.data());
+        QVERIFY2(error.contains(says), qPrintable(error));
+        QCOMPARE(error.count(u'\n'), 1);
+        QCOMPARE(readFile(target), QByteArray("die alte Liste"));
+        QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 2);
     }
 
     // "&Drucken" sends every check in the register's order to the printer
