@@ -44,7 +44,8 @@ qint16 TCheckListRun::Run(qint16 printMode, const QString &project, const QStrin
     // output: the progress box never outlives it.
     auto abandon = qScopeGuard([&lib, job] { lib.AbandonPrint(job); });
     lib.SetPreviewDir(job, previewDirectory);
-    lib.SetPrintOption(job, reportlib::PrintOptionFlags, reportlib::PrintOptionOfferPrinter);
+    lib.SetPrintOption(job, reportlib::PrintOptionFlags,
+                       reportlib::PrintOptionOfferPrinter | (PdfOnly ? reportlib::PrintOptionPdfOnly : 0));
     result = lib.ShowPrintOptions(job, window, QStringLiteral("Drucken"));
     if (result != 0)
         return result;

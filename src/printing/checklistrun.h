@@ -35,6 +35,8 @@ public:
     qint64 PageBreaks() const { return m_pageBreaks; }
     // Sees every progress text of a run as it is sent.
     std::function<void(const QString &text)> OnProgressText;
+    // A preview run for a caller that shows no preview: the PDF alone.
+    bool PdfOnly = false;
 
 private:
     Checkbook &m_book;

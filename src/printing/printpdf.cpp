@@ -41,6 +41,21 @@ public:
     void showNotice(QWidget *, const QString &text) override { messages.append(text); }
 };
 
+// The program's binding, for the two datasets the check list reads: the
+// checkbook's name goes to them as the program gives it to every dataset
+// (a directory, or whatever else DatabaseName comes to name), and they
+// open. The others stay closed: the command shows no balance or sums.
+void BindCheckList(Checkbook &book, const QString &checkbook)
+{
+    const QString name = checkbook.isEmpty() || checkbook.endsWith(u'/') ? checkbook : checkbook + u'/';
+    book.CloseCheckbookDatasets();
+    for (TDataSet *dataSet : {static_cast<TDataSet *>(&book.Hauptfenster.Tbl_Scheck_Art),
+                              static_cast<TDataSet *>(&book.Hauptfenster.Tbl_Scheck)}) {
+        dataSet->SetDatabaseName(name);
+        dataSet->Open();
+    }
+}
+
 } // namespace
 
 bool IsPrintPdfCommand(int argc, char *argv[])
@@ -99,10 +114,8 @@ int PrintCheckListPdf(const QStringList &arguments, const QString &programDirect
     });
     try {
         Checkbook book;
-        // The same binding as the program's: the checkbook's name goes to
-        // every dataset as it is.
         try {
-            book.BindCheckbook(checkbook);
+            BindCheckList(book, checkbook);
         } catch (const Exception &error) {
             return fail(err, QStringLiteral("Das Scheckbuch '%1' lässt sich nicht öffnen: %2")
                                  .arg(checkbook, error.message()));
@@ -115,6 +128,7 @@ int PrintCheckListPdf(const QStringList &arguments, const QString &programDirect
         TReportLib lib(nullptr);
         SetUpReportLib(lib);
         TCheckListRun run(book, lib, lib);
+        run.PdfOnly = true;
         const QString previewDirectory = work.path() + u'/';
         const qint16 result = run.Run(reportlib::PrintToPreview, project, previewDirectory, nullptr);
         if (result < 0)

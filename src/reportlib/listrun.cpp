@@ -348,8 +348,11 @@ bool TListRun::endPage(QString *error)
 
 bool TListRun::newPage(QString *error)
 {
-    if (m_page >= 0 && !endPage(error))
-        return false;
+    if (m_page >= 0) {
+        if (!endPage(error))
+            return false;
+        m_pages.pageFinished(m_page);
+    }
     return beginPage(error);
 }
 

@@ -328,6 +328,8 @@ qint16 TReportLib::StartPrint(qint16 job, qint16 projectType, const QString &pro
         ShowReportErrorMessage(window, error);
         return ResultError;
     }
+    // A run may be long: its finished pages wait on disk, not in memory.
+    j->run.pages().enableSpilling();
     j->running = true;
     j->aborted = false;
     j->mode = printMode;
@@ -521,7 +523,8 @@ bool TReportLib::writePreview(TReportJob &j, const TPageList &pages)
     if (!QDir().mkpath(j.previewDir)) {
         error = QStringLiteral("Das Vorschauverzeichnis %1 lässt sich nicht anlegen.")
                     .arg(Quoted(QDir::toNativeSeparators(j.previewDir)));
-    } else if (WritePdf(pages, pdfPath, &error) && pages.writeFile(pagesPath, &error)) {
+    } else if (WritePdf(pages, pdfPath, &error)
+               && ((j.printOptions.value(PrintOptionFlags) & PrintOptionPdfOnly) || pages.writeFile(pagesPath, &error))) {
         return true;
     }
     QFile::remove(pdfPath);

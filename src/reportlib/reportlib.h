@@ -58,6 +58,9 @@ constexpr qint16 JobOptionSupportPageBreak = 10;
 // ShowPrintOptions offer the choice of the target printer.
 constexpr qint16 PrintOptionFlags = 0;
 constexpr quint16 PrintOptionOfferPrinter = 0x8000;
+// Bit 0x0001: a preview run writes its PDF alone, not the recorded pages
+// beside it (for a caller that opens no preview window).
+constexpr quint16 PrintOptionPdfOnly = 0x0001;
 
 // The library-wide dialog style word (GetDialogStyle / SetDialogStyle): bit
 // 0x8000 asks for 3D texts, the low byte is the dialog mode.
