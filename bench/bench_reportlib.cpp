@@ -31,7 +31,6 @@
 
 #include <utility>
 
-#include <sys/resource.h>
 
 using namespace reportlib;
 
@@ -220,11 +219,18 @@ std::pair<double, double> BestInTurns(int runs, const std::function<void()> &our
     return {bestOurs, bestRaw};
 }
 
+// The peak resident memory of this process's own image. Not getrusage's
+// ru_maxrss: Linux carries that over from the parent through fork and exec,
+// so a child would report at least what the benchmark itself had.
 long PeakKb()
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
 }
 
 // The peak memory of a child process doing one kind of preview.
