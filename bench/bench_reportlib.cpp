@@ -114,30 +114,52 @@ void OursPreview(TReportLib &lib, const QString &project, const QString &dir, in
         std::exit(1);
 }
 
-void RawPreview(const QString &path, int records)
-{
-    QPdfWriter writer(path);
-    writer.setResolution(1200);
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setPointSizeF(10);
-    QPainter painter(&writer);
-    painter.setFont(font);
-    const double dots = 1200 / 25.4;
-    QFont metricsFont(QStringLiteral("Liberation Sans"));
-    metricsFont.setPixelSize(167);
-    const double ascent = QFontMetricsF(metricsFont).ascent() * 25.4 / 1200;
-    const int perPage = static_cast<int>((297 - TopMm - BottomMm - FooterMm) / LineMm);
-    for (int record = 0; record < records; ++record) {
-        const int line = record % perPage;
-        if (line == 0 && record > 0)
-            writer.newPage();
+// The raw baseline: a QPdfWriter drawing lines of seven texts where the
+// bench project places them, with the page breaks the project makes.
+class TRawList {
+public:
+    explicit TRawList(const QString &path) : m_writer(path)
+    {
+        m_writer.setResolution(1200);
+        m_writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+        QFont font(QStringLiteral("Liberation Sans"));
+        font.setPointSizeF(10);
+        m_painter.begin(&m_writer);
+        m_painter.setFont(font);
+        QFont metricsFont(QStringLiteral("Liberation Sans"));
+        metricsFont.setPixelSize(167);
+        m_ascent = QFontMetricsF(metricsFont).ascent() * 25.4 / 1200;
+    }
+    void line(const QString (&values)[7])
+    {
+        const int perPage = static_cast<int>((297 - TopMm - BottomMm - FooterMm) / LineMm);
+        const int line = m_lines % perPage;
+        if (line == 0 && m_lines > 0)
+            m_writer.newPage();
         double x = 15;
-        const double baseline = TopMm + line * LineMm + VPadMm + ascent;
+        const double baseline = TopMm + line * LineMm + VPadMm + m_ascent;
         for (int f = 0; f < 7; ++f) {
-            painter.drawText(QPointF((x + PaddingMm) * dots, baseline * dots), Value(record, f));
+            m_painter.drawText(QPointF((x + PaddingMm) * Dots, baseline * Dots), values[f]);
             x += Widths[f];
         }
+        ++m_lines;
+    }
+
+private:
+    static constexpr double Dots = 1200 / 25.4;
+    QPdfWriter m_writer;
+    QPainter m_painter;
+    double m_ascent = 0;
+    int m_lines = 0;
+};
+
+void RawPreview(const QString &path, int records)
+{
+    TRawList list(path);
+    for (int record = 0; record < records; ++record) {
+        const QString values[7] = {Value(record, 0), Value(record, 1), Value(record, 2), Value(record, 3),
+                                   Value(record, 4), Value(record, 5), Value(record, 6)};
+        list.line(values);
     }
 }
 
@@ -166,23 +188,8 @@ void RawCheckListPdf(const QString &directory, const QString &path)
                                     "Buchdatum FROM Scheck ORDER BY Ausstelldatum, rowid",
                                     -1, &stmt, nullptr),
                  db);
-    QPdfWriter writer(path);
-    writer.setResolution(1200);
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setPointSizeF(10);
-    QPainter painter(&writer);
-    painter.setFont(font);
-    const double dots = 1200 / 25.4;
-    QFont metricsFont(QStringLiteral("Liberation Sans"));
-    metricsFont.setPixelSize(167);
-    const double ascent = QFontMetricsF(metricsFont).ascent() * 25.4 / 1200;
-    const int perPage = static_cast<int>((297 - TopMm - BottomMm - FooterMm) / LineMm);
-    int record = 0;
+    TRawList list(path);
     while (sqlite3_step(stmt) == SQLITE_ROW) {
-        const int line = record % perPage;
-        if (line == 0 && record > 0)
-            writer.newPage();
         const auto text = [stmt](int c) {
             return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, c)));
         };
@@ -193,15 +200,9 @@ void RawCheckListPdf(const QString &directory, const QString &path)
             const QString iso = text(c);
             return iso.mid(8, 2) + u'.' + iso.mid(5, 2) + u'.' + iso.left(4);
         };
-        QString values[7] = {text(0), date(1), text(2), text(3), FormatFloatGeneral(sqlite3_column_double(stmt, 4)),
-                             types.value(sqlite3_column_int(stmt, 5), QStringLiteral("unbekannt")), date(6)};
-        double x = 15;
-        const double baseline = TopMm + line * LineMm + VPadMm + ascent;
-        for (int f = 0; f < 7; ++f) {
-            painter.drawText(QPointF((x + PaddingMm) * dots, baseline * dots), values[f]);
-            x += Widths[f];
-        }
-        ++record;
+        const QString values[7] = {text(0), date(1), text(2), text(3), FormatFloatGeneral(sqlite3_column_double(stmt, 4)),
+                                   types.value(sqlite3_column_int(stmt, 5), QStringLiteral("unbekannt")), date(6)};
+        list.line(values);
     }
     sqlite3_finalize(stmt);
     sqlite3_close(db);

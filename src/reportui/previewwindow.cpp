@@ -407,14 +407,9 @@ bool TPreviewWindow::saveAs(const QString &path, QString *error)
 
 void TPreviewWindow::saveClicked()
 {
-    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Als PDF speichern"),
-                                                QDir::home().filePath(QFileInfo(m_pdfPath).baseName() + QStringLiteral(".pdf")),
-                                                QStringLiteral("PDF-Dateien (*.pdf)"), nullptr,
-                                                QFileDialog::DontUseNativeDialog);
+    const QString path = AskPdfFile(this, QFileInfo(m_pdfPath).baseName() + QStringLiteral(".pdf"));
     if (path.isEmpty())
         return;
-    if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
-        path += QStringLiteral(".pdf");
     QString error;
     if (!saveAs(path, &error))
         ShowErrorMessage(this, error);

@@ -116,21 +116,21 @@ void TPrintOptionsDialog::SetPdfFileQuestion(std::function<QString(QWidget *)> q
     g_pdfFileQuestion = std::move(question);
 }
 
+QString AskPdfFile(QWidget *parent, const QString &fileName)
+{
+    QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("Als PDF speichern"), QDir::home().filePath(fileName),
+                                                QStringLiteral("PDF-Dateien (*.pdf)"), nullptr,
+                                                QFileDialog::DontUseNativeDialog);
+    if (!path.isEmpty() && !path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+        path += QStringLiteral(".pdf");
+    return path;
+}
+
 void TPrintOptionsDialog::choosePdfFile()
 {
-    QString path;
-    if (g_pdfFileQuestion) {
-        path = g_pdfFileQuestion(this);
-    } else {
-        path = QFileDialog::getSaveFileName(this, QStringLiteral("Als PDF speichern"),
-                                            QDir::home().filePath(QStringLiteral("Liste.pdf")),
-                                            QStringLiteral("PDF-Dateien (*.pdf)"), nullptr,
-                                            QFileDialog::DontUseNativeDialog);
-    }
+    const QString path = g_pdfFileQuestion ? g_pdfFileQuestion(this) : AskPdfFile(this, QStringLiteral("Liste.pdf"));
     if (path.isEmpty())
         return;
-    if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
-        path += QStringLiteral(".pdf");
     m_target = TPrintOptionsChoice::PdfFile;
     m_pdfFile = path;
     accept();

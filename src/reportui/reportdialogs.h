@@ -28,6 +28,10 @@ class QRadioButton;
 
 namespace reportlib {
 
+// Asks where a PDF goes, starting at the home directory's fileName; the
+// path ends in ".pdf". Empty when the user cancelled.
+QString AskPdfFile(QWidget *parent, const QString &fileName);
+
 // Target printer and copies. In preview mode the printer only chooses the
 // page layout and the copies are not offered. Without any printer a run for
 // the printer can go to the preview or into a PDF file instead.

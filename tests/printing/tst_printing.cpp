@@ -235,17 +235,6 @@ QStringList pdfPages(const QString &path)
     return pages;
 }
 
-// The texts of a PDF's pages, joined in page order.
-QString pdfText(const QString &path)
-{
-    QPdfDocument document;
-    if (document.load(path) != QPdfDocument::Error::None)
-        return QString();
-    QString text;
-    for (int page = 0; page < document.pageCount(); ++page)
-        text += document.getAllText(page).text() + u'\n';
-    return text;
-}
 
 } // namespace
 
@@ -414,7 +403,7 @@ private Q_SLOTS:
                                     [&](QWidget *w) {
                                         if (qobject_cast<reportlib::TPreviewWindow *>(w)) {
                                             previewFileWhileOpen = QFile::exists(pdf);
-                                            previewText = pdfText(pdf);
+                                            previewText = PdfText(pdf);
                                         }
                                         return Answer::Accept;
                                     },
@@ -473,7 +462,7 @@ private Q_SLOTS:
             },
             [&](QWidget *w) {
                 if (qobject_cast<reportlib::TPreviewWindow *>(w))
-                    text = pdfText(TReportLib::PreviewPdfPath(CheckListProjectPath(p.dir.path()), p.dir.path() + u'/'));
+                    text = PdfText(TReportLib::PreviewPdfPath(CheckListProjectPath(p.dir.path()), p.dir.path() + u'/'));
                 return Answer::Accept;
             }));
         QCOMPARE(p.boxes.size(), 1);
@@ -498,7 +487,7 @@ private Q_SLOTS:
         QString text;
         QVERIFY(p.runPrintingDialog([](TDruckerausgabe &d) { d.Button2->click(); }, [&](QWidget *w) {
             if (qobject_cast<reportlib::TPreviewWindow *>(w))
-                text = pdfText(TReportLib::PreviewPdfPath(CheckListProjectPath(p.dir.path()), p.dir.path() + u'/'));
+                text = PdfText(TReportLib::PreviewPdfPath(CheckListProjectPath(p.dir.path()), p.dir.path() + u'/'));
             return Answer::Accept;
         }));
         QVERIFY2(p.boxes.isEmpty(), qPrintable(p.boxes.isEmpty() ? QString() : p.boxes.front().text));
@@ -577,7 +566,7 @@ private Q_SLOTS:
         QVERIFY(p.runPrintingDialog([](TDruckerausgabe &d) { d.Button2->click(); }, [&](QWidget *w) {
             if (auto *preview = qobject_cast<reportlib::TPreviewWindow *>(w)) {
                 pages = preview->pageCount();
-                previewText = pdfText(preview->document() ? TReportLib::PreviewPdfPath(
+                previewText = PdfText(preview->document() ? TReportLib::PreviewPdfPath(
                                                                 CheckListProjectPath(p.dir.path()), p.dir.path() + u'/')
                                                           : QString());
             }
@@ -795,7 +784,7 @@ private Q_SLOTS:
         QString text;
         QVERIFY(p.runPrintingDialog([](TDruckerausgabe &d) { d.Button2->click(); }, [&](QWidget *w) {
             if (qobject_cast<reportlib::TPreviewWindow *>(w)) {
-                text = pdfText(TReportLib::PreviewPdfPath(CheckListProjectPath(p.dir.path()), p.dir.path() + u'/'));
+                text = PdfText(TReportLib::PreviewPdfPath(CheckListProjectPath(p.dir.path()), p.dir.path() + u'/'));
             }
             return Answer::Accept;
         }));

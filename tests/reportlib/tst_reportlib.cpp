@@ -117,11 +117,7 @@ void TestReportLib::init()
     m_errors.clear();
     m_notices.clear();
     TReportLib::ClearDefinedFields();
-    m_lib = std::make_unique<TReportLib>(nullptr);
-    m_lib->SupportPageBreak = TReportLib::Yes;
-    m_lib->NewExpressions = TReportLib::Enable;
-    m_lib->OnlyOneTable = true;
-    m_lib->Loaded();
+    m_lib = ListLib();
 }
 
 void TestReportLib::cleanup()

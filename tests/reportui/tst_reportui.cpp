@@ -125,11 +125,7 @@ void TestReportUi::init()
     m_notices.clear();
     TReportLib::ClearDefinedFields();
     m_form = std::make_unique<QWidget>();
-    m_lib = std::make_unique<TReportLib>(m_form.get());
-    m_lib->SupportPageBreak = TReportLib::Yes;
-    m_lib->NewExpressions = TReportLib::Enable;
-    m_lib->OnlyOneTable = true;
-    m_lib->Loaded();
+    m_lib = ListLib(m_form.get());
 }
 
 void TestReportUi::cleanup()

@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <functional>
+#include <memory>
 #include <tuple>
 
 namespace testsupport {
@@ -24,6 +25,18 @@ using namespace reportlib;
 struct Record {
     QString nr, text, betrag;
 };
+
+// A component set up as the program sets up its own: new expressions, one
+// table, the page breaks left to the caller.
+inline std::unique_ptr<TReportLib> ListLib(QWidget *form = nullptr)
+{
+    auto lib = std::make_unique<TReportLib>(form);
+    lib->SupportPageBreak = TReportLib::Yes;
+    lib->NewExpressions = TReportLib::Enable;
+    lib->OnlyOneTable = true;
+    lib->Loaded();
+    return lib;
+}
 
 inline QList<Record> Records(int count)
 {
