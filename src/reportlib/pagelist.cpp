@@ -232,8 +232,9 @@ void TPageList::pageFinished(int page)
     const qint64 textBytes = static_cast<qint64>(texts.size()) * 2;
     if (m_spill->write(reinterpret_cast<const char *>(items.data()), itemBytes) != itemBytes
         || m_spill->write(reinterpret_cast<const char *>(texts.constData()), textBytes) != textBytes) {
-        // A full temporary disk: the pages stay in memory from here on.
-        m_spill.reset();
+        // A full temporary disk: this page and the ones after it stay in
+        // memory (they are never asked for again); those spilled before
+        // stay where they are.
         return;
     }
     m_spilled.push_back(spilled);
