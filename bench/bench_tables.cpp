@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The table engine against SQLite's C API on a checkbook of 100,000 checks:
 // opening the register, moving with the open balance following, one durable
-// post, switching the order. Each line compares our work with the same work
-// done straight through sqlite3 in the same run.
+// post, switching the order, the idle check for other programs' commits.
+// Each line compares our work with the same work done straight through
+// sqlite3 in the same run.
 #include "bench/benchcommon.h"
 #include "store/checkbook.h"
 #include "store/checkbookfiles.h"
@@ -12,10 +13,35 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 using namespace bench;
 
 namespace {
+
+// What a cursor that reads on demand needs of the file: the row ids in the
+// order, and the records of the first screen.
+long long rawOrderAndFirstScreen(sqlite3 *db, const char *orderBy)
+{
+    const QByteArray sql = QByteArray("SELECT rowid FROM Scheck ORDER BY ") + orderBy + ", rowid";
+    sqlite3_stmt *stmt = nullptr;
+    check(sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr), db);
+    std::vector<long long> ids;
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        ids.push_back(sqlite3_column_int64(stmt, 0));
+    sqlite3_finalize(stmt);
+    sqlite3_stmt *fetch = nullptr;
+    check(sqlite3_prepare_v2(db, "SELECT rowid, * FROM Scheck WHERE rowid = ?1", -1, &fetch, nullptr), db);
+    long long sink = static_cast<long long>(ids.size());
+    for (size_t i = 0; i < ids.size() && i < 64; ++i) {
+        sqlite3_bind_int64(fetch, 1, ids[i]);
+        if (sqlite3_step(fetch) == SQLITE_ROW)
+            sink += sqlite3_column_bytes(fetch, 3);
+        sqlite3_reset(fetch);
+    }
+    sqlite3_finalize(fetch);
+    return sink;
+}
 
 double rawSum(sqlite3_stmt *stmt)
 {
@@ -40,20 +66,28 @@ int main(int argc, char *argv[])
     sqlite3 *raw = rawOpen(file);
     volatile long long sink = 0;
 
-    // Opening the register: every check read in issue date order.
+    // Opening the register in issue date order: against a plain program
+    // reading every check, and against one reading what we read, the row
+    // ids in order and the first screen's records.
     {
-        // Both open the file afresh, as opening a table does.
-        const double rawMs = best(5, [&] {
+        // All open the file afresh, as opening a table does.
+        const double wholeMs = median(5, [&] {
             sqlite3 *db = rawOpen(file);
             sink = sink + rawSelect(db, "Ausstelldatum");
+            sqlite3_close(db);
+        });
+        const double rawMs = median(5, [&] {
+            sqlite3 *db = rawOpen(file);
+            sink = sink + rawOrderAndFirstScreen(db, "Ausstelldatum");
             sqlite3_close(db);
         });
         TTable table(QStringLiteral("Tbl_Scheck"));
         table.SetDatabaseName(dir.path());
         table.SetTableName(ScheckFileName());
         table.SetIndexFieldNames(QStringLiteral("Ausstelldatum"));
-        const double oursMs = best(5, [&] { table.Open(); }, [&] { table.Close(); });
-        report("open Tbl_Scheck (100000 rows in order)", oursMs, rawMs);
+        const double oursMs = median(5, [&] { table.Open(); }, [&] { table.Close(); });
+        report("open Tbl_Scheck, 100000 rows in order (raw: every row read)", oursMs, wholeMs);
+        report("open Tbl_Scheck, 100000 rows in order (raw: the ids in order and the first screen)", oursMs, rawMs);
     }
 
     Checkbook book;
@@ -132,18 +166,48 @@ int main(int argc, char *argv[])
             rawMs = std::min(rawMs, best(1, rawPost));
         }
         sqlite3_finalize(update);
-        report("1 durable post of a changed check", oursMs, rawMs);
+        report("1 durable post of a changed check (raw: updated by row id alone)", oursMs, rawMs);
     }
 
-    // Switching the order of the register.
+    // Switching the order of the register: the ids in the other order and
+    // the first screen.
     {
-        const double rawMs = best(5, [&] { sink = sink + rawSelect(raw, "Schecknummer"); });
         bool byNumber = false;
-        const double oursMs = best(5, [&] {
-            byNumber = !byNumber;
-            h.Tbl_Scheck.SetIndexFieldNames(byNumber ? QStringLiteral("Schecknummer") : QStringLiteral("Ausstelldatum"));
+        double rawMs = 1e300, oursMs = 1e300;
+        for (int i = 0; i < 6; ++i) {
+            rawMs = std::min(rawMs, best(1, [&] {
+                sink = sink + rawOrderAndFirstScreen(raw, byNumber ? "Ausstelldatum" : "Schecknummer");
+            }));
+            oursMs = std::min(oursMs, best(1, [&] {
+                byNumber = !byNumber;
+                h.Tbl_Scheck.SetIndexFieldNames(byNumber ? QStringLiteral("Schecknummer")
+                                                         : QStringLiteral("Ausstelldatum"));
+                sink = sink + h.Tbl_ScheckSchecknummer->AsInteger();
+            }));
+        }
+        report("switch the order (raw: the ids in the other order and the first screen)", oursMs, rawMs);
+    }
+
+    // The idle check for another program's commits: every dataset of the
+    // bound checkbook asked once, against one raw data_version.
+    {
+        sqlite3_stmt *version = nullptr;
+        check(sqlite3_prepare_v2(raw, "PRAGMA data_version", -1, &version, nullptr), raw);
+        const double rawMs = best(5, [&] {
+            for (int i = 0; i < 1000; ++i) {
+                sqlite3_step(version);
+                sink = sink + sqlite3_column_int64(version, 0);
+                sqlite3_reset(version);
+            }
         });
-        report("switch the order", oursMs, rawMs);
+        sqlite3_finalize(version);
+        const double oursMs = best(5, [&] {
+            for (int i = 0; i < 1000; ++i)
+                sink = sink + static_cast<long long>(book.Monitor.CheckNow().size());
+        });
+        std::printf("idle change check of the bound checkbook: ours %.4f ms, raw %.4f ms (one data_version), "
+                    "limit 0.1 ms\n",
+                    oursMs / 1000, rawMs / 1000);
     }
 
     sqlite3_finalize(sum);

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <functional>
 #include <random>
+#include <vector>
 
 namespace bench {
 
@@ -36,9 +37,9 @@ inline sqlite3 *rawOpen(const QString &file)
     return db;
 }
 
-// Fills the SCHECK.DB at file with Checks checks of random dates, numbers,
+// Fills the SCHECK.DB at file with count checks of random dates, numbers,
 // amounts and types, a third of them open.
-inline void fill(const QString &file)
+inline void fill(const QString &file, int count = Checks)
 {
     sqlite3 *db = rawOpen(file);
     check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
@@ -49,7 +50,7 @@ inline void fill(const QString &file)
                              -1, &stmt, nullptr),
           db);
     std::mt19937 random(1997);
-    for (int i = 0; i < Checks; ++i) {
+    for (int i = 0; i < count; ++i) {
         char date[16], purpose[64];
         std::snprintf(date, sizeof date, "%04d-%02d-%02d", 1990 + static_cast<int>(random() % 30),
                       1 + static_cast<int>(random() % 12), 1 + static_cast<int>(random() % 28));
@@ -117,6 +118,81 @@ inline double best(int runs, const std::function<void()> &work, const std::funct
         bestMs = std::min(bestMs, static_cast<double>(timer.nsecsElapsed()) / 1e6);
     }
     return bestMs;
+}
+
+// The median of several runs, in milliseconds; prepare and cleanup run
+// untimed around each.
+inline double median(int runs, const std::function<void()> &work, const std::function<void()> &prepare = {},
+                     const std::function<void()> &cleanup = {})
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        if (prepare)
+            prepare();
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        if (cleanup)
+            cleanup();
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// The first rows of the register straight through SQLite: every column of
+// the first count rows in the order given.
+inline long long rawFirstRows(sqlite3 *db, const char *orderBy, int count)
+{
+    const QByteArray sql = QByteArray("SELECT rowid, Ausstelldatum, Schecknummer, Verwendungszweck, Gebucht, Betrag, "
+                                      "Scheck_art, Buchdatum, Konto FROM Scheck ORDER BY ")
+        + orderBy + ", rowid LIMIT " + QByteArray::number(count);
+    sqlite3_stmt *stmt = nullptr;
+    check(sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr), db);
+    long long sink = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        for (int c = 0; c <= 8; ++c)
+            sink += sqlite3_column_bytes(stmt, c);
+    }
+    sqlite3_finalize(stmt);
+    return sink;
+}
+
+// The open balance straight through SQLite.
+inline double rawOpenBalance(sqlite3 *db)
+{
+    sqlite3_stmt *stmt = nullptr;
+    check(sqlite3_prepare_v2(db, "SELECT SUM(Betrag) FROM Scheck WHERE Gebucht='Nein'", -1, &stmt, nullptr), db);
+    double sum = 0;
+    if (sqlite3_step(stmt) == SQLITE_ROW)
+        sum = sqlite3_column_double(stmt, 0);
+    sqlite3_finalize(stmt);
+    return sum;
+}
+
+// Peak and present resident memory of this process in MB (VmHWM, and of
+// the present the part that is the process's own, RssAnon).
+struct Memory {
+    double peak = 0;
+    double own = 0;
+};
+
+inline Memory memoryOfThisProcess()
+{
+    Memory m;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return m;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        const QList<QByteArray> parts = line.simplified().split(' ');
+        if (parts.size() < 2)
+            continue;
+        if (parts[0] == "VmHWM:")
+            m.peak = parts[1].toDouble() / 1024;
+        else if (parts[0] == "RssAnon:")
+            m.own = parts[1].toDouble() / 1024;
+    }
+    return m;
 }
 
 inline void report(const char *name, double ours, double raw)

@@ -26,7 +26,7 @@ set(TALVERO_WIDGETS_LIBRARY_PATTERN
     "^Qt6?::(Widgets|PdfWidgets|SvgWidgets|OpenGLWidgets|Quick|QuickWidgets|Qml)$")
 
 set(TALVERO_GUI_LIBRARY_PATTERN
-    "^Qt6?::(Gui|Widgets|PrintSupport|Pdf|PdfWidgets|Svg|SvgWidgets|OpenGL|OpenGLWidgets|Quick|Qml)$")
+    "^Qt6?::(Gui|Widgets|PrintSupport|Pdf|PdfWidgets|Svg|SvgWidgets|OpenGL|OpenGLWidgets|Quick|Qml|Charts)$")
 
 # Depth-first walk over the link libraries of target; chain is the path so
 # far. Sets TALVERO_GUI_CHAIN in the caller's scope when a GUI library is

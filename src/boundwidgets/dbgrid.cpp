@@ -125,8 +125,16 @@ void TDBGridModel::resolveColumns()
     emit columnsChanged();
 }
 
+void TDBGridModel::InvalidateTexts()
+{
+    m_texts.clear();
+    if (m_rows > 0 && !m_fields.empty())
+        emit dataChanged(index(0, 0), index(m_rows - 1, columnCount() - 1), {Qt::DisplayRole});
+}
+
 void TDBGridModel::resetRows()
 {
+    m_texts.clear();
     const TDataSet *dataSet = DataSet();
     beginResetModel();
     m_rows = dataSet && dataSet->Active() && m_link->Active() ? dataSet->RowCount() : 0;
@@ -152,6 +160,7 @@ void TDBGridModel::stateChanged()
 // show something new (the type name follows the type number).
 void TDBGridModel::recordChanged()
 {
+    m_texts.clear();
     const int row = CurrentRow();
     if (row >= 0 && !m_fields.empty())
         emit dataChanged(index(row, 0), index(row, columnCount() - 1), {Qt::DisplayRole});
@@ -180,7 +189,24 @@ QVariant TDBGridModel::data(const QModelIndex &index, int role) const
         // while its controls are disabled the count may lag behind.
         if (!dataSet || !dataSet->Active() || index.row() >= dataSet->RowCount())
             return {};
-        return dataSet->RowText(index.row(), field, role == Qt::DisplayRole);
+        if (role != Qt::DisplayRole)
+            return dataSet->RowText(index.row(), field, false);
+        // A stored row's texts are formatted once; the row being typed or
+        // edited changes with every key and is read afresh.
+        const qint64 key = dataSet->RowKey(index.row());
+        if (key <= 0)
+            return dataSet->RowText(index.row(), field, true);
+        auto hit = m_texts.constFind(key);
+        if (hit == m_texts.constEnd()) {
+            if (m_texts.size() > 4096)
+                m_texts.clear();
+            QList<QString> texts;
+            texts.reserve(static_cast<qsizetype>(m_fields.size()));
+            for (const TField *f : m_fields)
+                texts.append(dataSet->RowText(index.row(), f, true));
+            hit = m_texts.insert(key, texts);
+        }
+        return hit->at(index.column());
     }
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::AlignVCenter | (field->RightAligned() ? Qt::AlignRight : Qt::AlignLeft));

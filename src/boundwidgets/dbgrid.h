@@ -13,6 +13,7 @@
 #include "tables/datasource.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QStringList>
 #include <QTableView>
 
@@ -55,6 +56,12 @@ public:
     // a save); an error it raises stops the save.
     std::function<void()> OnUpdateData;
 
+    // The texts of the stored rows are formatted once and kept (a repaint
+    // only draws them); they are dropped whenever the rows change. Call
+    // this when what a calculated column shows changed outside the dataset
+    // (the type names of the Art column).
+    void InvalidateTexts();
+
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -77,6 +84,8 @@ private:
     void recordChanged();
 
     std::unique_ptr<Link> m_link;
+    // Display texts by row identity, a row's columns in order.
+    mutable QHash<qint64, QList<QString>> m_texts;
     QStringList m_columnNames;
     std::vector<TField *> m_fields;
     int m_rows = 0;

@@ -2,6 +2,8 @@
 // The bound text.
 #include "boundwidgets/dbtext.h"
 
+#include <algorithm>
+
 TDBText::TDBText(QWidget *parent)
     : QLabel(parent)
 {
@@ -16,4 +18,15 @@ void TDBText::loadFromField()
     // field with a text event of its own decides for itself.
     const bool shown = field && (field->OnGetText || !field->IsNull());
     setText(shown ? field->DisplayText() : QString());
+    if (m_autoSize) {
+        const int needed = fontMetrics().horizontalAdvance(text()) + 2 * margin() + 4;
+        resize(std::max(m_designWidth, needed), height());
+    }
+}
+
+void TDBText::SetAutoSize(bool autoSize)
+{
+    m_autoSize = autoSize;
+    m_designWidth = width();
+    loadFromField();
 }

@@ -19,8 +19,14 @@ public:
     void SetDataField(const QString &fieldName) { m_link.SetFieldName(fieldName); }
     TField *Field() const { return m_link.Field(); }
 
+    // The text is shown whole: the label grows to the right when its text
+    // is wider than the width it was given (and back to that width).
+    void SetAutoSize(bool autoSize);
+
 private:
     void loadFromField();
 
     TFieldDataLink m_link;
+    bool m_autoSize = false;
+    int m_designWidth = 0;
 };

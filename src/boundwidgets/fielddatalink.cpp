@@ -58,6 +58,13 @@ void TFieldDataLink::RecordChanged(TField *field)
         Reset();
 }
 
+// Other rows were read again; the record being typed is the same one.
+void TFieldDataLink::RowsChanged()
+{
+    if (!Editing())
+        Reset();
+}
+
 void TFieldDataLink::UpdateData()
 {
     if (!m_modified || !m_field)

@@ -43,6 +43,7 @@ protected:
     void ActiveChanged() override;
     void EditingChanged() override;
     void RecordChanged(TField *field) override;
+    void RowsChanged() override;
     void UpdateData() override;
 
 private:

@@ -133,6 +133,13 @@ void CheckSaveRules::Tbl_ScheckBeforePost()
     m_data.Tbl_ScheckGebucht->SetAsString(flag);
 
     if (m_data.Tbl_ScheckSchecknummer->AsInteger() == 0) {
+        // A stored check whose number the user cleared is deleted only when
+        // the user says so; otherwise its number comes back.
+        const QVariant stored = m_data.Tbl_ScheckSchecknummer->OldValue();
+        if (stored.isValid() && stored.toInt() != 0 && AskDeleteWithoutNumber && !AskDeleteWithoutNumber()) {
+            m_data.Tbl_ScheckSchecknummer->SetAsInteger(stored.toInt());
+            return;
+        }
         // A check without number is never stored: a new one is dropped, a
         // stored one deleted with its changes, and the save ends silently.
         m_data.Tbl_Scheck.Delete();

@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class Checkbook;
@@ -47,6 +48,11 @@ public:
     // Whether the user typed into the date field since it last showed the
     // record's date.
     bool DateTyped() const { return m_dateTyped; }
+
+    // Asked before a stored check whose number the user cleared is deleted
+    // by the save rule: true deletes it, false puts the stored number back
+    // and the save goes on. Without an answer the check is deleted.
+    std::function<bool()> AskDeleteWithoutNumber;
 
     // The booked flag as stored after a save: "Ja" for y, j, yes, ja in any
     // mix of case (only a to z change case), "Nein" for everything else.

@@ -87,6 +87,8 @@ TEntryRow::TEntryRow(Checkbook &book, QWidget *parent) : QWidget(parent), m_book
     DBText1->setFocusPolicy(Qt::NoFocus);
     DBText1->SetDataSource(&checks.Scr_Sql_Schecks);
     DBText1->SetDataField(QStringLiteral("Summe"));
+    // A balance of hundreds of millions is shown whole.
+    DBText1->SetAutoSize(true);
 
     setTabOrder(DateEdit1, DBEdit1);
     setTabOrder(DBEdit1, DBEdit2);

@@ -65,6 +65,9 @@ public:
     TDBLookupCombo *DBLookupCombo1;
     TDBText *DBText1; // offener Bestand
 
+    // The save rules the row hangs on the check table.
+    CheckSaveRules &Rules() { return *m_rules; }
+
 private:
     QLabel *addLabel(const QString &caption, int left);
 

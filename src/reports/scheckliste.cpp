@@ -132,17 +132,7 @@ int TScheckListe::exec()
 
 void TScheckListe::FormShow()
 {
-    ScheckListeData &d = m_data;
-    d.Query1.Close();
-    d.Query2.Close();
-    d.SQL_Gesamt.Close();
-    d.SQL_Offen.Close();
-    d.SQL_Bezahlt.Close();
-    d.Query1.Open();
-    d.Query2.Open();
-    d.SQL_Gesamt.Open();
-    d.SQL_Offen.Open();
-    d.SQL_Bezahlt.Open();
+    m_data.Reopen();
 }
 
 void TScheckListe::BitBtn1Click()

@@ -91,12 +91,7 @@ int TTSummen::exec()
 
 void TTSummen::FormShow()
 {
-    m_data.SQL_Offen.Close();
-    m_data.SQL_Bezahlt.Close();
-    m_data.SQL_Gesamt.Close();
-    m_data.SQL_Offen.Open();
-    m_data.SQL_Bezahlt.Open();
-    m_data.SQL_Gesamt.Open();
+    m_data.Reopen();
 }
 
 void TTSummen::BitBtn1Click()

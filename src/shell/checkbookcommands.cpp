@@ -10,6 +10,7 @@
 #include "store/checkbookfiles.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QWidget>
 
 CheckbookCommands::CheckbookCommands(Checkbook &book, THauptfenster &main, TBuchauswahl &chooser)
@@ -45,6 +46,8 @@ void CheckbookCommands::changeTo(const QString &directory)
     m_book.Hauptfenster.Tbl_Scheck.Append();
     if (m_main.DateEdit1)
         m_main.DateEdit1->setFocus();
+    if (CheckbookChanged)
+        CheckbookChanged(directory);
 }
 
 void CheckbookCommands::OpenItemClick()
@@ -52,6 +55,33 @@ void CheckbookCommands::OpenItemClick()
     const QString directory = chooseDirectory();
     if (directory.isEmpty())
         return;
+    OpenDirectory(directory);
+}
+
+void CheckbookCommands::OpenRecent(const QString &directory)
+{
+    // A directory that is there but cannot be read may hold the checkbook
+    // still: it stays listed.
+    if (QFileInfo(directory).isDir()) {
+        const QString problem = CheckbookDirectoryProblem(directory);
+        if (!problem.isEmpty()) {
+            ShowMessage(problem);
+            return;
+        }
+    }
+    if (!HasCheckbook(directory)) {
+        if (CheckbookGone)
+            CheckbookGone(directory);
+        ShowMessage(QStringLiteral("Das Scheckbuch %1 gibt es nicht mehr. Es wurde aus der Liste der zuletzt "
+                                   "geöffneten Scheckbücher entfernt.")
+                        .arg(directory));
+        return;
+    }
+    OpenDirectory(directory);
+}
+
+void CheckbookCommands::OpenDirectory(const QString &directory)
+{
     if (!HasCheckbook(directory)) {
         ShowMessage(QStringLiteral("Das Scheckbuch existiert nicht! Legen Sie es erste mit \"Neu\" an!"));
         return;

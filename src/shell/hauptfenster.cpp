@@ -20,6 +20,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QIcon>
 #include <QKeyEvent>
@@ -180,6 +181,10 @@ void THauptfenster::createMenus()
     Scheckbuchen2 = addItem(AuswertungenMenu, QStringLiteral("Scheck &buchen..."),
                             QKeySequence(Qt::CTRL | Qt::Key_B), &THauptfenster::Scheckbuchen2Click);
     Scheckbuchen2->setObjectName(QStringLiteral("Scheckbuchen2"));
+    Diagramm1 = addItem(AuswertungenMenu, QStringLiteral("&Diagramm..."), QKeySequence(Qt::CTRL | Qt::Key_F6),
+                        &THauptfenster::Diagramm1Click);
+    Diagramm1->setObjectName(QStringLiteral("Diagramm1"));
+    SetHint(Diagramm1, QStringLiteral("Schecks je Monat und Scheckart als Diagramm"));
 
     DruckenMenu = bar->addMenu(QStringLiteral("&Drucken"));
     DruckenMenu->setObjectName(QStringLiteral("DruckenMenu"));
@@ -308,6 +313,32 @@ void THauptfenster::PlaceGrid(TDBGrid *grid)
     DBGrid1 = grid;
     Panel3->layout()->addWidget(grid);
     grid->PopupMenu = PopupMenu1;
+}
+
+void THauptfenster::SetRecentCheckbooks(const QStringList &directories)
+{
+    for (QAction *item : std::as_const(RecentItems))
+        delete item;
+    RecentItems.clear();
+    delete m_recentSeparator;
+    m_recentSeparator = nullptr;
+    if (directories.isEmpty())
+        return;
+    // A long path keeps its start and its end; the status bar shows it whole.
+    const QFontMetrics metrics(DateiMenu->font());
+    for (qsizetype i = 0; i < directories.size() && i < 4; ++i) {
+        const QString &directory = directories.at(i);
+        // An "&" of the path is shown, not taken as the access key.
+        const QString shown = metrics.elidedText(directory, Qt::ElideMiddle, 480).replace(u'&', QStringLiteral("&&"));
+        auto *item = new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(shown), DateiMenu);
+        item->setObjectName(QStringLiteral("RecentItem%1").arg(i + 1));
+        SetHint(item, QStringLiteral("Scheckbuch %1 öffnen").arg(directory));
+        connect(item, &QAction::triggered, this,
+                Guarded([this, directory] { Required(m_hooks.openRecentCheckbook)(directory); }));
+        DateiMenu->insertAction(ExitItem, item);
+        RecentItems.append(item);
+    }
+    m_recentSeparator = DateiMenu->insertSeparator(ExitItem);
 }
 
 qint32 THauptfenster::GridCellColor() const
@@ -440,6 +471,11 @@ void THauptfenster::Scheckbuchen2Click()
 void THauptfenster::SpeedButton7Click()
 {
     Required(m_hooks.showBooking)();
+}
+
+void THauptfenster::Diagramm1Click()
+{
+    Required(m_hooks.showChart)();
 }
 
 void THauptfenster::Scheckbuchen1Click()

@@ -31,11 +31,13 @@ class TDBGrid;
 struct HauptfensterHooks {
     std::function<void()> createCheckbook;                    // Neu1Click
     std::function<void()> openCheckbook;                      // OpenItemClick
+    std::function<void(const QString &directory)> openRecentCheckbook; // an entry of the last checkbooks
     std::function<void()> exportCsv;                          // CsvExportItemClick: the checks as a CSV file
     std::function<void(const QString &indexField)> setCheckOrder; // "Ausstelldatum" or "Schecknummer"
     std::function<void()> showSums;                           // the sums dialog
     std::function<void()> showOverview;                       // the overview by check type
     std::function<void()> showBooking;                        // the booking dialog
+    std::function<void()> showChart;                          // the chart window, not modal
     std::function<void()> showPrinting;                       // the printing dialog
     std::function<void()> designLayout;                       // the check list's layout designer
     std::function<void()> showCheckTypes;                     // the check type dialog
@@ -72,6 +74,12 @@ public:
     // Colours the placed grid's cells; without a grid it does nothing.
     void SetGridCellColor(qint32 color);
 
+    // The last checkbooks in "&Datei" above "&Beenden", newest first, as
+    // "&1 /pfad/zum/buch" to "&4 ...", with a separator below them; an empty
+    // list leaves the menu as it is without them.
+    void SetRecentCheckbooks(const QStringList &directories);
+    QList<QAction *> RecentItems;
+
     // The help window, created at the first call of the help command.
     HelpWindow *helpWindow() const { return m_helpWindow.get(); }
 
@@ -88,6 +96,7 @@ public:
     QAction *SummenderoffenenSchecks1 = nullptr;
     QAction *SummederScheckarten1 = nullptr;
     QAction *Scheckbuchen2 = nullptr;
+    QAction *Diagramm1 = nullptr; // "&Diagramm..."
     QMenu *DruckenMenu = nullptr;
     QAction *Scheckbersichtdrucken1 = nullptr;
     QAction *Ausdruckanpassen1 = nullptr;
@@ -145,6 +154,7 @@ public:
     void SummederScheckarten1Click();
     void Scheckbuchen2Click();
     void SpeedButton7Click();
+    void Diagramm1Click();
     void Scheckbersichtdrucken1Click();
     void SpeedButton5Click();
     void Ausdruckanpassen1Click();
@@ -183,6 +193,7 @@ private:
     QString m_helpFile;
     // The shortcuts of the menu items, which come before the focused control.
     QList<QKeySequence> m_menuShortcuts;
+    QAction *m_recentSeparator = nullptr;
     bool m_shown = false;
     // The key press on its way up from its first receiver (eventFilter()).
     const QEvent *m_keyInFlight = nullptr;

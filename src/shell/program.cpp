@@ -5,10 +5,12 @@
 #include "boundwidgets/dbgrid.h"
 #include "boundwidgets/dblookupcombo.h"
 #include "boundwidgets/dbnavigator.h"
+#include "chart/diagramm.h"
 #include "dateedit/dateedit.h"
 #include "printing/checkfields.h"
 #include "printing/druckerausgabe.h"
 #include "register/buchen.h"
+#include "register/checksaverules.h"
 #include "reportui/designer.h"
 #include "reportui/reportwindows.h"
 #include "reportlib/reportlib.h"
@@ -21,11 +23,15 @@
 #include "shell/messageboxes.h"
 #include "shell/buchauswahl.h"
 #include "shell/checkbookcommands.h"
+#include "shell/recentcheckbooks.h"
 #include "shell/umwandlung.h"
 #include "base/filenames.h"
 #include "legacy/csvexport.h"
 #include "store/checkbook.h"
 #include "ui/errorreport.h"
+#include "base/errorsink.h"
+
+#include <algorithm>
 
 #include <QFileDialog>
 
@@ -71,10 +77,14 @@ TalveroProgram::TalveroProgram() : Book(std::make_unique<Checkbook>())
     Buchauswahl = new TBuchauswahl(main);
     Druckerausgabe = new TDruckerausgabe(*Book, *ReportLib1, [main] { return main->appState().programDirectory; }, main);
     Buchen = new TBuchen(Book->Hauptfenster, main);
+    Diagramm = new TDiagramm(*Book, main);
+    Diagramm->ShowMessage = [](const QString &text) { ShowMessage(text); };
     Commands = std::make_unique<CheckbookCommands>(*Book, *main, *Buchauswahl);
 
     placeRegister();
     wireCommands();
+    watchOtherPrograms();
+    wireRecentCheckbooks();
 }
 
 TalveroProgram::~TalveroProgram()
@@ -122,6 +132,24 @@ void TalveroProgram::placeRegister()
 
     DBNavigator1->OnClick = [this](TNavigateBtn) { EntryRow->DBNavigator1Click(); };
     DBGrid1->OnKeyPress = [this](QChar &key) { EntryRow->DBGrid1KeyPress(key); };
+    EntryRow->Rules().AskDeleteWithoutNumber = [] {
+        return AskQuestion(QStringLiteral("Der Scheck hat keine Schecknummer mehr. Soll er gelöscht werden?"))
+            == MessageBoxAnswer::Ja;
+    };
+}
+
+void TalveroProgram::watchOtherPrograms()
+{
+    // Another program's commit (or the check type dialog's own table's)
+    // reaches the register within half a second: the type names of the Art
+    // column are read again with their table and drawn anew.
+    TChangeMonitor &monitor = Book->Monitor;
+    monitor.AfterRead = [this](const std::vector<TDataSet *> &read) {
+        if (std::find(read.begin(), read.end(), &Book->Hauptfenster.Tbl_Scheck_Art) != read.end())
+            DBGrid1->GridModel()->InvalidateTexts();
+    };
+    monitor.OnError = [](const QString &message) { ReportError(message); };
+    monitor.Start();
 }
 
 bool TalveroProgram::SettlePendingCheck()
@@ -146,8 +174,36 @@ void TalveroProgram::setCheckOrder(const QString &indexField)
 
 void TalveroProgram::OpenCheckbook(const QString &directory)
 {
+    // The list is known once the program directory is: at the first binding.
+    Hauptfenster->SetRecentCheckbooks(Recent->List());
     OfferConversion(Hauptfenster.get(), directory);
     Book->BindCheckbook(directory);
+    changeRecent(directory, true);
+}
+
+void TalveroProgram::wireRecentCheckbooks()
+{
+    THauptfenster *main = Hauptfenster.get();
+    Recent = std::make_unique<RecentCheckbooks>([main] { return RecentCheckbooksFilePath(main->appState()); });
+    Commands->CheckbookChanged = [this](const QString &directory) { changeRecent(directory, true); };
+    Commands->CheckbookGone = [this](const QString &directory) { changeRecent(directory, false); };
+    main->hooks().openRecentCheckbook = [this](const QString &directory) { Commands->OpenRecent(directory); };
+}
+
+void TalveroProgram::changeRecent(const QString &directory, bool add)
+{
+    try {
+        if (add)
+            Recent->Add(directory);
+        else
+            Recent->Remove(directory);
+    } catch (const Exception &error) {
+        if (!m_recentWriteReported) {
+            m_recentWriteReported = true;
+            ShowErrorBox(error.message());
+        }
+    }
+    Hauptfenster->SetRecentCheckbooks(Recent->List());
 }
 
 void TalveroProgram::exportCsv()
@@ -194,9 +250,10 @@ void TalveroProgram::wireCommands()
         // type table is read again (the check table and the check being
         // typed are left alone) and the grid's Art column drawn anew.
         Book->Hauptfenster.Tbl_Scheck_Art.Refresh();
-        DBGrid1->viewport()->update();
+        DBGrid1->GridModel()->InvalidateTexts();
     };
     hooks.showPrinting = [this] { Druckerausgabe->exec(); };
+    hooks.showChart = [this] { Diagramm->ShowChart(); };
     hooks.designLayout = [this] { Ausdruckanpassen1Click(); };
     Commands->SettlePendingCheck = [this] { return SettlePendingCheck(); };
     Druckerausgabe->SettlePendingCheck = [this] { return SettlePendingCheck(); };

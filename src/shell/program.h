@@ -12,12 +12,14 @@
 #include <memory>
 
 class Checkbook;
+class RecentCheckbooks;
 class CheckbookCommands;
 class TAboutBox;
 class TBuchauswahl;
 class TBuchen;
 class TDBGrid;
 class TDBNavigator;
+class TDiagramm;
 class TDruckerausgabe;
 class TEntryRow;
 class THauptfenster;
@@ -45,6 +47,8 @@ public:
     TBuchauswahl *Buchauswahl = nullptr;
     TDruckerausgabe *Druckerausgabe = nullptr;
     TBuchen *Buchen = nullptr;
+    // The chart window, created after the eight; not modal.
+    TDiagramm *Diagramm = nullptr;
 
     // Whether both report components got a job; without one the program
     // ends after the library's "Report Error" box.
@@ -58,6 +62,8 @@ public:
 
     // Opening and creating checkbooks.
     std::unique_ptr<CheckbookCommands> Commands;
+    // The last checkbooks opened or created, in "&Datei".
+    std::unique_ptr<RecentCheckbooks> Recent;
 
     // The question about a typed check that is not saved, asked before the
     // program ends and before another checkbook is opened or created. "Ja"
@@ -68,7 +74,8 @@ public:
 
     // Every way of opening a checkbook comes here: a checkbook still in the
     // old Paradox format is offered for conversion first, then all datasets
-    // are bound to directory (the engine's error when that fails).
+    // are bound to directory (the engine's error when that fails), which
+    // then heads the last checkbooks.
     void OpenCheckbook(const QString &directory);
 
     // Picks the file of the CSV export; empty: the export is cancelled. The
@@ -76,8 +83,16 @@ public:
     std::function<QString(const QString &suggested)> ChooseCsvFile;
 
 private:
+    // The list of the last checkbooks with directory first, or without it,
+    // shown in the menu; a file that cannot be written is reported once a
+    // run, and the list of the run is kept all the same.
+    void wireRecentCheckbooks();
+    void changeRecent(const QString &directory, bool add);
+    bool m_recentWriteReported = false;
+
     void exportCsv();
     void placeRegister();
+    void watchOtherPrograms();
     void wireCommands();
     void setCheckOrder(const QString &indexField);
     // The layout designer on the check list, with the current check's fields.

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The checkbook: the thirteen datasets of the five windows that read the two
 // tables of a checkbook directory, their data sources and master links, and
-// the binding of all of them to one directory. The windows own nothing of
-// this; each takes a reference to its part (Hauptfenster, ScheckListe,
-// TSummen, ScheckArt) and hangs its handlers on the events.
+// the binding of all of them to one directory; beside them the chart's
+// datasets, bound with them but opened only while the chart is shown. The
+// windows own nothing of this; each takes a reference to its part
+// (Hauptfenster, ScheckListe, TSummen, ScheckArt, Diagramm) and hangs its
+// handlers on the events.
 #pragma once
 
+#include "tables/changemonitor.h"
 #include "tables/datasource.h"
 #include "tables/query.h"
 #include "tables/table.h"
@@ -46,6 +49,9 @@ struct HauptfensterData {
 // four others through DataSource1.
 struct ScheckListeData {
     ScheckListeData();
+    // Closes and opens the five queries in the window's order, as every
+    // showing of the window does.
+    void Reopen();
 
     TQuery Query1{QStringLiteral("Query1")};
     TQuery Query2{QStringLiteral("Query2")};
@@ -71,6 +77,9 @@ struct ScheckListeData {
 // TTSummen: the sums dialog.
 struct TSummenData {
     TSummenData();
+    // Closes and opens the three sums, open, paid and total, as every
+    // showing of the window does.
+    void Reopen();
 
     TQuery SQL_Gesamt{QStringLiteral("SQL_Gesamt")};
     TQuery SQL_Offen{QStringLiteral("SQL_Offen")};
@@ -97,6 +106,35 @@ struct ScheckArtData {
     TField *TBL_ScheckArtScheckart;
 };
 
+// TDiagramm: the chart of the checks per month. Plain SQL that any server
+// runs as it stands: no date functions, and every check is read in one pass
+// over the table without a range of dates (a range over most of the table
+// would cost a lookup per check); the days are folded into months, and the
+// sums before the months shown into the open amount at their start, by the
+// caller (store/chartsums.h).
+struct DiagrammData {
+    DiagrammData();
+
+    // Per check type and issue day: the amount of the checks (Summe) and
+    // the part of it that was open at the end of the issue day (Zugang):
+    // not booked, or booked on a later day.
+    TQuery SQL_Ausstellung{QStringLiteral("SQL_Ausstellung")};
+    // Per booking day: the amount of the checks booked on it that were open
+    // before it, having been issued on an earlier day.
+    TQuery SQL_Buchung{QStringLiteral("SQL_Buchung")};
+    // The check types' names.
+    TQuery SQL_Arten{QStringLiteral("SQL_Arten")};
+
+    TField *SQL_AusstellungScheck_art;
+    TField *SQL_AusstellungAusstelldatum;
+    TField *SQL_AusstellungSumme;
+    TField *SQL_AusstellungZugang;
+    TField *SQL_BuchungBuchdatum;
+    TField *SQL_BuchungSumme;
+    TField *SQL_ArtenScheck_art;
+    TField *SQL_ArtenScheckart;
+};
+
 class Checkbook {
 public:
     Checkbook();
@@ -107,17 +145,31 @@ public:
     ScheckListeData ScheckListe;
     TSummenData TSummen;
     ScheckArtData ScheckArt;
+    DiagrammData Diagramm;
 
     // Datasets 1 to 13, in the order of every step of the binding.
     std::array<TDataSet *, 13> CheckbookDatasets();
+    // The chart's datasets: bound with the thirteen, opened by the chart.
+    std::array<TDataSet *, 3> ChartDatasets();
 
-    // Closes datasets 1 to 13 in order; a record being typed is dropped.
+    // Closes datasets 1 to 13 in order, then the chart's; a record being
+    // typed is dropped.
     void CloseCheckbookDatasets();
-    // Closes all, sets directory on 1 to 13, opens 1 to 12 in order (TSQL
-    // stays closed). A failure stops at the failing dataset: the ones before
-    // it stay open, it and the ones after it stay closed, and the engine's
-    // error reaches the caller.
+    // Closes all, sets directory (or server connection) on 1 to 13 and on the
+    // chart's datasets, and opens what the main window shows at start: the
+    // two type tables, the check table and the open balance, in that order.
+    // The overview's, the sums window's and the chart's queries are bound
+    // and opened when their window is shown (it runs them anew at every
+    // showing anyway); TSQL stays closed. A failure
+    // stops at the failing dataset: the ones before it stay open, it and the
+    // ones after it stay closed, and the engine's error reaches the caller.
     void BindCheckbook(const QString &directory);
+    // Whether dataset is one BindCheckbook opens.
+    static bool OpenedAtBinding(size_t position);
+
+    // Notices other programs' commits to the checkbook while the program is
+    // idle and has the datasets read again (the shell starts it).
+    TChangeMonitor Monitor;
 
     // The name of check type scheckArt for the Art column: the Scheckart of
     // the type record in Tbl_Scheck_Art whose key is scheckArt (a number
@@ -129,6 +181,10 @@ public:
     void CreateTableLike(TTable &source, const QString &directory, const QString &fileName);
     void CreateTableLikeWithRows(TTable &source, const QString &directory, const QString &fileName);
 };
+
+// The type number under which a check of type scheckArt is shown: taken as
+// 16-bit signed, and a number below 1 counts as 1.
+int ShownScheckArt(int scheckArt);
 
 // Gives TSQL the query that counts the checks of the type in scheckArtField:
 // "SELECT * FROM Scheck WHERE Scheck_art=:Scheck_art" with the type's number

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The dataset's states, moves, changes and the leave rule, over records kept
-// in memory in their order; the subclasses read and write the files.
+// The dataset's states, moves, changes and the leave rule, over the records
+// of its store; the subclasses read and write them through their backends.
 #include "tables/dataset.h"
 
 #include "tables/datasource.h"
@@ -34,6 +34,8 @@ private:
     const TRecord *m_previous;
 };
 
+int TDataSet::s_operations = 0;
+
 TDataSet::TDataSet(QString name)
     : m_name(std::move(name))
 {
@@ -64,9 +66,14 @@ void TDataSet::Open()
 {
     if (Active())
         return;
+    Operation operation;
     QList<TFieldDef> columns;
-    std::vector<std::unique_ptr<TRecord>> records;
-    InternalOpen(columns, records);
+    try {
+        InternalOpen(columns, m_store);
+    } catch (...) {
+        m_store.Clear();
+        throw;
+    }
     const QList<TFieldDef> previous = m_columnDefs;
     m_columnDefs = columns;
     try {
@@ -74,14 +81,16 @@ void TDataSet::Open()
     } catch (...) {
         m_columnDefs = previous;
         InternalClose();
+        m_store.Clear();
         throw;
     }
-    m_records = std::move(records);
-    m_current = m_records.empty() ? -1 : 0;
+    m_current = m_store.Empty() ? -1 : 0;
+    m_store.Pin(m_current >= 0 ? m_store.IdAt(0) : 0);
     m_bof = true;
-    m_eof = m_records.empty();
+    m_eof = m_store.Empty();
     m_modified = false;
     m_editBuffer.reset();
+    m_editOriginal.reset();
     m_insertRow = -1;
     SetState(TDataSetState::dsBrowse);
 }
@@ -92,9 +101,10 @@ void TDataSet::Close()
         return;
     InternalClose();
     m_editBuffer.reset();
+    m_editOriginal.reset();
     m_insertRow = -1;
     m_modified = false;
-    m_records.clear();
+    m_store.Clear();
     m_current = -1;
     m_bof = m_eof = true;
     SetState(TDataSetState::dsInactive);
@@ -188,13 +198,14 @@ void TDataSet::SetCurrentIndex(int index)
     if (index == m_current)
         return;
     m_current = index;
+    m_store.Pin(index >= 0 && index < m_store.Size() ? m_store.IdAt(index) : 0);
     DataEvent(TDataEvent::deDataSetScroll);
 }
 
 void TDataSet::First()
 {
     CheckBrowseMode();
-    if (m_records.empty()) {
+    if (m_store.Empty()) {
         m_bof = m_eof = true;
         return;
     }
@@ -205,7 +216,7 @@ void TDataSet::First()
 void TDataSet::Last()
 {
     CheckBrowseMode();
-    if (m_records.empty()) {
+    if (m_store.Empty()) {
         m_bof = m_eof = true;
         return;
     }
@@ -226,7 +237,7 @@ void TDataSet::Prior()
 int TDataSet::MoveBy(int distance)
 {
     CheckBrowseMode();
-    if (m_records.empty()) {
+    if (m_store.Empty()) {
         m_bof = m_eof = true;
         return 0;
     }
@@ -277,6 +288,18 @@ int TDataSet::RecordAtRow(int row) const
     return row;
 }
 
+qint64 TDataSet::RowKey(int row) const
+{
+    if (!Active() || row < 0 || row >= RowCount())
+        return 0;
+    const int index = RecordAtRow(row);
+    if (index < 0)
+        return 0;
+    if (index == m_current && m_state == TDataSetState::dsEdit)
+        return -1;
+    return m_store.IdAt(index);
+}
+
 QString TDataSet::RowText(int row, const TField *field, bool displayText) const
 {
     if (!Active() || !field || row < 0 || row >= RowCount())
@@ -286,7 +309,7 @@ QString TDataSet::RowText(int row, const TField *field, bool displayText) const
     if (index < 0 || (index == m_current && m_state == TDataSetState::dsEdit))
         record = m_editBuffer.get();
     else
-        record = m_records[static_cast<size_t>(index)].get();
+        record = &m_store.At(index);
     RecordPeek peek(*this, record);
     return displayText ? field->DisplayText() : field->Text();
 }
@@ -303,14 +326,11 @@ void TDataSet::GotoRow(int row)
         SetCurrentIndex(index);
         return;
     }
-    const TRecord *target = m_records[static_cast<size_t>(index)].get();
+    const qint64 target = m_store.IdAt(index);
     CheckBrowseMode();
-    for (size_t i = 0; i < m_records.size(); ++i) {
-        if (m_records[i].get() == target) {
-            SetCurrentIndex(static_cast<int>(i));
-            return;
-        }
-    }
+    const int now = m_store.IndexOf(target);
+    if (now >= 0)
+        SetCurrentIndex(now);
 }
 
 bool TDataSet::GotoChosenRow(int row)
@@ -323,20 +343,18 @@ bool TDataSet::GotoChosenRow(int row)
     const int index = RecordAtRow(row);
     if (index < 0)
         return false;
-    const TRecord *target = m_records[static_cast<size_t>(index)].get();
+    const qint64 target = m_store.IdAt(index);
     try {
         CheckBrowseMode();
     } catch (const EAbort &) {
         if (editing(m_state))
             throw;
     }
-    for (size_t i = 0; i < m_records.size(); ++i) {
-        if (m_records[i].get() == target) {
-            SetCurrentIndex(static_cast<int>(i));
-            return true;
-        }
-    }
-    return false;
+    const int now = m_store.IndexOf(target);
+    if (now < 0)
+        return false;
+    SetCurrentIndex(now);
+    return true;
 }
 
 // --- Changing -----------------------------------------------------------------------
@@ -348,7 +366,7 @@ const TRecord *TDataSet::ActiveRecord() const
     if (editing(m_state))
         return m_editBuffer.get();
     if (m_current >= 0 && m_current < RecordCount())
-        return m_records[static_cast<size_t>(m_current)].get();
+        return &m_store.At(m_current);
     return nullptr;
 }
 
@@ -395,11 +413,15 @@ void TDataSet::BeginInsertAppend(bool append)
     CheckBrowseMode();
     if (!CanModify())
         throw EDatabaseError(DbMessages::ReadOnlyDataSet().arg(m_name));
+    Operation operation;
     auto record = std::make_unique<TRecord>();
     record->Values.resize(static_cast<size_t>(m_columnDefs.size()));
     m_editBuffer = std::move(record);
+    m_editOriginal.reset();
+    m_insertAppended = append;
     if (append) {
         m_current = RecordCount() - 1;
+        m_store.Pin(m_current >= 0 ? m_store.IdAt(m_current) : 0);
         m_insertRow = RecordCount();
     } else {
         m_insertRow = m_current < 0 ? 0 : m_current;
@@ -438,13 +460,16 @@ void TDataSet::Edit()
     if (editing(m_state))
         return;
     CheckActive();
-    if (m_records.empty()) {
+    if (m_store.Empty()) {
         Insert();
         return;
     }
     if (!CanModify())
         throw EDatabaseError(DbMessages::ReadOnlyDataSet().arg(m_name));
-    m_editBuffer = std::make_unique<TRecord>(*m_records[static_cast<size_t>(m_current)]);
+    Operation operation;
+    const TRecord &stored = m_store.Require(m_current);
+    m_editBuffer = std::make_unique<TRecord>(stored);
+    m_editOriginal = std::make_shared<const TRecord>(stored);
     m_modified = false;
     SetState(TDataSetState::dsEdit);
     DataEvent(TDataEvent::deRecordChange);
@@ -466,31 +491,34 @@ void TDataSet::Post()
     // The handler may have finished the record itself (removed it).
     if (!editing(m_state))
         return;
+    Operation operation;
     const bool inserting = m_state == TDataSetState::dsInsert;
-    const TRecord *old = inserting ? nullptr : m_records[static_cast<size_t>(m_current)].get();
-    InternalPost(*m_editBuffer, old);
-
     if (!inserting) {
-        // The stored record object stays the same one; it takes the values,
-        // and moves only when its place in the order changed.
-        TRecord &stored = *m_records[static_cast<size_t>(m_current)];
-        stored = std::move(*m_editBuffer);
-        m_editBuffer.reset();
+        if (!InternalUpdate(*m_editOriginal, *m_editBuffer))
+            RefusedByOtherProgram(*m_editOriginal, false);
+        // The row takes the values, and moves only when its place in the
+        // order changed.
+        std::unique_ptr<TRecord> saved = std::move(m_editBuffer);
+        m_editOriginal.reset();
         m_modified = false;
-        const size_t i = static_cast<size_t>(m_current);
+        const int i = m_current;
+        const int last = RecordCount() - 1;
         const bool inPlace = !KeepsOrder()
-            || ((i == 0 || CompareRecords(*m_records[i - 1], stored) < 0)
-                && (i + 1 == m_records.size() || CompareRecords(stored, *m_records[i + 1]) < 0));
-        if (!inPlace) {
-            std::unique_ptr<TRecord> moving = std::move(m_records[i]);
-            m_records.erase(m_records.begin() + m_current);
-            PlaceRecord(std::move(moving));
+            || ((i == 0 || CompareRecords(m_store.Probe(i - 1), *saved) < 0)
+                && (i == last || CompareRecords(*saved, m_store.Probe(i + 1)) < 0));
+        if (inPlace) {
+            m_store.Assign(i, *saved);
+            m_store.Pin(saved->RowId);
+        } else {
+            m_store.Erase(i);
+            PlaceRecord(std::move(saved));
         }
         m_bof = m_eof = false;
         SetState(TDataSetState::dsBrowse);
         DataEvent(TDataEvent::deDataSetChange);
         return;
     }
+    InternalInsert(*m_editBuffer);
     std::unique_ptr<TRecord> saved = std::move(m_editBuffer);
     const int fallbackRow = m_insertRow;
     m_insertRow = -1;
@@ -499,7 +527,8 @@ void TDataSet::Post()
         PlaceRecord(std::move(saved));
     } else {
         const int at = std::clamp(fallbackRow, 0, RecordCount());
-        m_records.insert(m_records.begin() + at, std::move(saved));
+        m_store.Pin(saved->RowId);
+        m_store.Insert(at, std::move(saved));
         m_current = at;
     }
     m_bof = m_eof = false;
@@ -507,15 +536,89 @@ void TDataSet::Post()
     DataEvent(TDataEvent::deDataSetChange);
 }
 
+int TDataSet::PlaceFor(const TRecord &record) const
+{
+    // The first position whose record sorts after this one.
+    int low = 0;
+    int high = RecordCount();
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (CompareRecords(record, m_store.Probe(middle)) < 0)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return low;
+}
+
 void TDataSet::PlaceRecord(std::unique_ptr<TRecord> record)
 {
-    const TRecord &r = *record;
-    const auto at = std::upper_bound(m_records.begin(), m_records.end(), r,
-                                     [this](const TRecord &a, const std::unique_ptr<TRecord> &b) {
-                                         return CompareRecords(a, *b) < 0;
-                                     });
-    m_current = static_cast<int>(at - m_records.begin());
-    m_records.insert(at, std::move(record));
+    const int at = PlaceFor(*record);
+    m_store.Pin(record->RowId);
+    m_store.Insert(at, std::move(record));
+    m_current = at;
+}
+
+// A save or delete that another program's change refused: the records are
+// read again before anything else, so that the user sees what is stored.
+void TDataSet::RefusedByOtherProgram(const TRecord &refused, bool deleting)
+{
+    // A copy: the record it names goes with the edit below.
+    const TRecord original = refused;
+    const bool wasEditing = m_state == TDataSetState::dsEdit && m_editBuffer && m_editOriginal;
+    const qint64 id = original.RowId;
+    // What the user changed: the columns that differ from the record as
+    // editing began (the save rules' writes of unchanged values are none).
+    std::vector<int> changed;
+    if (wasEditing && !deleting) {
+        for (int c = 0; c < static_cast<int>(m_editBuffer->Values.size()); ++c) {
+            if (m_editBuffer->Values[c] != m_editOriginal->Values[c])
+                changed.push_back(c);
+        }
+    }
+    const int oldIndex = m_current;
+    InternalRefresh(m_store);
+    int index = m_store.IndexOf(id);
+    if (index >= 0 && !SameRecord(original, m_store.At(index)))
+        index = -1; // another record under the deleted one's identity
+    if (wasEditing && !deleting && index >= 0) {
+        m_current = index;
+        m_store.Pin(id);
+        const TRecord &fresh = m_store.At(index);
+        auto buffer = std::make_unique<TRecord>(fresh);
+        for (int c : changed)
+            buffer->Values[c] = m_editBuffer->Values[c];
+        m_editOriginal = std::make_shared<const TRecord>(fresh);
+        m_editBuffer = std::move(buffer);
+        m_modified = true;
+    } else if (wasEditing && !deleting) {
+        // Deleted meanwhile: what the user typed becomes a new record, which
+        // a second save stores.
+        m_editBuffer->RowId = 0;
+        m_editBuffer->Version = 0;
+        m_editBuffer->Proof.reset();
+        m_editOriginal.reset();
+        const int size = RecordCount();
+        m_current = size == 0 ? -1 : std::clamp(oldIndex, 0, size - 1);
+        m_store.Pin(m_current >= 0 ? m_store.IdAt(m_current) : 0);
+        m_insertRow = std::max(m_current, 0);
+        m_insertAppended = false;
+        m_modified = true;
+        m_state = TDataSetState::dsInsert;
+        DataEvent(TDataEvent::deUpdateState);
+    } else {
+        FollowCurrent(index >= 0 ? id : 0, oldIndex);
+        if (wasEditing) {
+            m_editBuffer.reset();
+            m_editOriginal.reset();
+            m_modified = false;
+            m_state = TDataSetState::dsBrowse;
+            DataEvent(TDataEvent::deUpdateState);
+        }
+    }
+    m_bof = m_eof = m_store.Empty();
+    DataEvent(TDataEvent::deDataSetChange);
+    throw EDBEngineError(ConflictMessage.isEmpty() ? DbMessages::RecordChangedElsewhere() : ConflictMessage, 0);
 }
 
 void TDataSet::Cancel()
@@ -525,9 +628,10 @@ void TDataSet::Cancel()
     // While inserting, the record that was current (the last one for an
     // append) stayed current underneath.
     m_editBuffer.reset();
+    m_editOriginal.reset();
     m_modified = false;
     m_insertRow = -1;
-    m_bof = m_eof = m_records.empty();
+    m_bof = m_eof = m_store.Empty();
     SetState(TDataSetState::dsBrowse);
     DataEvent(TDataEvent::deDataSetChange);
 }
@@ -539,21 +643,28 @@ void TDataSet::Delete()
         Cancel();
         return;
     }
-    if (m_records.empty())
+    if (m_store.Empty())
         throw EDatabaseError(DbMessages::DataSetEmpty());
     if (!CanModify())
         throw EDatabaseError(DbMessages::ReadOnlyDataSet().arg(m_name));
     if (BeforeDelete)
         BeforeDelete(*this);
-    if (!Active() || m_records.empty() || m_state == TDataSetState::dsInsert)
+    if (!Active() || m_store.Empty() || m_state == TDataSetState::dsInsert)
         return;
-    InternalDelete(*m_records[static_cast<size_t>(m_current)]);
-    m_records.erase(m_records.begin() + m_current);
+    Operation operation;
+    // The record as the user saw it: as editing began, or as it is shown.
+    const TRecord original = m_state == TDataSetState::dsEdit && m_editOriginal ? *m_editOriginal
+                                                                               : m_store.Require(m_current);
+    if (!InternalDelete(original))
+        RefusedByOtherProgram(original, true);
+    m_store.Erase(m_current);
     m_editBuffer.reset();
+    m_editOriginal.reset();
     m_modified = false;
     if (m_current >= RecordCount())
         m_current = RecordCount() - 1;
-    m_bof = m_eof = m_records.empty();
+    m_store.Pin(m_current >= 0 ? m_store.IdAt(m_current) : 0);
+    m_bof = m_eof = m_store.Empty();
     if (m_state == TDataSetState::dsEdit)
         SetState(TDataSetState::dsBrowse);
     DataEvent(TDataEvent::deDataSetChange);
@@ -561,85 +672,86 @@ void TDataSet::Delete()
 
 void TDataSet::Refresh()
 {
-    CheckBrowseMode();
-    std::vector<std::unique_ptr<TRecord>> records;
-    InternalRefresh(records);
-    ReplaceRecords(std::move(records));
+    // The untouched record being inserted goes without stopping the refresh:
+    // its save rule drops it and raises the silent abort, but nothing is
+    // pending any more.
+    try {
+        CheckBrowseMode();
+    } catch (const EAbort &) {
+        if (editing(m_state))
+            throw;
+    }
+    Operation operation;
+    const qint64 id = m_current >= 0 ? m_store.IdAt(m_current) : 0;
+    const int oldIndex = m_current;
+    InternalRefresh(m_store);
+    FollowCurrent(id, oldIndex);
     DataEvent(TDataEvent::deDataSetChange);
 }
 
-bool TDataSet::AdoptReplacedRecords(std::vector<std::unique_ptr<TRecord>> records, const std::vector<int> &keyColumns)
+void TDataSet::FollowCurrent(qint64 currentId, int oldIndex)
 {
-    auto sameKey = [&keyColumns](const TRecord &a, const TRecord &b) {
-        if (keyColumns.empty())
-            return a.Values == b.Values;
-        for (int c : keyColumns) {
-            if (a.Values[c] != b.Values[c])
-                return false;
-        }
-        return true;
-    };
-    const int oldIndex = m_current;
-    int found = -1;
-    if (m_current >= 0) {
-        const TRecord &current = *m_records[static_cast<size_t>(m_current)];
-        for (size_t i = 0; i < records.size(); ++i) {
-            if (sameKey(*records[i], current)) {
-                found = static_cast<int>(i);
-                break;
-            }
-        }
-    }
-    m_records = std::move(records);
-    m_current = found >= 0 ? found : (m_records.empty() ? -1 : std::clamp(oldIndex, 0, RecordCount() - 1));
-    m_bof = m_eof = m_records.empty();
-    bool editKept = true;
-    if (m_state == TDataSetState::dsEdit) {
-        if (found >= 0) {
-            m_editBuffer->RowId = m_records[static_cast<size_t>(found)]->RowId;
-        } else {
-            editKept = false;
-            m_editBuffer.reset();
-            m_modified = false;
-            SetState(TDataSetState::dsBrowse);
-        }
+    const int size = RecordCount();
+    int index = currentId != 0 ? m_store.IndexOf(currentId) : -1;
+    if (index < 0)
+        index = size == 0 ? -1 : std::clamp(oldIndex, 0, size - 1);
+    if (m_state == TDataSetState::dsInsert && m_insertAppended) {
+        index = size - 1;
+        m_insertRow = size;
     } else if (m_state == TDataSetState::dsInsert) {
-        m_insertRow = std::clamp(m_insertRow, 0, RecordCount());
+        m_insertRow = std::max(index, 0);
     }
-    DataEvent(TDataEvent::deDataSetChange);
-    return editKept;
+    m_current = index;
+    m_store.Pin(index >= 0 ? m_store.IdAt(index) : 0);
+    m_bof = m_eof = m_store.Empty();
 }
 
-void TDataSet::ReplaceRecords(std::vector<std::unique_ptr<TRecord>> records)
+void TDataSet::RebaseEdit(int index)
 {
-    const qint64 rowId = m_current >= 0 ? m_records[static_cast<size_t>(m_current)]->RowId : 0;
+    if (m_state != TDataSetState::dsEdit)
+        return;
+    if (index < 0) {
+        m_editBuffer.reset();
+        m_editOriginal.reset();
+        m_modified = false;
+        SetState(TDataSetState::dsBrowse);
+        return;
+    }
+    const TRecord &stored = m_store.At(index);
+    m_editBuffer->RowId = stored.RowId;
+    m_editBuffer->Version = stored.Version;
+    m_editBuffer->Proof = stored.Proof;
+    m_editOriginal = std::make_shared<const TRecord>(stored);
+    m_current = index;
+    m_store.Pin(stored.RowId);
+}
+
+bool TDataSet::ExternalChangePending()
+{
+    return Active() && (m_store.VanishedRowSeen() || InternalChangedElsewhere());
+}
+
+bool TDataSet::ReadExternalChanges()
+{
+    if (!Active() || m_state == TDataSetState::dsEdit || m_disableCount > 0 || s_operations > 0)
+        return false;
+    Operation operation;
+    const qint64 id = m_current >= 0 ? m_store.IdAt(m_current) : 0;
     const int oldIndex = m_current;
-    m_records = std::move(records);
-    m_current = -1;
-    for (size_t i = 0; i < m_records.size() && rowId != 0; ++i) {
-        if (m_records[i]->RowId == rowId) {
-            m_current = static_cast<int>(i);
-            break;
-        }
-    }
-    if (m_current < 0 && !m_records.empty())
-        m_current = std::clamp(oldIndex, 0, RecordCount() - 1);
-    m_bof = m_eof = m_records.empty();
+    InternalRefresh(m_store);
+    FollowCurrent(id, oldIndex);
+    DataEvent(m_state == TDataSetState::dsInsert ? TDataEvent::deRowsChanged : TDataEvent::deDataSetChange);
+    return true;
 }
 
-void TDataSet::SortRecords()
+bool TDataSet::SameRecord(const TRecord &original, const TRecord &fresh) const
 {
-    const TRecord *current = m_current >= 0 ? m_records[static_cast<size_t>(m_current)].get() : nullptr;
-    std::stable_sort(m_records.begin(), m_records.end(),
-                     [this](const std::unique_ptr<TRecord> &a, const std::unique_ptr<TRecord> &b) {
-                         return CompareRecords(*a, *b) < 0;
-                     });
-    for (size_t i = 0; i < m_records.size(); ++i) {
-        if (m_records[i].get() == current) {
-            m_current = static_cast<int>(i);
-            break;
-        }
+    for (const QString &name : IdentityFields.split(u';', Qt::SkipEmptyParts)) {
+        const int column = IndexOfFieldDef(m_columnDefs, name.trimmed());
+        if (column >= 0 && original.Values[column] != fresh.Values[column])
+            return false;
     }
+    return true;
 }
 
 int TDataSet::CompareRecords(const TRecord &a, const TRecord &b) const

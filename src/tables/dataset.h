@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The dataset: a cursor over records kept in memory in their order, with the
-// states closed, browsing, editing and inserting, the leave rule, the field
-// objects and the events that the windows hang their rules on. TTable and
-// TQuery fill it from SQLite and write it back; everything that the windows
-// and the bound controls rely on lives here.
+// The dataset: a cursor over records in their order (held whole, or fetched
+// on demand by a table), with the states closed, browsing, editing and
+// inserting, the leave rule, the field objects and the events that the
+// windows hang their rules on. TTable and TQuery fill it through a backend
+// and write it back; everything that the windows and the bound controls rely
+// on lives here, also what happens when another program changed a record
+// that is being saved or deleted, and reading again after others' commits.
 #pragma once
 
 #include "tables/fields.h"
 #include "tables/record.h"
+#include "tables/recordstore.h"
 
 #include <QList>
 #include <QString>
@@ -25,6 +28,7 @@ enum class TDataEvent {
     deActiveChange,  // opened or closed
     deUpdateState,   // browsing / editing / inserting changed
     deDataSetChange, // the records or their order changed (post, delete, insert, cancel, refresh, order)
+    deRowsChanged,   // rows were read again; the record being inserted is the same (its typed texts stay)
     deDataSetScroll, // another record became current; the records are the same
     deRecordChange,  // the current record changed as a whole (editing started)
     deFieldChange,   // one field of the current record was written
@@ -71,10 +75,10 @@ public:
     int MoveBy(int distance); // returns the distance actually moved
     bool Bof() const { return m_bof; }
     bool Eof() const { return m_eof; }
-    bool IsEmpty() const { return m_records.empty() && m_state != TDataSetState::dsInsert; }
+    bool IsEmpty() const { return m_store.Empty() && m_state != TDataSetState::dsInsert; }
 
     // Number of stored records (a record being inserted is not one of them).
-    int RecordCount() const { return static_cast<int>(m_records.size()); }
+    int RecordCount() const { return m_store.Size(); }
     // 1-based number of the current row (see rows below); 0 when there is none.
     int RecNo() const { return CurrentRow() + 1; }
     // Moves to the row numbered recNo (MoveBy the difference).
@@ -95,13 +99,22 @@ public:
     // muß einen Wert haben"; BeforePost (may abandon); the record is written
     // (one transaction); browsing again with the saved record current at its
     // place in the order. A failure leaves the record editing or inserting.
+    // When another program changed or deleted the stored record since it was
+    // read, nothing is written: the records are read again, the record the
+    // user edited is current again with the fresh values and the user's
+    // changes over them (or, when it is gone, those values as a new record
+    // being inserted), and the save fails with ConflictMessage, so that a
+    // second save applies the changes on purpose.
     void Post();
     // Drops the changes of a record being edited or inserted; browsing again.
     void Cancel();
     // Closed: "Operation bei geschlossener ..."; inserting: Cancel; empty:
     // "Operation bei leerer ..."; otherwise BeforeDelete (may abandon), the
     // record is deleted and the next one becomes current (the new last one
-    // when the last was deleted).
+    // when the last was deleted). A record another program changed or
+    // deleted since it was read is not deleted: the records are read again,
+    // the same record stays current when it still exists, and the delete
+    // fails with ConflictMessage.
     void Delete();
     // Leave rule, then the records are read again; the current record stays
     // current when it still exists.
@@ -116,11 +129,41 @@ public:
     // Whether a field of the record being edited or inserted was written.
     bool Modified() const { return m_modified; }
     virtual bool CanModify() const { return true; }
+    // The stored record as it was when editing began; null unless a stored
+    // record is being edited.
+    const TRecord *EditOriginal() const { return m_state == TDataSetState::dsEdit ? m_editOriginal.get() : nullptr; }
 
     // While disabled, no data source hears of anything; re-enabling tells them
     // that everything changed. Calls nest.
     void DisableControls();
     void EnableControls();
+    bool ControlsDisabled() const { return m_disableCount > 0; }
+
+    // --- Other programs ---------------------------------------------------------
+    // The message of a save or delete refused because another program got
+    // there first.
+    QString ConflictMessage;
+    // The fields that tell one record from another where a table may give a
+    // deleted row's identity to a new one (a check's number): after a
+    // refused save, the row found under the old identity is the same record
+    // only when these fields are unchanged; otherwise it counts as deleted
+    // and what was typed becomes a new record. Names separated by ';'.
+    QString IdentityFields;
+    // Whether another connection committed a change that this dataset has
+    // not read yet. Cheap; never waits for a lock.
+    bool ExternalChangePending();
+    // A socket that becomes readable when another program may have
+    // committed to what this dataset reads; -1 when there is none.
+    virtual int ChangeSocket() const { return -1; }
+    // Reads the records again after another program's commit, keeping the
+    // current record (by identity), a record being inserted and its typed
+    // texts. Does nothing and returns false while a record is being edited
+    // (it waits until the edit is saved or dropped), while the controls are
+    // disabled, or while any dataset operation is in progress (a dialog of
+    // an event handler is open).
+    bool ReadExternalChanges();
+    // Whether any dataset operation is in progress now.
+    static bool OperationInProgress() { return s_operations > 0; }
 
     // --- Fields ----------------------------------------------------------------
     // Declared fields fix which columns the dataset uses; a name that the
@@ -142,6 +185,10 @@ public:
     int RowCount() const;
     int CurrentRow() const; // 0-based, -1 when there is none
     bool IsPendingRow(int row) const; // the row of the record being inserted
+    // The identity of the record at row: 0 for the record being inserted;
+    // the record being edited counts as changing (RowKey gives -1), so that
+    // no one keeps texts of it.
+    qint64 RowKey(int row) const;
     QString RowText(int row, const TField *field, bool displayText = true) const;
     // Goes to the record shown at row: leave rule first, then that record
     // becomes current (when the leave rule removed it, nothing moves).
@@ -162,41 +209,52 @@ public:
     Event BeforeDelete;
 
 protected:
-    // Reads the column definitions and the records in order. Called by Open
-    // while the state is still closed; a failure leaves the dataset closed.
-    virtual void InternalOpen(QList<TFieldDef> &columns, std::vector<std::unique_ptr<TRecord>> &records) = 0;
+    // Reads the column definitions and fills the store with the records in
+    // order. Called by Open while the state is still closed; a failure
+    // leaves the dataset closed.
+    virtual void InternalOpen(QList<TFieldDef> &columns, TRecordStore &store) = 0;
     virtual void InternalClose() {}
-    // Writes one record (one transaction) and sets its RowId when it is new.
-    virtual void InternalPost(TRecord &record, const TRecord *old) = 0;
-    virtual void InternalDelete(const TRecord &record) = 0;
-    // Reads the records again (same columns).
-    virtual void InternalRefresh(std::vector<std::unique_ptr<TRecord>> &records) = 0;
+    // Writes one record, one transaction each. Insert sets the record's
+    // identity. Update and Delete name the stored record by original (its
+    // identity and what proves it unchanged) and return false, writing
+    // nothing, when another program changed or deleted it meanwhile.
+    virtual void InternalInsert(TRecord &record) = 0;
+    virtual bool InternalUpdate(const TRecord &original, TRecord &record) = 0;
+    virtual bool InternalDelete(const TRecord &original) = 0;
+    // Reads the records again (same columns) into the store.
+    virtual void InternalRefresh(TRecordStore &store) = 0;
+    virtual bool InternalChangedElsewhere() { return false; }
     // Order of records: negative, 0, positive. The default keeps the order
     // they were read in (new records go last).
     virtual int CompareRecords(const TRecord &a, const TRecord &b) const;
+    // Whether fresh, read under original's identity after a refused save,
+    // is the same record (see IdentityFields).
+    virtual bool SameRecord(const TRecord &original, const TRecord &fresh) const;
     // Whether records are kept in CompareRecords order (tables: yes).
     virtual bool KeepsOrder() const { return false; }
 
-    // For subclasses that reorder or look up records in place.
-    std::vector<std::unique_ptr<TRecord>> &Records() { return m_records; }
-    const std::vector<std::unique_ptr<TRecord>> &Records() const { return m_records; }
+    TRecordStore &Store() { return m_store; }
+    const TRecordStore &Store() const { return m_store; }
     void SetCurrentIndex(int index); // raises deDataSetScroll when it changes
+    int CurrentIndex() const { return m_current; }
     void DataEvent(TDataEvent event, TField *field = nullptr);
     void CheckActive() const;
-    // Sorts the records by CompareRecords; the current record stays current.
-    void SortRecords();
-    // Takes records read anew; the current record stays current when it is
-    // among them (same RowId), else the one at its place. Raises no event.
-    void ReplaceRecords(std::vector<std::unique_ptr<TRecord>> records);
-    // Takes the records of a file that took the place of the one the records
-    // were read from, where the old RowIds mean nothing. The current record
-    // stays current when one with the same values in keyColumns (all columns
-    // when empty) is among them, else the one at its place. A record being
-    // edited follows it and takes its RowId; when it has no counterpart the
-    // edit is dropped, since saving it would overwrite an unrelated record.
-    // A record being inserted stays. Returns false when an edit was dropped.
-    // Raises deDataSetChange.
-    bool AdoptReplacedRecords(std::vector<std::unique_ptr<TRecord>> records, const std::vector<int> &keyColumns);
+    // After the store was filled anew: the record of currentId stays current
+    // when it is still there, else the one at the old place; a record being
+    // inserted keeps its place. Raises no event.
+    void FollowCurrent(qint64 currentId, int oldIndex);
+    // The record being edited follows its stored record to a new identity
+    // (a file that replaced the table's); with index -1 the edit is dropped.
+    void RebaseEdit(int index);
+
+    // Counts an operation in progress while it lives.
+    class Operation {
+    public:
+        Operation() { ++s_operations; }
+        ~Operation() { --s_operations; }
+        Operation(const Operation &) = delete;
+        Operation &operator=(const Operation &) = delete;
+    };
 
 private:
     friend class TField;
@@ -214,8 +272,11 @@ private:
     TField *declareField(const QString &fieldName, TFieldType type, int size, TFieldKind kind);
     void BeginInsertAppend(bool append);
     void SetState(TDataSetState state);
+    // Where a record goes in the order (after its equals).
+    int PlaceFor(const TRecord &record) const;
     void PlaceRecord(std::unique_ptr<TRecord> record);
-    int RecordAtRow(int row) const; // index into m_records, -1 for the pending row
+    int RecordAtRow(int row) const; // index into the store, -1 for the pending row
+    [[noreturn]] void RefusedByOtherProgram(const TRecord &original, bool deleting);
 
     QString m_name;
     QString m_databaseName;
@@ -223,10 +284,12 @@ private:
     QList<TFieldDef> m_columnDefs;
     std::vector<std::unique_ptr<TField>> m_fields;
     bool m_declaredFields = false;
-    std::vector<std::unique_ptr<TRecord>> m_records;
+    TRecordStore m_store;
     int m_current = -1;
-    std::unique_ptr<TRecord> m_editBuffer; // the record being edited or inserted
-    int m_insertRow = -1;                  // its row while inserting
+    std::unique_ptr<TRecord> m_editBuffer;          // the record being edited or inserted
+    std::shared_ptr<const TRecord> m_editOriginal;  // the stored record as editing began
+    int m_insertRow = -1;                           // its row while inserting
+    bool m_insertAppended = false;                  // placed after the last record
     mutable const TRecord *m_peek = nullptr; // row being read by RowText
     bool m_modified = false;
     bool m_bof = true;
@@ -235,4 +298,5 @@ private:
     bool m_changedWhileDisabled = false;
     TDataSetState m_stateWhenDisabled = TDataSetState::dsInactive;
     std::vector<TDataSource *> m_dataSources;
+    static int s_operations;
 };

@@ -71,6 +71,9 @@ void TDataSource::Notify(TDataEvent event, TField *field)
         if (OnUpdateData)
             OnUpdateData(*this);
         break;
+    case TDataEvent::deRowsChanged:
+        // The current record, the one being inserted, is the same.
+        break;
     }
 }
 
@@ -131,6 +134,9 @@ void TDataLink::Dispatch(TDataEvent event, TField *field)
         break;
     case TDataEvent::deDataSetChange:
         DataSetChanged();
+        break;
+    case TDataEvent::deRowsChanged:
+        RowsChanged();
         break;
     case TDataEvent::deDataSetScroll:
         DataSetScrolled();

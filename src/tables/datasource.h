@@ -79,6 +79,9 @@ protected:
     virtual void DataSetChanged() { RecordChanged(nullptr); }
     // Another record became current; the records themselves are unchanged.
     virtual void DataSetScrolled() { DataSetChanged(); }
+    // The rows were read again while a record is being inserted, which is
+    // the same: controls of its fields keep what is typed in them.
+    virtual void RowsChanged() { DataSetChanged(); }
     // field == nullptr: the current record as a whole; otherwise one field
     // of it was written (while typing, for instance).
     virtual void RecordChanged(TField *field) { (void)field; }

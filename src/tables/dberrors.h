@@ -50,4 +50,17 @@ inline QString NoWriteAccessToDirectory()
 inline QString DiskFull() { return QStringLiteral("Die Datei '%1' kann nicht geschrieben werden: der Datenträger ist voll."); }
 inline QString FileMissing() { return QStringLiteral("Die Datei '%1' existiert nicht."); }
 inline QString NoTableName() { return QStringLiteral("Der Datenmenge '%1' fehlt der Tabellenname"); }
+// A write that waited its few seconds for another program's lock.
+inline QString CheckbookLocked()
+{
+    return QStringLiteral("Das Scheckbuch wird gerade von einem anderen Programm gesperrt. Bitte versuchen Sie es gleich "
+                          "noch einmal.");
+}
+// A post or delete refused because another program changed or deleted the
+// record since it was read (a dataset may name its records otherwise).
+inline QString RecordChangedElsewhere()
+{
+    return QStringLiteral("Der Datensatz wurde inzwischen in einem anderen Programm geändert oder gelöscht. Die Liste "
+                          "zeigt jetzt den gespeicherten Stand.");
+}
 } // namespace DbMessages

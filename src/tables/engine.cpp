@@ -2,8 +2,10 @@
 // How the engine finds table files and names their tables.
 #include "tables/engine.h"
 
+#include "base/errorsink.h"
 #include "base/filenames.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 QString TableDirectory(const QString &databaseName)
@@ -29,4 +31,36 @@ QString TableNameOfFile(const QString &fileName)
     if (!base.isEmpty())
         base[0] = base.at(0).toUpper();
     return base;
+}
+
+QStringList SplitFieldNames(const QString &fields)
+{
+    QStringList list;
+    for (const QString &part : fields.split(u';', Qt::SkipEmptyParts)) {
+        const QString name = part.trimmed();
+        if (!name.isEmpty())
+            list.append(name);
+    }
+    return list;
+}
+
+namespace {
+
+QStringList g_pendingReports;
+
+} // namespace
+
+void ReportAfterOperation(const QString &message)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || g_pendingReports.contains(message))
+        return;
+    g_pendingReports.append(message);
+    QMetaObject::invokeMethod(
+        app,
+        [message] {
+            g_pendingReports.removeAll(message);
+            ReportError(message);
+        },
+        Qt::QueuedConnection);
 }

@@ -4,7 +4,9 @@
 // files are found and their tables named.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // How long a read or write waits for another program's lock before it fails
 // (milliseconds). Takes effect for connections opened afterwards.
@@ -23,3 +25,18 @@ QString FindTableFile(const QString &directory, const QString &fileName);
 // extension, first letter capital, the rest small (SCHECK.DB holds the
 // table Scheck). SQLite matches table names without regard to case.
 QString TableNameOfFile(const QString &fileName);
+
+// The field names of an order or index text ("Ausstelldatum;Schecknummer"),
+// trimmed, empty parts left out.
+QStringList SplitFieldNames(const QString &fields);
+
+// Shows message through the program's error path as soon as the operation
+// in progress is over (for failures met where nobody waits for them, a grid
+// painting its rows for instance); the same message waiting already is not
+// repeated.
+void ReportAfterOperation(const QString &message);
+
+// 'YYYY-MM-DD' <-> day number, as every backend stores dates; false when
+// the text is no such date.
+bool ParseIsoDate(const char *text, int length, double &day);
+QByteArray IsoDateText(double day);

@@ -121,6 +121,21 @@ const TValue &TField::storedValue() const
     return record ? record->Values[static_cast<size_t>(m_column)] : empty;
 }
 
+QVariant TField::OldValue() const
+{
+    const TRecord *original = m_column >= 0 ? m_dataSet->EditOriginal() : nullptr;
+    if (!original)
+        return QVariant();
+    const TValue &v = original->Values[static_cast<size_t>(m_column)];
+    if (const auto *i = std::get_if<qint64>(&v))
+        return IsIntegerType(m_dataType) ? QVariant(static_cast<qint32>(*i)) : QVariant(*i);
+    if (const auto *d = std::get_if<double>(&v))
+        return *d;
+    if (const auto *s = std::get_if<QString>(&v))
+        return *s;
+    return QVariant();
+}
+
 bool TField::IsNull() const
 {
     return IsNullValue(storedValue());

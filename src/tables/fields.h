@@ -107,6 +107,9 @@ public:
     double AsFloat() const;
     TDateTime AsDateTime() const;
     QVariant Value() const; // invalid QVariant for an empty field
+    // The value the stored record had when editing began; invalid when the
+    // dataset is not editing a stored record, or the value was empty.
+    QVariant OldValue() const;
 
     // Writing: allowed while the dataset is editing or inserting; marks the
     // record as changed and tells the data sources (a field change). Text is

@@ -1,30 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The query: runs its SQL text over the table files of its directory, each
-// attached read-only when the text first names its table, binds the
-// parameters from its own values or its master's current record, and runs
-// again through the master link. A result that provably has not changed is
-// reused.
+// The query: runs its SQL text through the backend of its checkbook, binds
+// the parameters from its own values or its master's current record, and
+// runs again through the master link. A result that provably has not
+// changed is reused.
 #include "tables/query.h"
 
+#include "tables/backend.h"
 #include "tables/datasource.h"
 #include "tables/dberrors.h"
 #include "tables/engine.h"
-#include "tables/sqliteconnection.h"
 
-#include "base/errorsink.h"
-#include "base/filenames.h"
-
-#include <QCoreApplication>
 #include <QDate>
 
 namespace {
-
-struct Attached {
-    QString schema;
-    QString file;
-    dev_t dev;
-    ino_t ino;
-};
 
 TValue variantValue(const QVariant &v)
 {
@@ -46,35 +34,6 @@ TValue variantValue(const QVariant &v)
     default:
         return v.toString();
     }
-}
-
-// Messages of master runs waiting to be shown.
-QStringList g_pendingReports;
-
-// Shows message through the program's error path as soon as the operation
-// in progress is over; the same message waiting already is not repeated.
-void reportAfterOperation(const QString &message)
-{
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app || g_pendingReports.contains(message))
-        return;
-    g_pendingReports.append(message);
-    QMetaObject::invokeMethod(
-        app,
-        [message] {
-            g_pendingReports.removeAll(message);
-            ReportError(message);
-        },
-        Qt::QueuedConnection);
-}
-
-bool blankTail(const char *tail)
-{
-    for (; tail && *tail; ++tail) {
-        if (*tail != ' ' && *tail != '\t' && *tail != '\n' && *tail != '\r' && *tail != ';')
-            return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -100,10 +59,6 @@ private:
 };
 
 struct TQuery::Cache {
-    QString directory;
-    std::vector<Attached> attached;
-    QByteArray preparedSql;
-    SqliteStatement statement;
     // The last run: what it depended on and what it gave.
     bool valid = false;
     QByteArray sql;
@@ -120,12 +75,14 @@ TQuery::TQuery(QString name)
 
 TQuery::~TQuery()
 {
+    waitForRunAhead();
     // The master link goes first: nothing may run the query while it goes.
     m_masterLink.reset();
 }
 
 void TQuery::SetSQL(const QStringList &lines)
 {
+    waitForRunAhead();
     Close();
     m_sql = lines;
 }
@@ -209,13 +166,15 @@ void TQuery::MasterChanged()
     m_masterRun = false;
     EnableControls();
     if (!m_masterRunError.isEmpty())
-        reportAfterOperation(m_masterRunError);
+        ReportAfterOperation(m_masterRunError);
 }
 
-void TQuery::InternalOpen(QList<TFieldDef> &columns, std::vector<std::unique_ptr<TRecord>> &records)
+void TQuery::InternalOpen(QList<TFieldDef> &columns, TRecordStore &store)
 {
+    std::vector<std::unique_ptr<TRecord>> records;
     if (!m_masterRun) {
         run(columns, records);
+        store.SetRecords(std::move(records));
         return;
     }
     // A run for the master must not break off the master's own operation (a
@@ -232,117 +191,131 @@ void TQuery::InternalOpen(QList<TFieldDef> &columns, std::vector<std::unique_ptr
         m_cache->valid = false;
         m_cache->records.clear();
     }
+    store.SetRecords(std::move(records));
 }
 
 void TQuery::InternalClose()
 {
+    waitForRunAhead();
     if (m_cache->valid && ReuseUnchangedResult)
-        m_cache->records = std::move(Records());
+        m_cache->records = Store().TakeRecords();
 }
 
-void TQuery::InternalPost(TRecord &, const TRecord *)
+void TQuery::InternalInsert(TRecord &)
 {
     throw EDatabaseError(DbMessages::ReadOnlyDataSet().arg(Name()));
 }
 
-void TQuery::InternalDelete(const TRecord &)
+bool TQuery::InternalUpdate(const TRecord &, TRecord &)
 {
     throw EDatabaseError(DbMessages::ReadOnlyDataSet().arg(Name()));
 }
 
-void TQuery::InternalRefresh(std::vector<std::unique_ptr<TRecord>> &records)
+bool TQuery::InternalDelete(const TRecord &)
+{
+    throw EDatabaseError(DbMessages::ReadOnlyDataSet().arg(Name()));
+}
+
+void TQuery::InternalRefresh(TRecordStore &store)
 {
     QList<TFieldDef> columns;
+    std::vector<std::unique_ptr<TRecord>> records;
     m_cache->valid = false;
     run(columns, records);
+    store.SetRecords(std::move(records));
+}
+
+bool TQuery::InternalChangedElsewhere()
+{
+    if (m_ahead.valid() || !m_backend || !m_cache->valid)
+        return false;
+    try {
+        return m_backend->Versions() != m_cache->versions;
+    } catch (const Exception &) {
+        // A file that cannot be looked at now; the next look tells.
+        return false;
+    }
+}
+
+void TQuery::waitForRunAhead()
+{
+    if (!m_ahead.valid())
+        return;
+    try {
+        m_ahead.get();
+    } catch (...) {
+        // Open meets the failure again, with the error path it has.
+        m_cache->valid = false;
+        m_cache->records.clear();
+    }
+}
+
+void TQuery::RunAhead()
+{
+    waitForRunAhead();
+    if (Active() || !ReuseUnchangedResult)
+        return;
+    const QByteArray sql = m_sql.join(u'\n').toUtf8();
+    const QString location = DatabaseName();
+    // A server computes the sum itself, on the one connection the program
+    // keeps there, which no second thread may use.
+    if (sql.trimmed().isEmpty() || !ParamNames().isEmpty() || IsServerLocation(location))
+        return;
+    // Until it is waited for, the thread alone uses the backend and the
+    // cache; the declared fields do not change while the query is closed.
+    m_ahead = std::async(std::launch::async, [this, sql, location] {
+        Cache &c = *m_cache;
+        if (!m_backend || m_backendLocation != location) {
+            m_backend.reset();
+            c.valid = false;
+            c.records.clear();
+            m_backend = OpenQueryBackend(location);
+            m_backendLocation = location;
+        }
+        if (!m_backend->Prepare(sql, Name()).isEmpty())
+            return;
+        std::vector<qint64> versions = m_backend->Versions();
+        QList<TFieldDef> columns;
+        std::vector<std::unique_ptr<TRecord>> records;
+        c.valid = false;
+        m_backend->Execute(
+            {},
+            [this](const QString &name) -> const TField * {
+                const TField *field = FindField(name);
+                return field && !field->Calculated() ? field : nullptr;
+            },
+            columns, records);
+        ++m_executions;
+        c.sql = sql;
+        c.params.clear();
+        c.versions = std::move(versions);
+        c.columns = columns;
+        c.records = std::move(records);
+        c.valid = true;
+    });
 }
 
 void TQuery::run(QList<TFieldDef> &columns, std::vector<std::unique_ptr<TRecord>> &records)
 {
+    waitForRunAhead();
     Cache &c = *m_cache;
     const QByteArray sql = m_sql.join(u'\n').toUtf8();
     if (sql.trimmed().isEmpty())
         throw EDatabaseError(QStringLiteral("Die Datenmenge '%1' hat keine SQL-Anweisung.").arg(Name()));
-    const QString directory = TableDirectory(DatabaseName());
-
-    // A new directory, or a table file that another one has replaced: start
-    // on a fresh connection, nothing of the old one holds.
-    bool fresh = !m_db || c.directory != directory;
-    for (const Attached &a : c.attached)
-        fresh = fresh || !SqliteConnection::SameFile(a.file, a.dev, a.ino);
-    if (fresh) {
-        c.statement = SqliteStatement();
-        c.preparedSql.clear();
-        c.attached.clear();
+    // Another checkbook: nothing of the old backend holds.
+    if (!m_backend || m_backendLocation != DatabaseName()) {
+        m_backend.reset();
         c.valid = false;
         c.records.clear();
-        m_db.reset();
-        m_db = SqliteConnection::OpenForQueries();
-        c.directory = directory;
+        m_backend = OpenQueryBackend(DatabaseName());
+        m_backendLocation = DatabaseName();
     }
-
-    if (!c.statement || c.preparedSql != sql) {
-        c.statement = SqliteStatement();
-        c.preparedSql.clear();
-        // Each table that the text names is the file of that name.
-        for (int attempt = 0;; ++attempt) {
-            sqlite3_stmt *stmt = nullptr;
-            const char *tail = nullptr;
-            const int rc = sqlite3_prepare_v3(m_db->handle(), sql.constData(), static_cast<int>(sql.size()),
-                                              SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
-            if (rc == SQLITE_OK) {
-                c.statement = SqliteStatement(stmt);
-                if (!blankTail(tail))
-                    throw EDBEngineError(QStringLiteral("Die SQL-Anweisung der Datenmenge '%1' enthält mehr als "
-                                                        "einen Befehl.")
-                                             .arg(Name()),
-                                         SQLITE_ERROR);
-                break;
-            }
-            sqlite3_finalize(stmt);
-            const QString message = QString::fromUtf8(sqlite3_errmsg(m_db->handle()));
-            static const QString noTable = QStringLiteral("no such table: ");
-            if (!message.startsWith(noTable) || attempt > 32)
-                m_db->fail(rc, EngineAction::Query, c.attached.size() == 1 ? c.attached.front().file : directory);
-            QString table = message.mid(noTable.size());
-            if (table.contains(u'.'))
-                table = table.section(u'.', -1);
-            const QString fileName = table + QStringLiteral(".DB");
-            const QString file = FindTableFile(directory, fileName);
-            for (const Attached &a : c.attached) {
-                // Attached already, and still no such table: the file holds another.
-                if (a.schema.compare(table, Qt::CaseInsensitive) == 0)
-                    throw EDBEngineError(QStringLiteral("Die Datei '%1' enthält keine Tabelle '%2'.").arg(a.file, table),
-                                         SQLITE_ERROR);
-            }
-            if (file.isEmpty())
-                throw EDBEngineError(QStringLiteral("Die Tabelle '%1' gibt es nicht: die Datei '%2' fehlt.")
-                                         .arg(table, JoinPath(directory, fileName.toUpper())),
-                                     SQLITE_CANTOPEN);
-            Attached a{table, file, 0, 0};
-            m_db->attach(file, table);
-            // The file as attached; a file renamed into its place later is
-            // another one.
-            SqliteConnection::FileIdentity(file, a.dev, a.ino);
-            c.attached.push_back(a);
-        }
-        if (!sqlite3_stmt_readonly(c.statement.get()))
-            throw EDBEngineError(QStringLiteral("Die SQL-Anweisung der Datenmenge '%1' darf die Tabellen nur lesen.")
-                                     .arg(Name()),
-                                 SQLITE_READONLY);
-        c.preparedSql = sql;
-    }
-    sqlite3_stmt *stmt = c.statement.get();
-    sqlite3_reset(stmt);
-    sqlite3_clear_bindings(stmt);
+    const QStringList names = m_backend->Prepare(sql, Name());
 
     // Parameters: the query's own value, else the master's current record.
     std::vector<TValue> params;
-    const int count = sqlite3_bind_parameter_count(stmt);
     const TDataSet *master = m_masterLink->DataSet();
-    for (int i = 1; i <= count; ++i) {
-        const char *raw = sqlite3_bind_parameter_name(stmt, i);
-        const QString name = raw ? QString::fromUtf8(raw + 1) : QString();
+    for (const QString &name : names) {
         bool found = false;
         QVariant value;
         for (const auto &param : m_params) {
@@ -359,76 +332,28 @@ void TQuery::run(QList<TFieldDef> &columns, std::vector<std::unique_ptr<TRecord>
         }
         if (!found)
             throw EDatabaseError(DbMessages::NoParameterValue().arg(name));
-        const TValue v = variantValue(value);
-        BindValue(stmt, i, v, TFieldType::ftUnknown);
-        params.push_back(v);
+        params.push_back(variantValue(value));
     }
 
     // What the result depends on, read before it is computed.
-    std::vector<qint64> versions;
-    for (const Attached &a : c.attached)
-        versions.push_back(m_db->dataVersion(a.schema, a.file));
+    std::vector<qint64> versions = m_backend->Versions();
     if (ReuseUnchangedResult && c.valid && c.sql == sql && c.params == params && c.versions == versions) {
         columns = c.columns;
         records = std::move(c.records);
         c.records.clear();
-        sqlite3_reset(stmt);
         return;
     }
     c.valid = false;
     c.records.clear();
 
     ++m_executions;
-    int rc = sqlite3_step(stmt);
-    const int n = sqlite3_column_count(stmt);
-    std::vector<TFieldType> types;
-    columns.clear();
-    for (int col = 0; col < n; ++col) {
-        TFieldDef def;
-        def.Name = QString::fromUtf8(sqlite3_column_name(stmt, col));
-        const TField *declared = FindField(def.Name);
-        const char *decl = sqlite3_column_decltype(stmt, col);
-        if (declared && !declared->Calculated()) {
-            def.DataType = declared->DataType();
-            def.Size = declared->Size();
-        } else if (decl) {
-            def.DataType = FieldTypeFromDecl(QString::fromUtf8(decl), def.Size);
-        } else {
-            // A computed column: typed by its first value.
-            switch (rc == SQLITE_ROW ? sqlite3_column_type(stmt, col) : SQLITE_NULL) {
-            case SQLITE_INTEGER:
-                def.DataType = TFieldType::ftInteger;
-                break;
-            case SQLITE_TEXT:
-                def.DataType = TFieldType::ftString;
-                def.Size = 255;
-                break;
-            default:
-                def.DataType = TFieldType::ftFloat;
-                break;
-            }
-        }
-        types.push_back(def.DataType);
-        columns.append(def);
-    }
-    records.clear();
-    for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
-        auto record = std::make_unique<TRecord>();
-        record->RowId = static_cast<qint64>(records.size()) + 1;
-        record->Values.reserve(static_cast<size_t>(n));
-        for (int col = 0; col < n; ++col)
-            record->Values.push_back(ReadColumn(stmt, col, types[static_cast<size_t>(col)]));
-        records.push_back(std::move(record));
-    }
-    if (rc != SQLITE_DONE) {
-        // A lock or damage is in one of the files read; with one, name it.
-        const QString file = c.attached.size() == 1 ? c.attached.front().file : directory;
-        const EDBEngineError error = EngineError(rc, m_db->handle(), file, EngineAction::Query);
-        sqlite3_reset(stmt);
-        records.clear();
-        throw error;
-    }
-    sqlite3_reset(stmt);
+    m_backend->Execute(
+        params,
+        [this](const QString &name) -> const TField * {
+            const TField *field = FindField(name);
+            return field && !field->Calculated() ? field : nullptr;
+        },
+        columns, records);
     c.valid = true;
     c.sql = sql;
     c.params = std::move(params);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The query: an SQL text run over the table files of its directory (each
-// table X is the file X.DB, matched without regard to case), its result rows
-// held for reading. Parameters are written :name and take their values from
+// The query: an SQL text run over the tables of its checkbook (in a
+// directory each table X is the file X.DB, matched without regard to case;
+// on a server the table x), its result rows held for reading. Parameters are written :name and take their values from
 // the current record of the master data source unless set here; through the
 // master link the query runs again whenever the master's current record
 // changes as a whole.
@@ -14,10 +14,11 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <future>
 #include <memory>
 
-class SqliteConnection;
 class TDataSource;
+class TQueryBackend;
 
 class TQuery : public TDataSet {
 public:
@@ -52,14 +53,25 @@ public:
     // How often the SQL text was actually run by SQLite.
     int ExecutionCount() const { return m_executions; }
 
+    // Starts computing the result on a thread of its own, for an Open that
+    // follows soon, so that reading the tables overlaps with what the caller
+    // does meanwhile (the check table's order, at the start). Only for a
+    // text without parameters; otherwise it does nothing. Open waits for the
+    // result and takes it when nothing changed since; a failure of the run
+    // ahead is met again by Open itself.
+    void RunAhead();
+
     bool CanModify() const override { return false; }
 
 protected:
-    void InternalOpen(QList<TFieldDef> &columns, std::vector<std::unique_ptr<TRecord>> &records) override;
+    void InternalOpen(QList<TFieldDef> &columns, TRecordStore &store) override;
     void InternalClose() override;
-    void InternalPost(TRecord &record, const TRecord *old) override;
-    void InternalDelete(const TRecord &record) override;
-    void InternalRefresh(std::vector<std::unique_ptr<TRecord>> &records) override;
+    void InternalInsert(TRecord &record) override;
+    bool InternalUpdate(const TRecord &original, TRecord &record) override;
+    bool InternalDelete(const TRecord &original) override;
+    void InternalRefresh(TRecordStore &store) override;
+    // Whether a table the result was computed from changed since.
+    bool InternalChangedElsewhere() override;
 
 private:
     class MasterLink;
@@ -71,7 +83,10 @@ private:
     QStringList m_sql;
     QList<QPair<QString, QVariant>> m_params;
     std::unique_ptr<MasterLink> m_masterLink;
-    std::unique_ptr<SqliteConnection> m_db;
+    void waitForRunAhead();
+    std::future<void> m_ahead;
+    std::unique_ptr<TQueryBackend> m_backend;
+    QString m_backendLocation;
     std::unique_ptr<Cache> m_cache;
     int m_executions = 0;
     bool m_masterRun = false;   // Open is running for the master link

@@ -204,7 +204,22 @@ void SqliteConnection::configure(bool forQueries)
 #else
         exec("PRAGMA synchronous=FULL", EngineAction::Open);
 #endif
+        MapTheFile(QStringLiteral("main"));
+    } else {
+        RegisterSafeSum(m_db);
     }
+}
+
+void SqliteConnection::MapTheFile(const QString &schema)
+{
+    // A table cursor reads through memory-mapped I/O and a page cache of
+    // some megabytes: the order is read through an index and the records
+    // the grid shows are fetched by row id, without a copy of each page. A
+    // post still goes through the journal with synchronous=FULL; the mapping
+    // only reads.
+    const QByteArray prefix = "PRAGMA " + QuoteIdent(schema).toUtf8() + ".";
+    exec((prefix + "mmap_size=" + QByteArray::number(MappedBytes)).constData(), EngineAction::Open);
+    exec((prefix + "cache_size=-" + QByteArray::number(CacheKiB)).constData(), EngineAction::Open);
 }
 
 void SqliteConnection::checkDatabase()
@@ -275,10 +290,15 @@ void SqliteConnection::fail(int code, EngineAction action, const QString &file)
     throw EngineError(code, m_db, file.isEmpty() ? m_path : file, action);
 }
 
-SqliteConnection::Transaction::Transaction(SqliteConnection &db)
-    : m_db(db)
+SqliteConnection::Transaction::Transaction(SqliteConnection &db, Failure onFailure)
+    : m_db(db), m_onFailure(onFailure)
 {
-    m_db.exec("BEGIN IMMEDIATE", EngineAction::Write);
+    const int rc = sqlite3_exec(m_db.handle(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        if (m_onFailure)
+            m_onFailure(m_db, rc);
+        m_db.fail(rc, EngineAction::Write);
+    }
 }
 
 SqliteConnection::Transaction::~Transaction()
@@ -289,11 +309,25 @@ SqliteConnection::Transaction::~Transaction()
 
 void SqliteConnection::Transaction::commit()
 {
-    m_db.exec("COMMIT", EngineAction::Write);
+    const int rc = sqlite3_exec(m_db.handle(), "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        if (m_onFailure)
+            m_onFailure(m_db, rc);
+        m_db.fail(rc, EngineAction::Write);
+    }
     m_done = true;
 }
 
 void SqliteConnection::attach(const QString &file, const QString &schema)
+{
+    // Not mapped: a sum over every check touches every page of the file
+    // once, and mapped, all of them would count as the program's memory.
+    attachFile(file, schema);
+    const QByteArray cache = "PRAGMA " + QuoteIdent(schema).toUtf8() + ".cache_size=-" + QByteArray::number(CacheKiB);
+    exec(cache.constData(), EngineAction::Open);
+}
+
+void SqliteConnection::attachFile(const QString &file, const QString &schema)
 {
     // Read-only, and as a URI so that a missing file is never created.
     const QString uri = QStringLiteral("file:") + QString::fromLatin1(QUrl::toPercentEncoding(file, "/"))
@@ -328,6 +362,70 @@ qint64 SqliteConnection::dataVersion(const QString &schema, const QString &file)
     if (rc != SQLITE_ROW)
         fail(rc, EngineAction::Query, file);
     return sqlite3_column_int64(stmt.get(), 0);
+}
+
+namespace {
+
+// Kept in SQLite's aggregate context, which is aligned for a double only.
+struct SafeSum {
+    qint64 integer = 0;
+    double real = 0;
+    double compensation = 0; // what the floating-point sum lost (Neumaier)
+    bool approximate = false; // a value was no integer, or the integers overflowed
+    bool any = false;
+};
+
+void addReal(SafeSum &sum, double value)
+{
+    const double total = sum.real + value;
+    if (std::fabs(sum.real) >= std::fabs(value))
+        sum.compensation += (sum.real - total) + value;
+    else
+        sum.compensation += (value - total) + sum.real;
+    sum.real = total;
+}
+
+void safeSumStep(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    auto *sum = static_cast<SafeSum *>(sqlite3_aggregate_context(context, sizeof(SafeSum)));
+    if (!sum)
+        return;
+    const int type = sqlite3_value_numeric_type(argv[0]);
+    if (type == SQLITE_NULL)
+        return;
+    sum->any = true;
+    if (type == SQLITE_INTEGER && !sum->approximate) {
+        qint64 result = 0;
+        if (!__builtin_add_overflow(sum->integer, sqlite3_value_int64(argv[0]), &result)) {
+            sum->integer = result;
+            return;
+        }
+    }
+    if (!sum->approximate) {
+        sum->approximate = true;
+        addReal(*sum, static_cast<double>(sum->integer));
+    }
+    addReal(*sum, type == SQLITE_INTEGER ? static_cast<double>(sqlite3_value_int64(argv[0]))
+                                         : sqlite3_value_double(argv[0]));
+}
+
+void safeSumFinal(sqlite3_context *context)
+{
+    auto *sum = static_cast<SafeSum *>(sqlite3_aggregate_context(context, 0));
+    if (!sum || !sum->any)
+        sqlite3_result_null(context);
+    else if (sum->approximate)
+        sqlite3_result_double(context, sum->real + sum->compensation);
+    else
+        sqlite3_result_int64(context, sum->integer);
+}
+
+} // namespace
+
+void RegisterSafeSum(sqlite3 *db)
+{
+    sqlite3_create_function_v2(db, "sum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr, nullptr,
+                               safeSumStep, safeSumFinal, nullptr);
 }
 
 QString QuoteIdent(const QString &name)

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "tables/dberrors.h"
+#include "tables/engine.h"
 #include "tables/fields.h"
 #include "tables/record.h"
 
@@ -65,15 +66,18 @@ public:
     [[noreturn]] void fail(int code, EngineAction action, const QString &file = QString());
 
     // A write transaction (BEGIN IMMEDIATE ... COMMIT); rolled back when it
-    // goes without commit().
+    // goes without commit(). A failure of BEGIN or COMMIT raises through
+    // onFailure when given (it must raise), else the engine's message.
     class Transaction {
     public:
-        explicit Transaction(SqliteConnection &db);
+        using Failure = void (*)(SqliteConnection &db, int code);
+        explicit Transaction(SqliteConnection &db, Failure onFailure = nullptr);
         ~Transaction();
         void commit();
 
     private:
         SqliteConnection &m_db;
+        Failure m_onFailure;
         bool m_done = false;
     };
 
@@ -90,9 +94,16 @@ public:
     static bool FileIdentity(const QString &file, dev_t &dev, ino_t &ino);
     bool fileReplaced() const;
 
+    // How much of a table file is mapped into memory for reading, and the
+    // page cache beside it.
+    static constexpr qint64 MappedBytes = qint64(256) << 20;
+    static constexpr int CacheKiB = 8192;
+    void MapTheFile(const QString &schema);
+
 private:
     SqliteConnection(sqlite3 *db, QString path);
     void configure(bool forQueries);
+    void attachFile(const QString &file, const QString &schema);
     void checkDatabase();
     void rememberFile();
 
@@ -101,6 +112,12 @@ private:
     dev_t m_dev = 0;
     ino_t m_ino = 0;
 };
+
+// Gives a query connection a SUM that cannot overflow: integers are summed
+// as integers while they fit and as floating point from there on, where
+// SQLite's own SUM stops with "integer overflow". Every other rule of SUM
+// holds (no rows or only empty values: empty; texts count as numbers).
+void RegisterSafeSum(sqlite3 *db);
 
 // Quotes an SQL identifier when it needs it (not a plain word, or a keyword).
 QString QuoteIdent(const QString &name);
@@ -112,6 +129,4 @@ TFieldType FieldTypeFromDecl(const QString &decl, int &size);
 // Values between SQLite and the engine's records, by field type.
 TValue ReadColumn(sqlite3_stmt *stmt, int column, TFieldType type);
 void BindValue(sqlite3_stmt *stmt, int parameter, const TValue &value, TFieldType type);
-// 'YYYY-MM-DD' <-> day number; false when the text is no such date.
-bool ParseIsoDate(const char *text, int length, double &day);
-QByteArray IsoDateText(double day);
+

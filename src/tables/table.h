@@ -1,18 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The table cursor: one table file of a directory, read whole in the order of
-// one of its indexes and written through, one transaction per post or delete.
-// Also creates tables shaped like another one and copies rows between them.
+// The table cursor: one table of a checkbook (a file of a directory, or a
+// table on a server), its rows kept as identities in the order of one of its
+// indexes and read on demand, each post and delete written through in one
+// transaction that is refused when another program changed the row since it
+// was read. Also creates tables shaped like another one and copies rows
+// between them.
 #pragma once
 
+#include "tables/backend.h"
 #include "tables/dataset.h"
 
 #include <QList>
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
-
-class SqliteConnection;
 
 class TTable : public TDataSet {
 public:
@@ -24,9 +27,11 @@ public:
     // ausführbar").
     const QString &TableName() const { return m_tableName; }
     void SetTableName(const QString &fileName);
-    // The file the table name resolves to; empty when there is none.
+    // The file the table name resolves to; empty when there is none (and
+    // for a table on a server).
     QString FilePath() const;
-    bool Exists() const { return !FilePath().isEmpty(); }
+    // Whether the table is stored (a file of that name, or a server table).
+    bool Exists() const;
 
     // The order: field names separated by ';', empty for the primary key.
     // On an open table: leave rule (a failing save keeps the old order), then
@@ -36,6 +41,12 @@ public:
     const QString &IndexFieldNames() const { return m_indexFieldNames; }
     void SetIndexFieldNames(const QString &fieldNames);
 
+    // The rows a search leaves (no words: all). On an open table: leave
+    // rule, then the rows are read again and the current record stays
+    // current when it passes, else the one at its place.
+    const TRowFilter &Filter() const { return m_filter; }
+    void SetFilter(const TRowFilter &filter);
+
     // Looks up one value of the primary key. Found: leave rule, the record
     // becomes current, true. Otherwise false and nothing moves.
     bool FindKey(const QVariant &key);
@@ -44,60 +55,65 @@ public:
     // when there is no such record, an empty text when its value is empty.
     QVariant LookupKey(const QVariant &key, const QString &resultField) const;
 
-    // Definitions for CreateTable; Open fills them from the file, and
+    // Definitions for CreateTable; Open fills them from the table, and
     // UpdateFieldDefs / UpdateIndexDefs read them afresh (open or closed).
     QList<TFieldDef> FieldDefs;
     QList<TIndexDef> IndexDefs;
     void UpdateFieldDefs();
     void UpdateIndexDefs();
 
-    // Creates the table file TableName in DatabaseName from FieldDefs and
-    // IndexDefs, replacing a table of that name (in any case). The new file
-    // is built beside the target and renamed into place, so a failure leaves
-    // the old file as it was. Only while closed.
+    // Creates the table TableName in DatabaseName from FieldDefs and
+    // IndexDefs, replacing a table of that name (in any case). The new table
+    // is built beside the old one and takes its place at once, so a failure
+    // leaves the old table as it was. Only while closed.
     void CreateTable();
     // The same, with the stored records of the open table source copied in
-    // before the new file takes the place of the old one: the records as
-    // source's file holds them at this moment, fields matched by name; of
+    // before the new table takes the place of the old one: the records as
+    // source's table holds them at this moment, fields matched by name; of
     // records with the same primary key (or first unique index) the last
     // one copied holds.
     void CreateTableWithRows(const TTable &source);
 
+    // Runs during Open once the table is opened (a file settled in the
+    // journal mode every post relies on) and before its rows are read.
+    std::function<void()> OnConnected;
+
+    // How many records of the table are kept in memory at most (besides the
+    // identities of all rows); set before Open.
+    size_t CacheCapacity = 4096;
+    int ChangeSocket() const override { return m_backend ? m_backend->ChangeSocket() : -1; }
+
+    // How many records are in memory now.
+    size_t CachedRecordCount() const { return Store().CachedCount(); }
+
 protected:
-    void InternalOpen(QList<TFieldDef> &columns, std::vector<std::unique_ptr<TRecord>> &records) override;
+    void InternalOpen(QList<TFieldDef> &columns, TRecordStore &store) override;
     void InternalClose() override;
-    void InternalPost(TRecord &record, const TRecord *old) override;
-    void InternalDelete(const TRecord &record) override;
-    void InternalRefresh(std::vector<std::unique_ptr<TRecord>> &records) override;
+    void InternalInsert(TRecord &record) override;
+    bool InternalUpdate(const TRecord &original, TRecord &record) override;
+    bool InternalDelete(const TRecord &original) override;
+    void InternalRefresh(TRecordStore &store) override;
+    bool InternalChangedElsewhere() override;
     int CompareRecords(const TRecord &a, const TRecord &b) const override;
+    bool SameRecord(const TRecord &original, const TRecord &fresh) const override;
     bool KeepsOrder() const override { return true; }
 
 private:
-    struct Schema;
-    static std::unique_ptr<Schema> loadSchema(SqliteConnection &db);
-    static int copyRows(SqliteConnection &db, Schema &target, const TTable &source);
-    void readRecords(std::vector<std::unique_ptr<TRecord>> &records);
-    static void readRows(SqliteConnection &db, Schema &schema, std::vector<std::unique_ptr<TRecord>> &records);
-    void reread();
-    void buildOrder(Schema &schema, const QString &fieldNames, bool check) const;
-    void createFile(const TTable *rowsFrom);
-    // The open connection; when another file took the table file's place,
-    // first switched to it (see adoptReplacedFile).
-    SqliteConnection &connection();
-    // FilePath, or the message that the file does not exist.
-    QString existingFile() const;
-    // The same for a write: fails, writing nothing, when the records read
-    // anew from a replacing file differ from those held.
-    SqliteConnection &writeConnection();
-    // Switches to the file that replaced the table file, reads its records
-    // and returns true when they are the ones held; otherwise they replace
-    // them (AdoptReplacedRecords) and it returns false, telling in
-    // editDropped whether the record being edited had to be dropped.
-    bool adoptReplacedFile(bool *editDropped = nullptr);
-    std::unique_ptr<Schema> readSchema();
+    std::vector<TOrderPart> orderFor(const TTableLayout &layout, const QString &fieldNames, bool check,
+                                     bool *byKey = nullptr) const;
+    std::vector<qint64> readOrder();
+    int findKey(const QVariant &key) const;
+    int findCounterpart(const TRecord &record) const;
+    bool adoptReplacement(const ETableReplaced &replaced);
+    template<typename F>
+    auto writing(F f) -> decltype(f());
+    void createFrom(const TTable *rowsFrom);
 
     QString m_tableName;
     QString m_indexFieldNames;
-    std::unique_ptr<SqliteConnection> m_db;
-    std::unique_ptr<Schema> m_schema;
+    TRowFilter m_filter;
+    std::unique_ptr<TTableBackend> m_backend;
+    std::vector<TOrderPart> m_order;
+    bool m_orderIsKey = false;
+    QList<TIndexDef> m_orderedBy; // the indexes the order was chosen from
 };

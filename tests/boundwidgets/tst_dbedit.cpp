@@ -8,6 +8,8 @@
 #include "dates/regional.h"
 #include "tables/dberrors.h"
 
+#include "support/windows.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenuBar>
@@ -96,11 +98,12 @@ TDBEdit *TestDBEdit::makeEdit(const QString &fieldName)
     return edit;
 }
 
-// Shows the window and, once it has the keyboard, gives widget the focus.
+// Shows the window and, once it has the keyboard, gives widget the focus;
+// false when the window did not become active (the failure is reported).
 bool TestDBEdit::showWithFocus(QWidget *widget)
 {
     m_window->show();
-    if (!QTest::qWaitForWindowActive(m_window.get()))
+    if (!testsupport::waitForActive(m_window.get(), QStringLiteral("the window of the edits")))
         return false;
     widget->setFocus();
     return true;
@@ -123,7 +126,8 @@ void TestDBEdit::acceptsOnlyWhatTheFieldAllows()
     QFETCH(QString, typed);
     QFETCH(QString, expected);
     TDBEdit *edit = makeEdit(field);
-    QVERIFY(showWithFocus(edit));
+    if (!showWithFocus(edit))
+        return;
     edit->selectAll();
     QTest::keyClicks(edit, typed);
     QCOMPARE(edit->text(), expected);
@@ -140,7 +144,8 @@ void TestDBEdit::firstChangeStartsEditing()
 {
     QFETCH(bool, byKey);
     TDBEdit *edit = makeEdit(QStringLiteral("Verwendungszweck"));
-    QVERIFY(showWithFocus(edit));
+    if (!showWithFocus(edit))
+        return;
     QCOMPARE(edit->text(), QStringLiteral("Tanken"));
     QCOMPARE(m_fixture->Checks.State(), TDataSetState::dsBrowse);
     addAtEnd(edit, byKey);
@@ -174,7 +179,8 @@ void TestDBEdit::refusedEditUndoesTheChange()
         m_fixture->Checks.AfterEdit = [](TDataSet &) { throw Exception(QStringLiteral("gesperrt")); };
     else
         m_fixture->CheckSource.AutoEdit = false;
-    QVERIFY(showWithFocus(edit));
+    if (!showWithFocus(edit))
+        return;
     addAtEnd(edit, byKey);
     QCOMPARE(edit->text(), QStringLiteral("Tanken"));
     QVERIFY(!edit->Modified());
@@ -185,7 +191,8 @@ void TestDBEdit::refusedEditUndoesTheChange()
 void TestDBEdit::escapeUndoesTheField()
 {
     TDBEdit *edit = makeEdit(QStringLiteral("Schecknummer"));
-    QVERIFY(showWithFocus(edit));
+    if (!showWithFocus(edit))
+        return;
     edit->selectAll();
     QTest::keyClicks(edit, QStringLiteral("99"));
     QCOMPARE(edit->text(), QStringLiteral("99"));
@@ -219,7 +226,8 @@ void TestDBEdit::updateDataWritesOnSave()
 {
     TDBEdit *purpose = makeEdit(QStringLiteral("Verwendungszweck"));
     TDBEdit *number = makeEdit(QStringLiteral("Schecknummer"));
-    QVERIFY(showWithFocus(purpose));
+    if (!showWithFocus(purpose))
+        return;
     purpose->selectAll();
     QTest::keyClicks(purpose, QStringLiteral("Benzin"));
     // The field still holds the old text until the record is saved.
@@ -244,7 +252,8 @@ void TestDBEdit::updateDataWritesOnSave()
 void TestDBEdit::conversionErrorOnSave()
 {
     TDBEdit *amount = makeEdit(QStringLiteral("Betrag"));
-    QVERIFY(showWithFocus(amount));
+    if (!showWithFocus(amount))
+        return;
     amount->selectAll();
     const QString bad = withDecimalSeparator("1.1.2");
     QTest::keyClicks(amount, bad);
@@ -264,7 +273,8 @@ void TestDBEdit::conversionErrorOnLeaving()
 {
     TDBEdit *amount = makeEdit(QStringLiteral("Betrag"));
     TDBEdit *purpose = makeEdit(QStringLiteral("Verwendungszweck"));
-    QVERIFY(showWithFocus(amount));
+    if (!showWithFocus(amount))
+        return;
     amount->selectAll();
     const QString bad = withDecimalSeparator("1.1.2");
     QTest::keyClicks(amount, bad);
@@ -293,14 +303,15 @@ void TestDBEdit::leavingForTheGridReportsOnce()
     grid->SetDataSource(&m_fixture->CheckSource);
     grid->setMinimumHeight(200);
     m_window->layout()->addWidget(grid);
-    QVERIFY(showWithFocus(amount));
+    if (!showWithFocus(amount))
+        return;
     amount->selectAll();
     const QString bad = withDecimalSeparator("2.2.");
     QTest::keyClicks(amount, bad);
     const QRect row = grid->visualRect(grid->GridModel()->index(2, 0));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, row.center());
     QTRY_VERIFY(amount->hasFocus());
-    QTest::qWait(20);
+    testsupport::runQueuedWork();
     QCOMPARE(m_errors, QStringList{DbMessages::InvalidFloatValue().arg(bad, QStringLiteral("Betrag"))});
     QCOMPARE(m_fixture->CurrentNumber(), 10);
     QCOMPARE(grid->currentIndex().row(), 0);
@@ -317,13 +328,14 @@ void TestDBEdit::altToTheMenuBarIsNoLeaving()
     m_window->layout()->setMenuBar(bar);
     TDBEdit *amount = makeEdit(QStringLiteral("Betrag"));
     TDBEdit *purpose = makeEdit(QStringLiteral("Verwendungszweck"));
-    QVERIFY(showWithFocus(amount));
+    if (!showWithFocus(amount))
+        return;
     amount->selectAll();
     const QString bad = withDecimalSeparator("3.3.3");
     QTest::keyClicks(amount, bad);
     bar->setFocus(Qt::MenuBarFocusReason);
     QVERIFY(bar->hasFocus());
-    QTest::qWait(20);
+    testsupport::runQueuedWork();
     QVERIFY(m_errors.isEmpty());
     QVERIFY(bar->hasFocus());
     QCOMPARE(amount->text(), bad);
@@ -341,7 +353,8 @@ void TestDBEdit::ctrlBackspaceChangesNothing()
     TDBEdit *edit = makeEdit(QStringLiteral("Verwendungszweck"));
     QList<ushort> seen;
     edit->OnKeyPress = [&](QChar &key) { seen.append(key.unicode()); };
-    QVERIFY(showWithFocus(edit));
+    if (!showWithFocus(edit))
+        return;
     edit->end(false);
     QTest::keyClick(edit, Qt::Key_Backspace, Qt::ControlModifier);
     QCOMPARE(seen, QList<ushort>{127});
@@ -358,7 +371,8 @@ void TestDBEdit::keyPressHookRunsFirst()
         if (key == u'q' || key.unicode() == 13)
             key = QChar(0);
     };
-    QVERIFY(showWithFocus(edit));
+    if (!showWithFocus(edit))
+        return;
     edit->end(false);
     QTest::keyClick(edit, Qt::Key_Q);
     QCOMPARE(edit->text(), QStringLiteral("Tanken"));

@@ -8,6 +8,8 @@
 #include "dates/regional.h"
 #include "tables/dberrors.h"
 
+#include "support/windows.h"
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -211,7 +213,8 @@ void TestDBGrid::userMovesTheDataSet()
     QFETCH(QString, how);
     QFETCH(int, expectedNumber);
     m_grid->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_grid.get()));
+    if (!testsupport::waitForActive(m_grid.get(), QStringLiteral("the grid")))
+        return;
     if (how == QLatin1String("click")) {
         const QRect rect = m_grid->visualRect(m_grid->GridModel()->index(2, 1));
         QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, {}, rect.center());
@@ -291,7 +294,8 @@ void TestDBGrid::tabStaysInTheGrid()
     other->move(0, 310);
     window.resize(600, 340);
     window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    if (!testsupport::waitForActive(&window, QStringLiteral("the window of the grid and the line edit")))
+        return;
     m_fixture->Checks.Last();
     m_grid->setFocus();
     QVERIFY(m_grid->hasFocus());
@@ -316,7 +320,8 @@ void TestDBGrid::tabStaysInTheGrid()
 void TestDBGrid::editingInPlace()
 {
     m_grid->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_grid.get()));
+    if (!testsupport::waitForActive(m_grid.get(), QStringLiteral("the grid")))
+        return;
     m_fixture->GoToNumber(20);
     m_grid->setFocus();
     auto typed = [](const char *text) {
@@ -362,7 +367,8 @@ void TestDBGrid::editingInPlace()
 void TestDBGrid::keyPressHook()
 {
     m_grid->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_grid.get()));
+    if (!testsupport::waitForActive(m_grid.get(), QStringLiteral("the grid")))
+        return;
     QList<ushort> seen;
     m_grid->OnKeyPress = [&](QChar &key) {
         seen.append(key.unicode());

@@ -8,12 +8,12 @@
 #include "dates/datetext.h"
 
 #include "support/dateedittest.h"
+#include "support/windows.h"
 
 #include <QApplication>
 #include <QFontInfo>
 #include <QScreen>
 #include <QTest>
-#include <QTimer>
 
 #include <cmath>
 #include <functional>
@@ -87,16 +87,21 @@ private:
         return std::make_unique<TfrmCalPop>(m_edit);
     }
 
-    // Runs the popup modally with the actions queued into its loop; returns
-    // its result, or -99 when the actions left it open.
-    int runModal(TfrmCalPop *popup, const std::function<void()> &actions)
+    // Runs the popup modally and the actions in it once it is active;
+    // returns its result, or -99 when the actions left it open.
+    int runModal(TfrmCalPop *popup, const std::function<void()> &actions, Where at = Where::current())
     {
-        QTimer::singleShot(0, popup, [popup, actions] {
-            actions();
-            if (popup->isVisible())
-                popup->done(-99);
-        });
-        return popup->exec();
+        WhenActive when(
+            modalWindow(popup),
+            [popup, &actions](QWidget *) {
+                actions();
+                if (popup->isVisible())
+                    popup->done(-99);
+            },
+            QStringLiteral("calendar popup"), at);
+        const int result = popup->exec();
+        (void)when.ran(at);
+        return result;
     }
 
 private Q_SLOTS:

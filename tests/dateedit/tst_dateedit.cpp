@@ -9,6 +9,7 @@
 
 #include "support/dateedittest.h"
 #include "support/files.h"
+#include "support/windows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -45,23 +46,20 @@ void ClickThroughWindow(QWidget *widget)
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
 }
 
-// Runs the actions on the calendar popup once its modal loop runs. Actions
-// that leave it open close it with the result -99, so a stuck popup fails
-// the test instead of hanging it.
-void WhenPopupOpens(QObject *context, std::function<void(TfrmCalPop *)> actions)
+// Runs the actions on the calendar popup once it is shown and active; set
+// up before the click that opens it. Actions that leave it open close it
+// with the result -99, so a stuck popup fails the test instead of hanging it.
+[[nodiscard]] WhenActive WhenPopupOpens(std::function<void(TfrmCalPop *)> actions, Where at = Where::current())
 {
-    auto *poll = new QTimer(context);
-    QObject::connect(poll, &QTimer::timeout, context, [poll, actions] {
-        auto *popup = qobject_cast<TfrmCalPop *>(QApplication::activeModalWidget());
-        if (!popup)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        actions(popup);
-        if (popup->isVisible())
-            popup->done(-99);
-    });
-    poll->start(10);
+    return WhenActive(
+        modalOfType<TfrmCalPop>(),
+        [actions = std::move(actions)](QWidget *window) {
+            auto *popup = static_cast<TfrmCalPop *>(window);
+            actions(popup);
+            if (popup->isVisible())
+                popup->done(-99);
+        },
+        QStringLiteral("calendar popup"), at);
 }
 
 } // namespace
@@ -102,7 +100,8 @@ private Q_SLOTS:
             m_changes << m_edit->text();
         };
         m_window->show();
-        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        if (!waitForActive(m_window, QStringLiteral("the window of the date field")))
+            return;
     }
 
     void cleanup()
@@ -466,10 +465,12 @@ private Q_SLOTS:
         QWidget otherWindow;
         otherWindow.show();
         otherWindow.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&otherWindow));
+        if (!waitForActive(&otherWindow, QStringLiteral("the other window")))
+            return;
         QCOMPARE(m_edit->text(), QStringLiteral("31.02"));
         m_window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        if (!waitForActive(m_window, QStringLiteral("the window of the date field")))
+            return;
         // Coming back is no new entering: the caret stays where it was.
         QVERIFY(m_edit->hasFocus());
         QCOMPARE(m_edit->text(), QStringLiteral("31.02"));
@@ -591,12 +592,14 @@ private Q_SLOTS:
             m_other->setFocus();
             QCOMPARE(m_edit->text(), QStringLiteral("01.01.2001"));
         } else {
-            WhenPopupOpens(this, [action](TfrmCalPop *popup) {
+            auto popup = WhenPopupOpens([action](TfrmCalPop *calendar) {
                 if (action == QLatin1String("calendar day"))
-                    QTest::keyClick(popup, Qt::Key_Right);
-                QTest::keyClick(popup, action == QLatin1String("calendar escape") ? Qt::Key_Escape : Qt::Key_Return);
+                    QTest::keyClick(calendar, Qt::Key_Right);
+                QTest::keyClick(calendar, action == QLatin1String("calendar escape") ? Qt::Key_Escape : Qt::Key_Return);
             });
             ClickThroughWindow(m_edit->Button);
+            if (!popup.ran())
+                return;
             QCOMPARE(m_edit->text(), action == QLatin1String("calendar day") ? QStringLiteral("29.12.1996")
                                                                             : QStringLiteral("28.12.1996"));
         }
@@ -611,15 +614,14 @@ private Q_SLOTS:
         // the next day back.
         focusEdit(QStringLiteral("31.02.1997"));
         m_changes.clear();
-        bool popupSeen = false;
-        WhenPopupOpens(this, [&](TfrmCalPop *popup) {
-            popupSeen = true;
-            QCOMPARE(popup->Date, EncodeDate(2026, 6, 15));
-            QTest::keyClick(popup, Qt::Key_Right);
-            QTest::keyClick(popup, Qt::Key_Return);
+        auto popup = WhenPopupOpens([&](TfrmCalPop *calendar) {
+            QCOMPARE(calendar->Date, EncodeDate(2026, 6, 15));
+            QTest::keyClick(calendar, Qt::Key_Right);
+            QTest::keyClick(calendar, Qt::Key_Return);
         });
         ClickThroughWindow(m_edit->Button);
-        QVERIFY(popupSeen);
+        if (!popup.ran())
+            return;
         QCOMPARE(m_edit->text(), QStringLiteral("16.06.2026"));
         QCOMPARE(m_edit->Date, EncodeDate(2026, 6, 16));
         QCOMPARE(m_changes, QStringList{QStringLiteral("16.06.2026")});

@@ -21,7 +21,7 @@
 
 #include "support/files.h"
 #include "support/germandates.h"
-#include "support/rawsqlite.h"
+#include "support/wholeprogram.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,10 +31,8 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,44 +44,6 @@
 using namespace testsupport;
 
 namespace {
-
-// Checks as SQL value lists (Ausstelldatum, Schecknummer, Verwendungszweck,
-// Gebucht, Betrag, Scheck_art).
-void seedChecks(const QString &directory, const QStringList &checks, const QString &fileName = ScheckFileName())
-{
-    for (const QString &c : checks) {
-        QCOMPARE(rawExecError(directory + u'/' + fileName,
-                              QStringLiteral("INSERT INTO Scheck (Ausstelldatum, Schecknummer, Verwendungszweck, "
-                                             "Gebucht, Betrag, Scheck_art) VALUES (%1)")
-                                  .arg(c)),
-                 QString());
-    }
-}
-
-// A checkbook of its own kind: the default tables, own check types, checks.
-void makeCheckbook(const QString &directory, const QStringList &types, const QStringList &checks)
-{
-    QVERIFY(QDir().mkpath(directory));
-    CreateDefaultCheckbook(directory);
-    const QString typeFile = directory + QStringLiteral("/SCHECKAR.DB");
-    rawExec(typeFile, QStringLiteral("DELETE FROM Scheckar"));
-    for (qsizetype i = 0; i < types.size(); ++i)
-        rawExec(typeFile, QStringLiteral("INSERT INTO Scheckar (Scheck_art, Scheckart) VALUES (%1, '%2')").arg(i + 1).arg(types[i]));
-    seedChecks(directory, checks);
-}
-
-QStringList typesOf(const QString &directory)
-{
-    return rawRows(directory + QStringLiteral("/SCHECKAR.DB"),
-                   QStringLiteral("SELECT Scheck_art, Scheckart FROM Scheckar ORDER BY Scheck_art"));
-}
-
-int checkCount(const QString &directory)
-{
-    return rawRows(FindFileNoCase(directory, ScheckFileName()), QStringLiteral("SELECT COUNT(*) FROM Scheck"))
-        .value(0)
-        .toInt();
-}
 
 // Types text into edit as a user does: select all, then key by key.
 void typeInto(QLineEdit *edit, const QString &text)
@@ -122,39 +82,12 @@ void doubleClickEntry(TBuchauswahl &chooser, const QString &text)
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
 }
 
-// Closes the chooser should the test leave it open, so that a failing test
-// cannot hang in its modal loop.
-struct ChooserWatchdog {
-    QTimer timer;
-    explicit ChooserWatchdog(QDialog &chooser)
-    {
-        timer.setSingleShot(true);
-        QObject::connect(&timer, &QTimer::timeout, &chooser, [&chooser] {
-            chooser.reject();
-            QFAIL("the chooser was left open");
-        });
-        timer.start(10000);
-    }
-};
-
-// The whole program with its program directory in a temporary directory
-// holding the default checkbook and two checks; message boxes answered by
-// the test.
-struct Program {
-    QTemporaryDir dir;
-    QString programDirectory;
-    QList<MessageBoxRequest> boxes;
-    MessageBoxAnswer answer = MessageBoxAnswer::Ja;
-    ScopedMessageBoxResponder responder{[this](const MessageBoxRequest &request) {
-        boxes << request;
-        return request.kind == MessageBoxKind::Question || request.kind == MessageBoxKind::QuestionWithCancel
-                   ? answer
-                   : MessageBoxAnswer::Ok;
-    }};
-    std::unique_ptr<TalveroProgram> program;
-
+// The whole program with its program directory "programm" in a temporary
+// directory, holding a checkbook of the types "Scheck" and "Barscheck" and
+// two checks.
+struct Program : WholeProgram {
     explicit Program(const QString &programDir = QString())
-        : programDirectory(programDir.isEmpty() ? dir.filePath(QStringLiteral("programm")) : programDir)
+        : WholeProgram(Files::Nothing, programDir.isEmpty() ? QStringLiteral("programm") : programDir)
     {
         if (!QFileInfo(programDirectory).isDir()) {
             makeCheckbook(programDirectory, {QStringLiteral("Scheck"), QStringLiteral("Barscheck")},
@@ -163,50 +96,18 @@ struct Program {
         }
     }
 
-    ~Program()
-    {
-        if (program)
-            program->Hauptfenster->hide();
-    }
-
-    void start()
-    {
-        program = std::make_unique<TalveroProgram>();
-        const QString path = programDirectory;
-        program->Hauptfenster->hooks().setProgramDirectory = [path](AppState &state) {
-            state.programDirectory = path;
-            state.checkbookDirectory = path;
-        };
-        program->Hauptfenster->show();
-        QVERIFY(QTest::qWaitForWindowActive(program->Hauptfenster.get()));
-    }
-
-    THauptfenster &main() { return *program->Hauptfenster; }
     TBuchauswahl &chooser() { return *program->Buchauswahl; }
-    HauptfensterData &data() { return program->Book->Hauptfenster; }
     QString checkbook() { return main().appState().checkbookDirectory; }
 
     // Gives the command of a menu item and acts in the chooser once it is
-    // shown; the chooser must be shown and closed by act.
-    void inChooser(const char *item, const std::function<void(TBuchauswahl &)> &act)
+    // shown and active; the chooser must be closed by act.
+    void inChooser(const char *item, const std::function<void(TBuchauswahl &)> &act, Where at = Where::current())
     {
-        bool shown = false;
-        bool leftOpen = false;
-        QTimer::singleShot(0, &chooser(), [&] {
-            shown = chooser().isVisible();
-            if (shown)
-                act(chooser());
-            if (chooser().isVisible()) {
-                leftOpen = true;
-                chooser().reject();
-            }
-        });
         QAction *action = main().findChild<QAction *>(QString::fromLatin1(item));
         QVERIFY(action);
-        ChooserWatchdog watchdog(chooser());
-        action->trigger();
-        QVERIFY2(shown, "the chooser was not shown");
-        QVERIFY2(!leftOpen, "the chooser stayed open");
+        (void)inModal(
+            chooser(), [action] { action->trigger(); }, [&] { act(chooser()); }, QStringLiteral("the chooser"),
+            LeftOpen::Fail, at);
     }
 
     void open(const QString &typed)
@@ -223,14 +124,6 @@ struct Program {
             typeInto(c.Edit1, typed);
             clickOk(c);
         });
-    }
-
-    QStringList boxTexts() const
-    {
-        QStringList texts;
-        for (const MessageBoxRequest &box : boxes)
-            texts << box.text;
-        return texts;
     }
 
     // The numbers and purposes of the checks as the register shows them, from
@@ -256,7 +149,7 @@ struct Program {
         const auto dataSets = program->Book->CheckbookDatasets();
         for (size_t i = 0; i < dataSets.size(); ++i) {
             QCOMPARE(QDir::cleanPath(dataSets[i]->DatabaseName()), directory);
-            QCOMPARE(dataSets[i]->Active(), i + 1 < dataSets.size());
+            QCOMPARE(dataSets[i]->Active(), Checkbook::OpenedAtBinding(i));
         }
         QCOMPARE(gridRows(), rows + QStringList{QStringLiteral(" ")});
         QCOMPARE(data().Tbl_Scheck.State(), TDataSetState::dsInsert);
@@ -271,7 +164,7 @@ struct Program {
     // Ends the program as the user does; the first line of TALVERO.CFG.
     QString endAndReadSettings()
     {
-        answer = MessageBoxAnswer::Ja;
+        answerQuestions(MessageBoxAnswer::Ja);
         main().close();
         program.reset();
         return QString::fromUtf8(readFile(programDirectory + QStringLiteral("/TALVERO.CFG"))).section(u'\r', 0, 0);
@@ -399,7 +292,7 @@ private Q_SLOTS:
             p.program->EntryRow->DBEdit2->setFocus();
             QTest::keyClicks(p.program->EntryRow->DBEdit2, QStringLiteral("Neu getippt"));
         }
-        p.answer = answer;
+        p.answerQuestions(answer);
         p.open(other);
         QCOMPARE(p.boxTexts(), typed ? QStringList{UnsavedCheckQuestion} : QStringList());
         QCOMPARE(p.checkbook(), changed ? other : p.programDirectory);
@@ -438,7 +331,7 @@ private Q_SLOTS:
         QTest::keyClick(row.DBEdit1, Qt::Key_Return);
         QCoreApplication::processEvents();
         QTest::keyClicks(row.DBEdit2, QStringLiteral("Neu getippt"));
-        p.answer = answer;
+        p.answerQuestions(answer);
         p.create(target);
         QCOMPARE(p.boxTexts(), QStringList{UnsavedCheckQuestion});
         QCOMPARE(p.checkbook(), changed ? target : p.programDirectory);
@@ -482,7 +375,7 @@ private Q_SLOTS:
         p.data().Tbl_Scheck.Append();
         p.program->EntryRow->DBEdit1->setFocus();
         QTest::keyClicks(p.program->EntryRow->DBEdit1, QStringLiteral("99"));
-        p.answer = MessageBoxAnswer::Nein;
+        p.answerQuestions(MessageBoxAnswer::Nein);
         p.open(other);
         QCOMPARE(p.boxTexts(), QStringList{UnsavedCheckQuestion});
         p.verifyWorksOn(other, {QStringLiteral("10 April"), QStringLiteral("30 März"), QStringLiteral("40 Februar")},
@@ -712,7 +605,7 @@ private Q_SLOTS:
         writeFile(other + QStringLiteral("/notiz.txt"), "bleibt");
         const QStringList typesBefore = typesOf(other);
         p.start();
-        p.answer = answer;
+        p.answerQuestions(answer);
         p.create(other);
         QCOMPARE(p.boxTexts(), QStringList{QStringLiteral("Das Scheckbuch existiert bereits! Möchten Sie es überschreiben?")});
         QCOMPARE(p.boxes.first().kind, MessageBoxKind::Question);
@@ -842,26 +735,23 @@ private Q_SLOTS:
         makeCheckbook(second, {QStringLiteral("Zwei")}, {QStringLiteral("'2026-02-02', 22, 'Zweiter', 'Nein', 2, 1")});
         p.start();
         auto byKeys = [&](const QKeySequence &shortcut, const QString &typed) {
-            bool shown = false;
             // Offscreen, a closed dialog stays the active window until the
             // main window asks for the activation.
-            p.main().activateWindow();
-            QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(&p.main()));
-            QTimer::singleShot(0, &p.chooser(), [&] {
-                TBuchauswahl &c = p.chooser();
-                const auto closeAnyway = qScopeGuard([&c] {
-                    if (c.isVisible())
-                        c.reject();
-                });
-                // The focus starts on "OK" (offscreen, a dialog is not made
-                // the active window, so the field is reached directly).
-                shown = c.isVisible() && c.focusWidget() == c.BitBtn1;
-                typeInto(c.Edit1, typed);
-                QTest::keyClick(c.Edit1, Qt::Key_Return);
-            });
-            ChooserWatchdog watchdog(p.chooser());
-            QTest::keySequence(&p.main(), shortcut);
-            QVERIFY(shown);
+            if (!activate(&p.main(), QStringLiteral("the main window")))
+                return;
+            bool focusOnOk = false;
+            const bool driven = inModal(
+                p.chooser(), [&] { QTest::keySequence(&p.main(), shortcut); },
+                [&] {
+                    TBuchauswahl &c = p.chooser();
+                    // The focus starts on "OK".
+                    focusOnOk = c.focusWidget() == c.BitBtn1;
+                    typeInto(c.Edit1, typed);
+                    QTest::keyClick(c.Edit1, Qt::Key_Return);
+                },
+                QStringLiteral("the chooser"), LeftOpen::Fail);
+            if (driven)
+                QVERIFY(focusOnOk);
         };
         byKeys(QKeySequence(Qt::CTRL | Qt::Key_O), second);
         p.verifyWorksOn(second, {QStringLiteral("22 Zweiter")}, QStringLiteral("2,00 €"));
@@ -910,9 +800,12 @@ private Q_SLOTS:
             });
         }
         child.start();
-        QVERIFY(child.waitForFinished(60000));
+        const bool finished = child.waitForFinished(WaitMs);
+        if (!finished)
+            child.kill();
         ::chmod(QFile::encodeName(protectedDir).constData(), 0755);
         ::chmod(QFile::encodeName(unreadable).constData(), 0755);
+        QVERIFY2(finished, "the child working as nobody did not finish within 20 s");
         const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
         QVERIFY2(child.exitCode() == 0, qPrintable(lines.join(u'\n') + QString::fromUtf8(child.readAllStandardError())));
 
@@ -958,7 +851,10 @@ private Q_SLOTS:
                    asan.isEmpty() ? QStringLiteral("detect_leaks=0") : asan + QStringLiteral(":detect_leaks=0"));
         child.setProcessEnvironment(env);
         child.start();
-        QVERIFY(child.waitForFinished(60000));
+        if (!child.waitForFinished(WaitMs)) {
+            child.kill();
+            QFAIL("the child in the stand-in root did not finish within 20 s");
+        }
         if (child.exitStatus() == QProcess::NormalExit && child.exitCode() == 77)
             QSKIP("the system does not allow changing the root directory here");
         const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);

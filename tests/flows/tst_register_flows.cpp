@@ -21,7 +21,7 @@
 
 #include "support/files.h"
 #include "support/germandates.h"
-#include "support/rawsqlite.h"
+#include "support/wholeprogram.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,7 +29,6 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 
 #include <functional>
@@ -39,114 +38,23 @@ using namespace testsupport;
 
 namespace {
 
-// Shows dialog modally and runs action inside it, as a user would act in
-// the open dialog; a dialog that action leaves open is closed with reject.
-// False when the dialog had to be closed by the watchdog.
-bool RunModal(QDialog &dialog, const std::function<void()> &action)
-{
-    QTimer::singleShot(0, &dialog, [&] {
-        action();
-        if (dialog.isVisible())
-            dialog.reject();
-    });
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, &dialog, [&] { dialog.reject(); });
-    watchdog.start(5000);
-    dialog.exec();
-    return watchdog.isActive();
-}
-
 // The program on a fresh default checkbook that is also its program
-// directory; message boxes and the delete question answered by the test.
-struct Program {
-    QTemporaryDir dir;
-    QList<MessageBoxRequest> boxes;
-    MessageBoxAnswer answer = MessageBoxAnswer::Ja;
-    // The answer to the question about a typed check that is not saved.
-    MessageBoxAnswer unsavedAnswer = MessageBoxAnswer::Nein;
-    ScopedMessageBoxResponder responder{[this](const MessageBoxRequest &request) {
-        boxes << request;
-        switch (request.kind) {
-        case MessageBoxKind::Question:
-            return answer;
-        case MessageBoxKind::QuestionWithCancel:
-            return unsavedAnswer;
-        default:
-            return MessageBoxAnswer::Ok;
-        }
-    }};
-    QStringList questions;
-    bool deleteAnswer = true;
-    std::unique_ptr<TalveroProgram> program;
-
-    explicit Program(bool createCheckbook = true)
+// directory; the question about a typed check that is not saved is answered
+// "&Nein" unless a test says otherwise.
+struct Program : WholeProgram {
+    explicit Program(Files files = Files::DefaultCheckbook) : WholeProgram(files)
     {
-        if (createCheckbook)
-            CreateDefaultCheckbook(dir.path());
+        cancelQuestionAnswer = MessageBoxAnswer::Nein;
     }
 
-    ~Program()
-    {
-        SetConfirmHook({});
-        if (program)
-            program->Hauptfenster->hide();
-    }
-
-    void start()
-    {
-        program = std::make_unique<TalveroProgram>();
-        SetConfirmHook([this](QWidget *, const QString &question) {
-            questions << question;
-            return deleteAnswer;
-        });
-        program->Hauptfenster->hooks().setProgramDirectory = [this](AppState &state) {
-            state.programDirectory = dir.path();
-            state.checkbookDirectory = dir.path();
-        };
-        program->Hauptfenster->show();
-        QVERIFY(QTest::qWaitForWindowActive(program->Hauptfenster.get()));
-    }
-
-    // Checks written into SCHECK.DB before the program starts, in the
-    // columns Ausstelldatum, Schecknummer, Verwendungszweck, Gebucht, Betrag,
-    // Scheck_art, Buchdatum.
-    void seed(const QString &values)
-    {
-        QCOMPARE(rawExecError(checkFile(), QStringLiteral("INSERT INTO Scheck (Ausstelldatum, Schecknummer, "
-                                                     "Verwendungszweck, Gebucht, Betrag, Scheck_art, Buchdatum) "
-                                                     "VALUES ")
-                                          + values),
-                 QString());
-    }
-
-    HauptfensterData &data() { return program->Book->Hauptfenster; }
     TEntryRow &row() { return *program->EntryRow; }
-    QString checkFile() const { return dir.filePath(QStringLiteral("SCHECK.DB")); }
     QStringList checks(const char *sql = "SELECT Ausstelldatum, Schecknummer, Verwendungszweck, Gebucht, "
-                                         "Betrag, Scheck_art, Buchdatum FROM Scheck ORDER BY rowid")
+                                         "Betrag, Scheck_art, Buchdatum FROM Scheck ORDER BY rowid") const
     {
-        return rawRows(checkFile(), QString::fromUtf8(sql));
+        return WholeProgram::checks(QString::fromUtf8(sql));
     }
 
     static QWidget *focus() { return QApplication::focusWidget(); }
-
-    // Runs a command that may show a modal window; that window is closed
-    // with reject. The object name of the window shown, empty for none.
-    static QString modalShownBy(const std::function<void()> &command)
-    {
-        QString shown;
-        QTimer watcher;
-        QObject::connect(&watcher, &QTimer::timeout, [&] {
-            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
-                shown = dialog->objectName();
-                dialog->reject();
-            }
-        });
-        watcher.start(10);
-        command();
-        return shown;
-    }
 
     // A right click on the grid's row, through the window as a mouse
     // gives it, so the context menu follows the press.
@@ -204,6 +112,8 @@ QStringList L(std::initializer_list<const char *> texts)
         list << QString::fromUtf8(text);
     return list;
 }
+
+const QString BookingDialog = QStringLiteral("the booking dialog");
 
 QString iso(const QDate &date)
 {
@@ -292,8 +202,18 @@ private Q_SLOTS:
         }
     }
 
-    void storedCheckWithNumberClearedIsDeleted()
+    void storedCheckWithNumberCleared_data()
     {
+        QTest::addColumn<bool>("deleteIt");
+        QTest::addColumn<QStringList>("stored");
+        QTest::newRow("Ja deletes the check") << true << L({"6"});
+        QTest::newRow("Nein puts the stored number back") << false << L({"5", "6"});
+    }
+
+    void storedCheckWithNumberCleared()
+    {
+        QFETCH(bool, deleteIt);
+        QFETCH(QStringList, stored);
         Program p;
         p.start();
         p.typeCheck(QStringLiteral("1.2.2026"), QStringLiteral("5"), QStringLiteral("A"), QStringLiteral("1"), QString());
@@ -305,11 +225,17 @@ private Q_SLOTS:
         p.row().DBEdit1->selectAll();
         QTest::keyClick(p.row().DBEdit1, Qt::Key_Delete);
         QCOMPARE(table.State(), TDataSetState::dsEdit);
-        QVERIFY_THROWS_EXCEPTION(EAbort, p.program->DBNavigator2->BtnClick(TNavigateBtn::nbPost));
-        QCOMPARE(p.checks("SELECT Schecknummer FROM Scheck"), L({"6"}));
+        p.questionAnswer = deleteIt ? MessageBoxAnswer::Ja : MessageBoxAnswer::Nein;
+        if (deleteIt)
+            QVERIFY_THROWS_EXCEPTION(EAbort, p.program->DBNavigator2->BtnClick(TNavigateBtn::nbPost));
+        else
+            p.program->DBNavigator2->BtnClick(TNavigateBtn::nbPost);
+        QCOMPARE(p.boxes.size(), 1);
+        QCOMPARE(p.boxes.front().text, QStringLiteral("Der Scheck hat keine Schecknummer mehr. Soll er gelöscht werden?"));
+        QCOMPARE(p.checks("SELECT Schecknummer FROM Scheck ORDER BY Schecknummer"), stored);
         QCOMPARE(table.State(), TDataSetState::dsBrowse);
-        QCOMPARE(table.RecordCount(), 1);
-        QVERIFY(p.boxes.isEmpty());
+        QCOMPARE(table.RecordCount(), stored.size());
+        QCOMPARE(p.row().DBEdit1->text(), deleteIt ? QStringLiteral("6") : QStringLiteral("5"));
     }
 
     void amountWithThousandsSeparator_data()
@@ -345,7 +271,7 @@ private Q_SLOTS:
             QTRY_COMPARE(p.boxes.size(), 1);
             QCOMPARE(p.boxes.first().text, QStringLiteral("'12.50' ist kein gültiger Gleitkommawert für Feld 'Betrag'"));
             QTRY_COMPARE(Program::focus(), static_cast<QWidget *>(p.row().DBEdit3));
-            QTest::qWait(50);
+            runQueuedWork();
             QCOMPARE(Program::focus(), static_cast<QWidget *>(p.row().DBEdit3));
             QCOMPARE(p.row().DBEdit3->text(), amount);
             QCOMPARE(p.boxes.size(), 1);
@@ -419,7 +345,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, how);
         Program p;
-        p.seed(QStringLiteral("('2026-02-01', 5, 'Alt', 'Nein', 5, 1, NULL), ('2026-03-01', 6, 'Andere', 'Nein', 6, 1, NULL)"));
+        p.seed({QStringLiteral("'2026-02-01', 5, 'Alt', 'Nein', 5, 1"), QStringLiteral("'2026-03-01', 6, 'Andere', 'Nein', 6, 1")});
         p.start();
         TTable &table = p.data().Tbl_Scheck;
         table.Cancel(); // leave the new check
@@ -458,8 +384,8 @@ private Q_SLOTS:
     void dateFieldFollowsTheCurrentCheck()
     {
         Program p;
-        p.seed(QStringLiteral("('2026-01-10', 30, 'A', 'Nein', 1, 1, NULL), ('2026-02-20', 10, 'B', 'Nein', 2, 1, NULL), "
-                              "('2026-03-30', 20, 'C', 'Nein', 3, 1, NULL)"));
+        p.seed({QStringLiteral("'2026-01-10', 30, 'A', 'Nein', 1, 1"), QStringLiteral("'2026-02-20', 10, 'B', 'Nein', 2, 1"),
+                QStringLiteral("'2026-03-30', 20, 'C', 'Nein', 3, 1")});
         p.start();
         TDBGrid *grid = p.program->DBGrid1;
         TDateEdit *date = p.row().DateEdit1;
@@ -582,7 +508,8 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(QString, stored);
         Program p;
-        p.seed(QStringLiteral("('2026-01-05', 7, 'Miete', '%1', 100, 1, %2)").arg(storedFlag, storedDate));
+        p.seed({QStringLiteral("'2026-01-05', 7, 'Miete', '%1', 100, 1, %2").arg(storedFlag, storedDate)},
+               CheckColumnsWithBooking);
         p.start();
         TTable &table = p.data().Tbl_Scheck;
         table.Cancel();
@@ -600,7 +527,7 @@ private Q_SLOTS:
     void emptyDateFieldBecomesTodayAtSave()
     {
         Program p;
-        p.seed(QStringLiteral("(NULL, 7, 'Miete', 'Nein', 100, 1, NULL)"));
+        p.seed({QStringLiteral("NULL, 7, 'Miete', 'Nein', 100, 1")});
         p.start();
         p.data().Tbl_Scheck.Cancel();
         p.program->DBNavigator1->BtnClick(TNavigateBtn::nbFirst);
@@ -700,10 +627,9 @@ private Q_SLOTS:
 
         TBuchen &dialog = *p.program->Buchen;
         bool closed = false;
-        QVERIFY(RunModal(dialog, [&] {
+        if (!execWith(dialog, [&] {
             if (byEnter) {
                 dialog.DateEdit1->setFocus();
-                QVERIFY(QTest::qWaitForWindowActive(&dialog));
                 QTRY_VERIFY(dialog.DateEdit1->hasFocus());
             }
             dialog.DateEdit1->setText(dialogDate);
@@ -712,7 +638,8 @@ private Q_SLOTS:
             else
                 QTest::mouseClick(dialog.BitBtn1, Qt::LeftButton);
             closed = !dialog.isVisible();
-        }));
+        }, BookingDialog))
+            return;
 
         if (stored.isEmpty()) {
             QVERIFY(!closed);
@@ -758,7 +685,7 @@ private Q_SLOTS:
             QCOMPARE(table.State(), TDataSetState::dsBrowse);
         }
         THauptfenster &main = *p.program->Hauptfenster;
-        const QString shown = Program::modalShownBy([&] {
+        const QString shown = modalShownBy([&] {
             if (via == QStringLiteral("Strg+B"))
                 QTest::keyClick(Program::focus(), Qt::Key_B, Qt::ControlModifier);
             else if (via == QStringLiteral("menu"))
@@ -792,10 +719,11 @@ private Q_SLOTS:
         QTest::keyClicks(p.row().DBEdit2, QStringLiteral("Strom"));
         TBuchen &dialog = *p.program->Buchen;
         bool openAfterOk = true;
-        QVERIFY(RunModal(dialog, [&] {
+        if (!execWith(dialog, [&] {
             QTest::mouseClick(dialog.BitBtn1, Qt::LeftButton);
             openAfterOk = dialog.isVisible();
-        }));
+        }, BookingDialog))
+            return;
         QVERIFY(!openAfterOk);
         QVERIFY(p.boxes.isEmpty());
         QCOMPARE(p.checks("SELECT Schecknummer, Gebucht, Buchdatum FROM Scheck"),
@@ -816,12 +744,13 @@ private Q_SLOTS:
         TBuchen &dialog = *p.program->Buchen;
         QString shownFirst;
         bool closedByAbbruch = false;
-        QVERIFY(RunModal(dialog, [&] {
+        if (!execWith(dialog, [&] {
             shownFirst = dialog.DateEdit1->text();
             dialog.DateEdit1->setText(QStringLiteral("15.03.1997"));
             QTest::mouseClick(dialog.BitBtn2, Qt::LeftButton);
             closedByAbbruch = !dialog.isVisible();
-        }));
+        }, BookingDialog))
+            return;
         QCOMPARE(shownFirst, QStringLiteral("15.06.2026"));
         QVERIFY(closedByAbbruch);
         QCOMPARE(p.checks(), before);
@@ -829,7 +758,8 @@ private Q_SLOTS:
 
         SetClock([] { return QDateTime(QDate(2026, 6, 20), QTime(9, 0)); });
         QString shownAgain;
-        QVERIFY(RunModal(dialog, [&] { shownAgain = dialog.DateEdit1->text(); }));
+        if (!execWith(dialog, [&] { shownAgain = dialog.DateEdit1->text(); }, BookingDialog))
+            return;
         QCOMPARE(shownAgain, QStringLiteral("15.03.1997"));
         QCOMPARE(p.checks(), before);
     }
@@ -891,8 +821,8 @@ private Q_SLOTS:
         QFETCH(int, row);
         QFETCH(int, number);
         Program p;
-        p.seed(QStringLiteral("('2026-02-01', 1, 'A', 'Nein', 1, 1, NULL), ('2026-02-02', 2, 'B', 'Nein', 2, 1, NULL), "
-                              "('2026-02-03', 3, 'C', 'Nein', 3, 1, NULL)"));
+        p.seed({QStringLiteral("'2026-02-01', 1, 'A', 'Nein', 1, 1"), QStringLiteral("'2026-02-02', 2, 'B', 'Nein', 2, 1"),
+                QStringLiteral("'2026-02-03', 3, 'C', 'Nein', 3, 1")});
         p.start();
         TTable &table = p.data().Tbl_Scheck;
         if (insertedAbove) {
@@ -951,9 +881,9 @@ private Q_SLOTS:
         QFETCH(bool, closed);
         QFETCH(QStringList, stored);
         Program p;
-        p.seed(QStringLiteral("('2026-01-05', 5, 'Alt', 'Nein', 5, 1, NULL)"));
+        p.seed({QStringLiteral("'2026-01-05', 5, 'Alt', 'Nein', 5, 1")});
         p.start();
-        p.unsavedAnswer = MessageBoxAnswer(answer);
+        p.cancelQuestionAnswer = MessageBoxAnswer(answer);
         if (typed == QStringLiteral("new") || typed == QStringLiteral("no purpose")) {
             Program::enter(QStringLiteral("3.3.2026"));
             Program::enter(QStringLiteral("7"));
@@ -1054,7 +984,7 @@ private Q_SLOTS:
 
         main.Werkzeugleisteausgeschaltet1->trigger();
         QVERIFY(!main.SpeedPanel->isVisible());
-        p.answer = MessageBoxAnswer::Ja;
+        p.questionAnswer = MessageBoxAnswer::Ja;
         QVERIFY(main.close());
         p.program.reset();
 
@@ -1066,7 +996,7 @@ private Q_SLOTS:
 
     void startWithoutCheckbookShowsTheEngineError()
     {
-        Program p(false);
+        Program p(WholeProgram::Files::Nothing);
         p.start();
         QCOMPARE(p.boxes.size(), 1);
         QCOMPARE(p.boxes.first().kind, MessageBoxKind::Error);

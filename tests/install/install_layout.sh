@@ -83,6 +83,8 @@ done
 [ -f "$config/TALVERO.CFG" ] || fail "keine TALVERO.CFG in $config"
 [ -z "$(find "$data" -iname talvero.cfg)" ] || fail "TALVERO.CFG im Programmverzeichnis $data"
 [ "$(line 1 "$config/TALVERO.CFG")" = "$data" ] || fail "Zeile 1 der TALVERO.CFG nennt nicht $data"
+[ "$(cat "$config/ZULETZT.CFG")" = "$data" ] || fail "ZULETZT.CFG in $config nennt nicht $data"
+[ -z "$(find "$data" -iname zuletzt.cfg)" ] || fail "ZULETZT.CFG im Programmverzeichnis $data"
 [ "$(stat -c %a "$data")" = 700 ] || fail "$data ist nicht privat"
 
 # The user's changes: a check, an own report project, a missing check type

@@ -20,7 +20,7 @@ deb=${debs[0]}
 
 [ "$(dpkg-deb -f "$deb" Section)" = misc ] || fail "Section ist nicht misc"
 depends=$(dpkg-deb -f "$deb" Depends)
-for p in libqt6widgets6 libsqlite3-0 libc6 qt6-qpa-plugins libqt6svg6 qt6-translations-l10n fonts-liberation2; do
+for p in libqt6widgets6 libqt6charts6 libsqlite3-0 libc6 qt6-qpa-plugins libqt6svg6 qt6-translations-l10n fonts-liberation2; do
     grep -Eq "(^|, )$p( |,|$)" <<< "$depends" || fail "Depends nennt $p nicht: $depends"
 done
 

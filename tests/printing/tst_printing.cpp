@@ -22,19 +22,15 @@
 #include "support/files.h"
 #include "support/germandates.h"
 #include "support/privatecups.h"
-#include "support/rawsqlite.h"
 #include "support/reportwalk.h"
+#include "support/wholeprogram.h"
 
 #include <QAction>
 #include <QBuffer>
 #include <QDir>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFileInfo>
-#include <QFrame>
-#include <QMessageBox>
 #include <QScopeGuard>
-#include <QPointer>
 #include <QComboBox>
 #include <QPdfDocument>
 #include <QProcess>
@@ -42,7 +38,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -54,148 +49,62 @@ namespace {
 // What a modal window of the report library gets from the test.
 enum class Answer { Accept, Reject, Leave };
 
-// Answers the modal windows that open while work runs: each new one is
-// handed to answer, which may look at it and tells what to do with it. The
-// watchdog rejects whatever is still open after ten seconds and fails.
-class ModalDriver {
-public:
-    explicit ModalDriver(std::function<Answer(QWidget *)> answer) : m_answer(std::move(answer))
+// Answers the modal windows of the report library as they come up, each
+// once it is active: answer looks at the window and tells what to do with
+// it. The class names of the windows answered land in seen, in order.
+struct ModalDriver {
+    explicit ModalDriver(std::function<Answer(QWidget *)> answer, Where at = Where::current())
+        : answerer(
+              [this, answer = std::move(answer)](QWidget *modal) {
+                  auto *dialog = qobject_cast<QDialog *>(modal);
+                  if (!dialog)
+                      return;
+                  seen << QString::fromLatin1(modal->metaObject()->className());
+                  switch (answer(modal)) {
+                  case Answer::Accept: dialog->accept(); break;
+                  case Answer::Reject: dialog->reject(); break;
+                  case Answer::Leave: break;
+                  }
+              },
+              at)
     {
-        QObject::connect(&m_poll, &QTimer::timeout, [this] { poll(); });
-        m_poll.start(10);
-    }
-    ~ModalDriver() { m_poll.stop(); }
-
-    QStringList seen;  // class names of the windows answered, in order
-    bool timedOut = false;
-
-private:
-    void poll()
-    {
-        if (onTick)
-            onTick();
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || modal == m_lastAnswered)
-            return;
-        auto *dialog = qobject_cast<QDialog *>(modal);
-        if (!dialog)
-            return;
-        if (!m_started.isValid())
-            m_started.start();
-        if (m_ownDialog && modal == m_ownDialog)
-            return;
-        seen << QString::fromLatin1(modal->metaObject()->className());
-        switch (m_answer(modal)) {
-        case Answer::Accept: m_lastAnswered = modal; dialog->accept(); break;
-        case Answer::Reject: m_lastAnswered = modal; dialog->reject(); break;
-        case Answer::Leave: m_lastAnswered = modal; break;
-        }
     }
 
-public:
-    QWidget *m_ownDialog = nullptr;  // the window the test itself drives
-    std::function<void()> onTick;    // runs at every look, modal window or not
-
-private:
-    std::function<Answer(QWidget *)> m_answer;
-    QTimer m_poll;
-    QElapsedTimer m_started;
-    QPointer<QWidget> m_lastAnswered;
+    QStringList seen;
+    ModalAnswerer answerer;
 };
 
 // The program on a fresh default checkbook that is also its program
 // directory.
-struct Program {
-    QTemporaryDir dir;
-    QList<MessageBoxRequest> boxes;
-    MessageBoxAnswer questionAnswer = MessageBoxAnswer::Ja;
-    // Runs as each message box comes, before it is answered.
-    std::function<void(const MessageBoxRequest &)> onBox;
-    ScopedMessageBoxResponder responder{[this](const MessageBoxRequest &request) {
-        boxes << request;
-        if (onBox)
-            onBox(request);
-        return request.kind == MessageBoxKind::Question || request.kind == MessageBoxKind::QuestionWithCancel
-            ? questionAnswer
-            : MessageBoxAnswer::Ok;
-    }};
-    std::unique_ptr<TalveroProgram> program;
-
-    Program() { CreateDefaultCheckbook(dir.path()); }
-    ~Program()
-    {
-        if (program)
-            program->Hauptfenster->hide();
-    }
-
-    void start()
-    {
-        program = std::make_unique<TalveroProgram>();
-        program->Hauptfenster->hooks().setProgramDirectory = [this](AppState &state) {
-            state.programDirectory = dir.path();
-            state.checkbookDirectory = dir.path();
-        };
-        program->Hauptfenster->show();
-        QVERIFY(QTest::qWaitForWindowActive(program->Hauptfenster.get()));
-    }
-
-    // Checks written before the start: Ausstelldatum, Schecknummer,
-    // Verwendungszweck, Gebucht, Betrag, Scheck_art, Buchdatum.
-    void seed(const QString &values)
-    {
-        QCOMPARE(rawExecError(checkFile(), QStringLiteral("INSERT INTO Scheck (Ausstelldatum, Schecknummer, "
-                                                          "Verwendungszweck, Gebucht, Betrag, Scheck_art, "
-                                                          "Buchdatum) VALUES ")
-                                               + values),
-                 QString());
-    }
+struct Program : WholeProgram {
     // count checks numbered from 1, purposes "Zweck n", amounts n,50.
     void seedMany(int count)
     {
         QStringList rows;
         for (int n = 1; n <= count; ++n)
-            rows << QStringLiteral("('2026-01-%1', %2, 'Zweck %2', 'Nein', %2.5, 1, NULL)")
+            rows << QStringLiteral("'2026-01-%1', %2, 'Zweck %2', 'Nein', %2.5, 1")
                         .arg(1 + n % 28, 2, 10, QLatin1Char('0'))
                         .arg(n);
-        seed(rows.join(u','));
+        seed(rows);
     }
 
-    QString checkFile() const { return dir.filePath(QStringLiteral("SCHECK.DB")); }
-    HauptfensterData &data() { return program->Book->Hauptfenster; }
     TDruckerausgabe &dialog() { return *program->Druckerausgabe; }
 
-    // Opens the printing dialog from the menu and, once it is up, runs
-    // inside; every other modal window on the way goes to answer. False
-    // when something had to be closed by the watchdog.
+    // Opens the printing dialog from the menu and, once it is active, runs
+    // inside, which must close it; every other modal window on the way goes
+    // to answer once it is active. False when something had to be reported.
     bool runPrintingDialog(const std::function<void(TDruckerausgabe &)> &inside,
                            const std::function<Answer(QWidget *)> &answer, QStringList *seen = nullptr,
-                           const std::function<void()> &onTick = {})
+                           Where at = Where::current())
     {
-        ModalDriver driver(answer);
-        driver.onTick = onTick;
-        driver.m_ownDialog = &dialog();
-        bool timedOut = false;
-        QTimer::singleShot(0, &dialog(), [&] {
-            if (dialog().isVisible())
-                inside(dialog());
-        });
-        QTimer watchdog;
-        watchdog.setSingleShot(true);
-        QObject::connect(&watchdog, &QTimer::timeout, [&] {
-            timedOut = true;
-            while (QWidget *modal = QApplication::activeModalWidget()) {
-                if (auto *d = qobject_cast<QDialog *>(modal))
-                    d->reject();
-                else
-                    break;
-                QCoreApplication::processEvents();
-            }
-        });
-        watchdog.start(20000);
-        program->Hauptfenster->Scheckbersichtdrucken1->trigger();
+        ModalDriver driver(answer, at);
+        driver.answerer.skip = &dialog();
+        const bool ran = inModal(
+            dialog(), [this] { main().Scheckbersichtdrucken1->trigger(); }, [&] { inside(dialog()); },
+            QStringLiteral("the printing dialog"), LeftOpen::Fail, at);
         if (seen)
             *seen = driver.seen;
-        return !timedOut;
+        return ran;
     }
 };
 
@@ -235,7 +144,6 @@ QStringList pdfPages(const QString &path)
     return pages;
 }
 
-
 } // namespace
 
 // The queue of the private scheduler the printing tests print to.
@@ -251,7 +159,7 @@ class TestPrinting : public QObject {
     QString printedText()
     {
         QString why;
-        if (!m_cups.waitForJob(30000, &why)) {
+        if (!m_cups.waitForJob(20000, &why)) {
             qWarning("%s", qPrintable(why));
             return QString();
         }
@@ -287,7 +195,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("row");
         QTest::addColumn<QStringList>("fields");
-        const QString art = QStringLiteral("('1996-12-28', 4711, 'Miete', 'Ja', %1, %2, '1997-01-02')");
+        const QString art = QStringLiteral("'1996-12-28', 4711, 'Miete', 'Ja', %1, %2, '1997-01-02'");
         QTest::newRow("a whole check") << art.arg(QStringLiteral("1234.5"), QStringLiteral("1"))
                                        << L({"4711", "28.12.1996", "Miete", "Ja", "1234,5", "Scheck",
                                                       "02.01.1997"});
@@ -304,7 +212,7 @@ private Q_SLOTS:
                                              << L({"4711", "28.12.1996", "Miete", "Ja", "1", "unbekannt",
                                                             "02.01.1997"});
         QTest::newRow("empty fields give empty texts")
-            << QStringLiteral("(NULL, 5, NULL, 'Nein', NULL, 1, NULL)")
+            << QStringLiteral("NULL, 5, NULL, 'Nein', NULL, 1, NULL")
             << L({"5", "", "", "Nein", "", "Scheck", ""});
     }
     void checkFields()
@@ -312,7 +220,7 @@ private Q_SLOTS:
         QFETCH(QString, row);
         QFETCH(QStringList, fields);
         Program p;
-        p.seed(row);
+        p.seed({row}, CheckColumnsWithBooking);
         p.start();
         TTable &checks = p.data().Tbl_Scheck;
         checks.Cancel();
@@ -386,9 +294,10 @@ private Q_SLOTS:
         QFETCH(bool, byNumber);
         QFETCH(QStringList, order);
         Program p;
-        p.seed(QStringLiteral("('2026-01-05', 20, 'Miete', 'Nein', 500, 1, NULL),"
-                              "('2026-02-05', 30, 'Strom', 'Ja', 60.5, 1, '2026-02-10'),"
-                              "('2026-03-05', 10, 'Wasser', 'Nein', 25, 99, NULL)"));
+        p.seed({QStringLiteral("'2026-01-05', 20, 'Miete', 'Nein', 500, 1, NULL"),
+                QStringLiteral("'2026-02-05', 30, 'Strom', 'Ja', 60.5, 1, '2026-02-10'"),
+                QStringLiteral("'2026-03-05', 10, 'Wasser', 'Nein', 25, 99, NULL")},
+               CheckColumnsWithBooking);
         p.start();
         if (byNumber) {
             // The untouched new check goes first, then the order changes.
@@ -399,7 +308,7 @@ private Q_SLOTS:
         bool previewFileWhileOpen = false;
         QStringList seen;
         const QString pdf = TReportLib::PreviewPdfPath(CheckListProjectPath(p.dir.path()), p.dir.path() + u'/');
-        QVERIFY(p.runPrintingDialog([](TDruckerausgabe &d) { d.Button2->click(); },
+        if (!p.runPrintingDialog([](TDruckerausgabe &d) { d.Button2->click(); },
                                     [&](QWidget *w) {
                                         if (qobject_cast<reportlib::TPreviewWindow *>(w)) {
                                             previewFileWhileOpen = QFile::exists(pdf);
@@ -407,7 +316,8 @@ private Q_SLOTS:
                                         }
                                         return Answer::Accept;
                                     },
-                                    &seen));
+                                    &seen))
+            return;
         QVERIFY(seen.contains(QStringLiteral("reportlib::TPreviewWindow")));
         QVERIFY(previewFileWhileOpen);
         QVERIFY(!QFile::exists(pdf));
@@ -444,7 +354,7 @@ private Q_SLOTS:
         QFETCH(bool, printed);
         QFETCH(bool, inPreview);
         Program p;
-        p.questionAnswer = answer;
+        p.answerQuestions(answer);
         p.start();
         TEntryRow &row = *p.program->EntryRow;
         row.DBEdit1->setFocus();
@@ -453,7 +363,7 @@ private Q_SLOTS:
         QTest::keyClicks(row.DBEdit2, QStringLiteral("Neu getippt"));
         QString text;
         bool openAfterClick = false;
-        QVERIFY(p.runPrintingDialog(
+        if (!p.runPrintingDialog(
             [&](TDruckerausgabe &d) {
                 d.Button2->click();
                 openAfterClick = d.isVisible();
@@ -464,7 +374,8 @@ private Q_SLOTS:
                 if (qobject_cast<reportlib::TPreviewWindow *>(w))
                     text = PdfText(TReportLib::PreviewPdfPath(CheckListProjectPath(p.dir.path()), p.dir.path() + u'/'));
                 return Answer::Accept;
-            }));
+            }))
+            return;
         QCOMPARE(p.boxes.size(), 1);
         QCOMPARE(p.boxes.front().text,
                  QStringLiteral("Der Scheck in der Eingabezeile ist noch nicht gespeichert. Soll er gespeichert werden?"));
@@ -481,15 +392,17 @@ private Q_SLOTS:
     void foreignDatesPrintAsStored()
     {
         Program p;
-        p.seed(QStringLiteral("('garbage', 1, 'Erster', 'Ja', 10, 1, '0000-01-01'),"
-                              "('2026-02-05', 2, 'Zweiter', 'Nein', 20, 1, NULL)"));
+        p.seed({QStringLiteral("'garbage', 1, 'Erster', 'Ja', 10, 1, '0000-01-01'"),
+                QStringLiteral("'2026-02-05', 2, 'Zweiter', 'Nein', 20, 1, NULL")},
+               CheckColumnsWithBooking);
         p.start();
         QString text;
-        QVERIFY(p.runPrintingDialog([](TDruckerausgabe &d) { d.Button2->click(); }, [&](QWidget *w) {
+        if (!p.runPrintingDialog([](TDruckerausgabe &d) { d.Button2->click(); }, [&](QWidget *w) {
             if (qobject_cast<reportlib::TPreviewWindow *>(w))
                 text = PdfText(TReportLib::PreviewPdfPath(CheckListProjectPath(p.dir.path()), p.dir.path() + u'/'));
             return Answer::Accept;
-        }));
+        }))
+            return;
         QVERIFY2(p.boxes.isEmpty(), qPrintable(p.boxes.isEmpty() ? QString() : p.boxes.front().text));
         QCOMPARE(p.dialog().RecordsSent(), 2);
         for (const char *stored : {"garbage", "0000-01-01", "Erster", "Zweiter", "05.02.2026"})
@@ -514,14 +427,15 @@ private Q_SLOTS:
         p.onBox = [&p, &dialogOpenAtError](const MessageBoxRequest &) { dialogOpenAtError = p.dialog().isVisible(); };
         bool openAfter = false;
         QWidget *boxAfter = nullptr;
-        QVERIFY(p.runPrintingDialog(
+        if (!p.runPrintingDialog(
             [&](TDruckerausgabe &d) {
                 d.Button2->click();
                 openAfter = d.isVisible();
                 boxAfter = lib.ProgressBox(lib.hJob());
                 d.BitBtn2->click();
             },
-            [](QWidget *) { return Answer::Accept; }));
+            [](QWidget *) { return Answer::Accept; }))
+            return;
         QCOMPARE(p.boxes.size(), 1);
         QCOMPARE(p.boxes.front().text, QStringLiteral("Die Tabelle ist gesperrt."));
         QVERIFY(dialogOpenAtError);
@@ -530,8 +444,9 @@ private Q_SLOTS:
         // The job takes the next run.
         p.dialog().OnProgressText = {};
         QStringList seen;
-        QVERIFY(p.runPrintingDialog([](TDruckerausgabe &d) { d.Button2->click(); },
-                                    [](QWidget *) { return Answer::Accept; }, &seen));
+        if (!p.runPrintingDialog([](TDruckerausgabe &d) { d.Button2->click(); },
+                                    [](QWidget *) { return Answer::Accept; }, &seen))
+            return;
         QVERIFY(seen.contains(QStringLiteral("reportlib::TPreviewWindow")));
         QCOMPARE(p.dialog().RecordsSent(), 5);
     }
@@ -544,8 +459,9 @@ private Q_SLOTS:
         p.start();
         QCOMPARE(p.data().Tbl_Scheck.State(), TDataSetState::dsInsert);
         QStringList seen;
-        QVERIFY(p.runPrintingDialog([](TDruckerausgabe &d) { d.Button2->click(); },
-                                    [](QWidget *) { return Answer::Accept; }, &seen));
+        if (!p.runPrintingDialog([](TDruckerausgabe &d) { d.Button2->click(); },
+                                    [](QWidget *) { return Answer::Accept; }, &seen))
+            return;
         QVERIFY(seen.contains(QStringLiteral("reportlib::TPreviewWindow")));
         QCOMPARE(p.dialog().RecordsSent(), 0);
         QCOMPARE(p.data().Tbl_Scheck.State(), TDataSetState::dsBrowse);
@@ -563,7 +479,7 @@ private Q_SLOTS:
         p.dialog().OnProgressText = [&texts](const QString &text) { texts << text; };
         QString previewText;
         int pages = 0;
-        QVERIFY(p.runPrintingDialog([](TDruckerausgabe &d) { d.Button2->click(); }, [&](QWidget *w) {
+        if (!p.runPrintingDialog([](TDruckerausgabe &d) { d.Button2->click(); }, [&](QWidget *w) {
             if (auto *preview = qobject_cast<reportlib::TPreviewWindow *>(w)) {
                 pages = preview->pageCount();
                 previewText = PdfText(preview->document() ? TReportLib::PreviewPdfPath(
@@ -571,7 +487,8 @@ private Q_SLOTS:
                                                           : QString());
             }
             return Answer::Accept;
-        }));
+        }))
+            return;
         QVERIFY(pages >= 2);
         QCOMPARE(p.dialog().RecordsSent(), 150);
         // At the first break the text counts the break, not the page, and
@@ -597,17 +514,19 @@ private Q_SLOTS:
         p.seedMany(3);
         p.start();
         QStringList seen;
-        QVERIFY(p.runPrintingDialog([](TDruckerausgabe &d) { d.Button2->click(); },
+        if (!p.runPrintingDialog([](TDruckerausgabe &d) { d.Button2->click(); },
                                     [](QWidget *w) {
                                         return qobject_cast<reportlib::TPrintOptionsDialog *>(w) ? Answer::Reject
                                                                                                 : Answer::Accept;
                                     },
-                                    &seen));
+                                    &seen))
+            return;
         QCOMPARE(seen, L({"reportlib::TPrintOptionsDialog"}));
         QVERIFY(!p.dialog().isVisible());
         QCOMPARE(p.dialog().RecordsSent(), 0);
-        QVERIFY(p.runPrintingDialog([](TDruckerausgabe &d) { d.Button2->click(); },
-                                    [](QWidget *) { return Answer::Accept; }, &seen));
+        if (!p.runPrintingDialog([](TDruckerausgabe &d) { d.Button2->click(); },
+                                    [](QWidget *) { return Answer::Accept; }, &seen))
+            return;
         QVERIFY(seen.contains(QStringLiteral("reportlib::TPreviewWindow")));
         QCOMPARE(p.dialog().RecordsSent(), 3);
     }
@@ -631,8 +550,9 @@ private Q_SLOTS:
                 abort->click();
             }
         };
-        QVERIFY(p.runPrintingDialog([](TDruckerausgabe &d) { d.Button2->click(); },
-                                    [](QWidget *) { return Answer::Accept; }, &seen));
+        if (!p.runPrintingDialog([](TDruckerausgabe &d) { d.Button2->click(); },
+                                    [](QWidget *) { return Answer::Accept; }, &seen))
+            return;
         QVERIFY(clicked);
         QVERIFY(!seen.contains(QStringLiteral("reportlib::TPreviewWindow")));
         // The record that met the abort is counted, then the walk ends.
@@ -649,13 +569,14 @@ private Q_SLOTS:
         p.start();
         bool stillOpen = false;
         QStringList seen;
-        QVERIFY(p.runPrintingDialog(
+        if (!p.runPrintingDialog(
             [&](TDruckerausgabe &d) {
                 d.Button3->click();
                 stillOpen = d.isVisible();
                 d.BitBtn2->click();
             },
-            [](QWidget *) { return Answer::Accept; }, &seen));
+            [](QWidget *) { return Answer::Accept; }, &seen))
+            return;
         QCOMPARE(seen, L({"reportlib::TPrinterSetupDialog"}));
         QVERIFY(stillOpen);
         QVERIFY(!p.dialog().isVisible());
@@ -676,8 +597,9 @@ private Q_SLOTS:
     void designerGetsCurrentCheck()
     {
         Program p;
-        p.seed(QStringLiteral("('2026-01-05', 20, 'Miete', 'Nein', 500, 1, NULL),"
-                              "('2026-02-05', 30, 'Strom', 'Ja', 60.5, 1, '2026-02-10')"));
+        p.seed({QStringLiteral("'2026-01-05', 20, 'Miete', 'Nein', 500, 1, NULL"),
+                QStringLiteral("'2026-02-05', 30, 'Strom', 'Ja', 60.5, 1, '2026-02-10'")},
+               CheckColumnsWithBooking);
         p.start();
         TTable &checks = p.data().Tbl_Scheck;
         checks.Cancel();
@@ -774,20 +696,22 @@ private Q_SLOTS:
     void defaultProjectPrintsTheList()
     {
         Program p;
-        p.seed(QStringLiteral("('2026-01-05', 20, 'Miete', 'Nein', 500, 1, NULL),"
-                              "('2026-02-05', 30, 'Strom', 'Ja', 60.5, 2, '2026-02-10'),"
-                              "('2026-03-05', 10, 'Wasser', 'Nein', NULL, 1, NULL)"));
+        p.seed({QStringLiteral("'2026-01-05', 20, 'Miete', 'Nein', 500, 1, NULL"),
+                QStringLiteral("'2026-02-05', 30, 'Strom', 'Ja', 60.5, 2, '2026-02-10'"),
+                QStringLiteral("'2026-03-05', 10, 'Wasser', 'Nein', NULL, 1, NULL")},
+               CheckColumnsWithBooking);
         QString message;
         QVERIFY2(reportlib::SaveListProject(DefaultCheckListProject(), CheckListProjectPath(p.dir.path()), &message),
                  qPrintable(message));
         p.start();
         QString text;
-        QVERIFY(p.runPrintingDialog([](TDruckerausgabe &d) { d.Button2->click(); }, [&](QWidget *w) {
+        if (!p.runPrintingDialog([](TDruckerausgabe &d) { d.Button2->click(); }, [&](QWidget *w) {
             if (qobject_cast<reportlib::TPreviewWindow *>(w)) {
                 text = PdfText(TReportLib::PreviewPdfPath(CheckListProjectPath(p.dir.path()), p.dir.path() + u'/'));
             }
             return Answer::Accept;
-        }));
+        }))
+            return;
         QVERIFY(p.boxes.isEmpty());
         const QString name = QFileInfo(p.dir.path()).fileName();
         VerifyInOrder(text, {QStringLiteral("Scheckliste"), QStringLiteral("Scheckbuch ") + name,
@@ -809,7 +733,7 @@ private Q_SLOTS:
             QSKIP(qPrintable(m_cupsProblem));
         Program p;
         p.seedMany(130);
-        p.seed(QStringLiteral("('garbage', 999, 'Fremdes Datum', 'Ja', 12.5, 2, '2026-02-10')"));
+        p.seed({QStringLiteral("'garbage', 999, 'Fremdes Datum', 'Ja', 12.5, 2, '2026-02-10'")}, CheckColumnsWithBooking);
         QString message;
         QVERIFY2(reportlib::SaveListProject(DefaultCheckListProject(), CheckListProjectPath(p.dir.path()), &message),
                  qPrintable(message));
@@ -817,11 +741,12 @@ private Q_SLOTS:
         p.data().Tbl_Scheck.Cancel();
 
         QStringList preview;
-        QVERIFY(p.runPrintingDialog([](TDruckerausgabe &d) { d.Button2->click(); }, [&](QWidget *w) {
+        if (!p.runPrintingDialog([](TDruckerausgabe &d) { d.Button2->click(); }, [&](QWidget *w) {
             if (qobject_cast<reportlib::TPreviewWindow *>(w))
                 preview = pdfPages(TReportLib::PreviewPdfPath(CheckListProjectPath(p.dir.path()), p.dir.path() + u'/'));
             return Answer::Accept;
-        }));
+        }))
+            return;
         QVERIFY(preview.size() >= 3);
 
         QTemporaryDir out;
@@ -837,10 +762,11 @@ private Q_SLOTS:
         QCOMPARE(pdfPages(file), preview);
 
         QFile::remove(m_cups.output());
-        QVERIFY(p.runPrintingDialog([](TDruckerausgabe &d) { d.Button1->click(); },
-                                    [](QWidget *) { return Answer::Accept; }));
+        if (!p.runPrintingDialog([](TDruckerausgabe &d) { d.Button1->click(); },
+                                    [](QWidget *) { return Answer::Accept; }))
+            return;
         QString why;
-        QVERIFY2(m_cups.waitForJob(30000, &why), qPrintable(why));
+        QVERIFY2(m_cups.waitForJob(20000, &why), qPrintable(why));
         QCOMPARE(pdfPages(m_cups.output()), preview);
         QVERIFY(p.boxes.isEmpty());
     }
@@ -904,11 +830,12 @@ private Q_SLOTS:
         p.program->Hauptfenster->nachSchecknummer1->trigger();
         QFile::remove(m_cups.output());
         QString chosenPrinter;
-        QVERIFY(p.runPrintingDialog([](TDruckerausgabe &d) { d.Button1->click(); }, [&](QWidget *w) {
+        if (!p.runPrintingDialog([](TDruckerausgabe &d) { d.Button1->click(); }, [&](QWidget *w) {
             if (auto *printer = w->findChild<QComboBox *>(QStringLiteral("drucker")))
                 chosenPrinter = printer->currentData().toString();
             return Answer::Accept;
-        }));
+        }))
+            return;
         QCOMPARE(chosenPrinter, Queue);
         QVERIFY(p.boxes.isEmpty());
         const QString printed = printedText();
@@ -924,7 +851,7 @@ private Q_SLOTS:
 
         // The printer setup: A5, then print again.
         QFile::remove(m_cups.output());
-        QVERIFY(p.runPrintingDialog(
+        if (!p.runPrintingDialog(
             [](TDruckerausgabe &d) {
                 d.Button3->click();
                 d.Button1->click();
@@ -938,7 +865,8 @@ private Q_SLOTS:
                         paper->setCurrentIndex(paper->findText(QStringLiteral("A5"), Qt::MatchStartsWith));
                 }
                 return Answer::Accept;
-            }));
+            }))
+            return;
         const QString again = printedText();
         QVERIFY(again.contains(QStringLiteral("Zweck 60")));
         QString a5;

@@ -21,16 +21,14 @@
 #include "store/checkbookfiles.h"
 
 #include "support/germandates.h"
-#include "support/rawsqlite.h"
+#include "support/wholeprogram.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 
 #include <functional>
@@ -40,105 +38,56 @@ using namespace testsupport;
 
 namespace {
 
-// Opens dialog through open (a command of the main window) and runs action
-// inside it once it is shown; a dialog that action leaves open is closed
-// with reject. False when the dialog never showed or had to be closed by
-// the watchdog.
-bool RunShown(QDialog &dialog, const std::function<void()> &open, const std::function<void()> &action)
-{
-    bool ran = false;
-    QTimer::singleShot(0, &dialog, [&] {
-        if (!dialog.isVisible())
-            return;
-        ran = true;
-        action();
-        if (dialog.isVisible())
-            dialog.reject();
-    });
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, &dialog, [&] { dialog.reject(); });
-    watchdog.start(5000);
-    open();
-    // A dialog that never opened leaves its timer waiting: let it go by
-    // while what it refers to still exists.
-    QCoreApplication::processEvents();
-    return ran && watchdog.isActive();
-}
-
 // The program on a checkbook of the default types 1 "Scheck", 2
-// "Barscheck", 3 "Verrechnungsscheck" and the checks given; the boxes and
-// the delete question answered by the test.
-struct Program {
-    QTemporaryDir dir;
-    QList<MessageBoxRequest> boxes;
-    ScopedMessageBoxResponder responder{[this](const MessageBoxRequest &request) {
-        boxes << request;
-        return request.kind == MessageBoxKind::Question ? MessageBoxAnswer::Ja : MessageBoxAnswer::Ok;
-    }};
-    QStringList questions;
-    bool deleteAnswer = true;
-    std::unique_ptr<TalveroProgram> program;
-
+// "Barscheck", 3 "Verrechnungsscheck" and the checks given, started.
+struct Program : WholeProgram {
     // checks: SQL value lists of (Ausstelldatum, Schecknummer,
     // Verwendungszweck, Gebucht, Betrag, Scheck_art).
     explicit Program(const QStringList &checks = {})
     {
-        CreateDefaultCheckbook(dir.path());
-        for (const QString &values : checks)
-            rawExec(file("SCHECK.DB"), QStringLiteral("INSERT INTO Scheck (Ausstelldatum, Schecknummer, Verwendungszweck, "
-                                                      "Gebucht, Betrag, Scheck_art) VALUES (%1)")
-                                           .arg(values));
-        program = std::make_unique<TalveroProgram>();
-        SetConfirmHook([this](QWidget *, const QString &question) {
-            questions << question;
-            return deleteAnswer;
-        });
-        program->Hauptfenster->hooks().setProgramDirectory = [this](AppState &state) {
-            state.programDirectory = dir.path();
-            state.checkbookDirectory = dir.path();
-        };
-        program->Hauptfenster->show();
-        if (!QTest::qWaitForWindowActive(program->Hauptfenster.get()))
-            qWarning("the main window did not become active");
+        seed(checks);
+        start();
     }
 
-    ~Program()
-    {
-        SetConfirmHook({});
-        program->Hauptfenster->hide();
-    }
-
-    QString file(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
+    using WholeProgram::file;
+    QString file(const char *name) const { return file(QString::fromLatin1(name)); }
     QStringList types() const
     {
-        return rawRows(file("SCHECKAR.DB"), QStringLiteral("SELECT Scheck_art, Scheckart FROM Scheckar ORDER BY 1"));
+        return rawRows(file("SCHECKAR.DB"),
+                       QStringLiteral("SELECT Scheck_art, Scheckart FROM Scheckar ORDER BY 1"));
     }
-    THauptfenster &main() { return *program->Hauptfenster; }
     TTSummen &sums() { return *program->TSummen; }
     TScheckListe &overview() { return *program->ScheckListe; }
     TScheckArt &typeDialog() { return *program->ScheckArt; }
 
-    bool showSums(const std::function<void()> &action)
+    // Each window opened by its menu command, action run in it once it is
+    // active; see inModal.
+    bool showSums(const std::function<void()> &action, Where at = Where::current())
     {
-        return RunShown(sums(), [this] { main().SummenderoffenenSchecks1->trigger(); }, action);
+        return inModal(
+            sums(), [this] { main().SummenderoffenenSchecks1->trigger(); }, action, QStringLiteral("the sums dialog"),
+            LeftOpen::Close, at);
     }
-    bool showOverview(const std::function<void()> &action)
+    bool showOverview(const std::function<void()> &action, Where at = Where::current())
     {
-        return RunShown(overview(), [this] { main().SummederScheckarten1->trigger(); }, action);
+        return inModal(
+            overview(), [this] { main().SummederScheckarten1->trigger(); }, action,
+            QStringLiteral("the overview by check type"), LeftOpen::Close, at);
     }
-    bool showTypes(const std::function<void()> &action)
+    bool showTypes(const std::function<void()> &action, Where at = Where::current())
     {
-        return RunShown(typeDialog(), [this] { main().mglicheScheckarten1->trigger(); }, action);
+        return inModal(
+            typeDialog(), [this] { main().mglicheScheckarten1->trigger(); }, action,
+            QStringLiteral("the check type dialog"), LeftOpen::Close, at);
     }
 
     // The three sums of the sums dialog as shown: total/open/paid.
-    QString shownSums()
+    QString shownSums(Where at = Where::current())
     {
         QString shown;
         if (!showSums([&] {
                 shown = QStringList{sums().DBText1->text(), sums().DBText2->text(), sums().DBText3->text()}.join(u'/');
-            }))
+            }, at))
             return QStringLiteral("<not shown>");
         return shown;
     }
@@ -248,8 +197,9 @@ private Q_SLOTS:
         TTable &checks = p.program->Book->Hauptfenster.Tbl_Scheck;
         checks.Cancel(); // the new check of the entry row
         checks.First();
-        QVERIFY(RunShown(*p.program->Buchen, [&] { p.main().Scheckbuchen2->trigger(); },
-                         [&] { p.program->Buchen->BitBtn1Click(); }));
+        if (!inModal(*p.program->Buchen, [&] { p.main().Scheckbuchen2->trigger(); },
+                         [&] { p.program->Buchen->BitBtn1Click(); }, QStringLiteral("the booking dialog")))
+            return;
         QCOMPARE(rawRows(p.file("SCHECK.DB"), QStringLiteral("SELECT Gebucht FROM Scheck WHERE Schecknummer = 7")),
                  QStringList{QStringLiteral("Ja")});
         // The dialog's queries still hold the last run until it shows again.
@@ -281,8 +231,7 @@ private Q_SLOTS:
         Program p(checks);
         TScheckListe &w = p.overview();
         QStringList seen;
-        QVERIFY(p.showOverview([&] {
-            QVERIFY(QTest::qWaitForWindowActive(&w));
+        if (!p.showOverview([&] {
             seen << overviewState(w);
             auto clickRow = [&](int row) {
                 const QRect cell = w.DBGrid1->visualRect(w.DBGrid1->model()->index(row, 1));
@@ -300,7 +249,8 @@ private Q_SLOTS:
                 }
                 seen << overviewState(w);
             }
-        }));
+        }))
+            return;
         QCOMPARE(seen, states);
         QVERIFY(p.boxes.isEmpty());
     }
@@ -311,26 +261,30 @@ private Q_SLOTS:
         TScheckListe &w = p.overview();
         QList<QSize> sizes;
         QString shown;
-        QVERIFY(p.showOverview([&] {
+        if (!p.showOverview([&] {
             sizes << w.size();
             w.DBNavigator->Button(TNavigateBtn::nbLast)->click();
-        }));
+        }))
+            return;
         // Changed behind its back: a renamed type, a new check; the next
         // showing starts on the first type again and shows both.
         rawExec(p.file("SCHECKAR.DB"), QStringLiteral("UPDATE Scheckar SET Scheckart = 'Euroscheck' WHERE Scheck_art = 1"));
         rawExec(p.file("SCHECK.DB"), QStringLiteral("INSERT INTO Scheck (Ausstelldatum, Schecknummer, Gebucht, Betrag, "
                                                     "Scheck_art) VALUES ('2024-12-31', 99, 'Nein', 1, 1)"));
-        QVERIFY(p.showOverview([&] {
+        if (!p.showOverview([&] {
             sizes << w.size();
             shown = overviewState(w);
-        }));
+        }))
+            return;
         QCOMPARE(shown, QStringLiteral("Euroscheck [99,102,105,103] 1.765,25 €/1.234,00 €/531,25 €"));
-        QVERIFY(p.showOverview([&] { sizes << w.size(); }));
+        if (!p.showOverview([&] { sizes << w.size(); }))
+            return;
         QCOMPARE(sizes, QList<QSize>(3, QSize(485, 418)));
 
         // No types at all: the details are empty.
         rawExec(p.file("SCHECKAR.DB"), QStringLiteral("DELETE FROM Scheckar"));
-        QVERIFY(p.showOverview([&] { shown = overviewState(w); }));
+        if (!p.showOverview([&] { shown = overviewState(w); }))
+            return;
         QCOMPARE(shown, QStringLiteral("- [] //"));
         QVERIFY(p.boxes.isEmpty());
     }
@@ -340,7 +294,7 @@ private Q_SLOTS:
         Program p(mixedChecks);
         ScheckListeData &d = p.program->Book->ScheckListe;
         QVERIFY(QFile::remove(p.file("SCHECKAR.DB")));
-        QVERIFY(!p.showOverview([] {}));
+        QCOMPARE(modalShownBy([&] { p.main().SummederScheckarten1->trigger(); }), QString());
         QCOMPARE(p.boxes.size(), 1);
         QCOMPARE(p.boxes.first().kind, MessageBoxKind::Error);
         QVERIFY2(p.boxes.first().text.contains(QStringLiteral("SCHECKAR.DB")), qPrintable(p.boxes.first().text));
@@ -359,8 +313,7 @@ private Q_SLOTS:
     {
         Program p({QStringLiteral("'2025-01-15', 101, 'Strom', 'Ja', 80.5, 2")});
         TScheckArt &w = p.typeDialog();
-        QVERIFY(p.showTypes([&] {
-            QVERIFY(QTest::qWaitForWindowActive(&w));
+        if (!p.showTypes([&] {
             QTRY_VERIFY(w.DBGrid1->hasFocus());
             // Rename type 2 in place, save by moving on.
             key(Qt::Key_Down);
@@ -377,7 +330,8 @@ private Q_SLOTS:
             // A new type left empty, saved as it is.
             w.DBNavigator->Button(TNavigateBtn::nbInsert)->click();
             w.DBNavigator->Button(TNavigateBtn::nbPost)->click();
-        }));
+        }))
+            return;
         QCOMPARE(p.types(), (QStringList{QStringLiteral("1|Scheck"), QStringLiteral("2|Bar"),
                                          QStringLiteral("3|Verrechnungsscheck"), QStringLiteral("4|Reisescheck"),
                                          QStringLiteral("5|NULL")}));
@@ -392,7 +346,8 @@ private Q_SLOTS:
                                      QStringLiteral("Reisescheck"), QString()}));
         // So does the overview at its next showing.
         QStringList overviewTypes;
-        QVERIFY(p.showOverview([&] { overviewTypes = gridRows(p.overview().DBGrid1); }));
+        if (!p.showOverview([&] { overviewTypes = gridRows(p.overview().DBGrid1); }))
+            return;
         QCOMPARE(overviewTypes.value(1), QStringLiteral("2|Bar"));
         QVERIFY(p.boxes.isEmpty());
     }
@@ -431,8 +386,7 @@ private Q_SLOTS:
         ScheckArtData &d = w.Data();
         const int runsBefore = d.TSQL.ExecutionCount();
         int rowAfter = -1;
-        QVERIFY(p.showTypes([&] {
-            QVERIFY(QTest::qWaitForWindowActive(&w));
+        if (!p.showTypes([&] {
             d.TBL_ScheckArt.SetRecNo(row + 1);
             if (via == QStringLiteral("navigator")) {
                 w.DBNavigator->Button(TNavigateBtn::nbDelete)->click();
@@ -441,7 +395,8 @@ private Q_SLOTS:
                 key(Qt::Key_Delete, Qt::ControlModifier);
             }
             rowAfter = d.TBL_ScheckArt.CurrentRow();
-        }));
+        }))
+            return;
         QCOMPARE(p.questions, QStringList{QStringLiteral("Datensatz löschen?")});
         QCOMPARE(p.types(), types);
         // Cancel runs no in-use query; OK runs it once.
@@ -471,10 +426,11 @@ private Q_SLOTS:
         row.DBEdit2->setFocus();
         typeText(QStringLiteral("Miete"));
         TScheckArt &w = p.typeDialog();
-        QVERIFY(p.showTypes([&] {
+        if (!p.showTypes([&] {
             w.Data().TBL_ScheckArt.First();
             w.DBNavigator->Button(TNavigateBtn::nbDelete)->click();
-        }));
+        }))
+            return;
         QCOMPARE(p.types(), (QStringList{QStringLiteral("2|Barscheck"), QStringLiteral("3|Verrechnungsscheck")}));
         QVERIFY(p.boxes.isEmpty());
         QCOMPARE(h.Tbl_Scheck.State(), TDataSetState::dsInsert);
@@ -494,40 +450,43 @@ private Q_SLOTS:
         Program p;
         TScheckArt &w = p.typeDialog();
         ScheckArtData &d = w.Data();
-        QVERIFY(p.showTypes([&] {
-            QVERIFY(QTest::qWaitForWindowActive(&w));
+        if (!p.showTypes([&] {
             QTRY_VERIFY(w.DBGrid1->hasFocus());
             typeText(QStringLiteral("Euroscheck"));
             QTest::mouseClick(w.BitBtn1, Qt::LeftButton);
-        }));
+        }))
+            return;
         QCOMPARE(d.TBL_ScheckArt.State(), TDataSetState::dsEdit);
         QCOMPARE(p.types().value(0), QStringLiteral("1|Scheck"));
         QCOMPARE(p.program->EntryRow->DBLookupCombo1->DisplayValue(), QStringLiteral("Scheck"));
         QStringList shown;
-        QVERIFY(p.showTypes([&] {
+        if (!p.showTypes([&] {
             shown = gridRows(w.DBGrid1);
             w.DBNavigator->Button(TNavigateBtn::nbNext)->click();
-        }));
+        }))
+            return;
         QCOMPARE(shown.value(0), QStringLiteral("Euroscheck"));
         QCOMPARE(p.types().value(0), QStringLiteral("1|Euroscheck"));
         QCOMPARE(p.program->EntryRow->DBLookupCombo1->DisplayValue(), QStringLiteral("Euroscheck"));
 
-        QVERIFY(p.showTypes([&] {
+        if (!p.showTypes([&] {
             QTRY_VERIFY(w.DBGrid1->hasFocus());
             typeText(QStringLiteral("Weg"));
             w.DBNavigator->Button(TNavigateBtn::nbCancel)->click();
             shown = gridRows(w.DBGrid1);
-        }));
+        }))
+            return;
         QCOMPARE(d.TBL_ScheckArt.State(), TDataSetState::dsBrowse);
         QCOMPARE(shown.value(1), QStringLiteral("Barscheck"));
         QCOMPARE(p.types().value(1), QStringLiteral("2|Barscheck"));
 
         // Closing the checkbook drops a name still pending.
-        QVERIFY(p.showTypes([&] {
+        if (!p.showTypes([&] {
             QTRY_VERIFY(w.DBGrid1->hasFocus());
             typeText(QStringLiteral("Verloren"));
             w.BitBtn1Click();
-        }));
+        }))
+            return;
         QCOMPARE(d.TBL_ScheckArt.State(), TDataSetState::dsEdit);
         p.program->Book->CloseCheckbookDatasets();
         QCOMPARE(p.types().value(1), QStringLiteral("2|Barscheck"));

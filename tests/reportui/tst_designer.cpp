@@ -13,6 +13,7 @@
 
 #include "support/files.h"
 #include "support/germandates.h"
+#include "support/windows.h"
 
 #include <QAction>
 #include <QAbstractButton>
@@ -21,7 +22,6 @@
 #include <QComboBox>
 #include <QClipboard>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QDoubleSpinBox>
 #include <QImage>
 #include <QLabel>
@@ -38,7 +38,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QPointer>
 #include <QTimer>
 #include <QToolButton>
 #include <QUndoStack>
@@ -85,98 +84,40 @@ QString PlainText(QString text)
 }
 
 // Answers the next message box that has a button captioned button (access
-// key marks ignored) by pressing it, and keeps its text. Several answers can
-// wait at once, each for its own box. One that finds no such box within
-// twenty seconds lapses; a box still open then is closed, so that a test
-// fails instead of hanging.
-void AnswerNextBox(const QString &button, QString *text = nullptr)
+// key marks ignored) by pressing it once the box is active, and keeps its
+// text. Several answers can wait at once, each for its own box; each is kept
+// until the call that shows its box returns (see testsupport::WhenActive).
+[[nodiscard]] testsupport::WhenActive AnswerNextBox(const QString &button, QString *text = nullptr,
+                                                    testsupport::Where at = testsupport::Where::current())
 {
-    auto *timer = new QTimer;
-    auto *started = new QElapsedTimer;
-    started->start();
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [=] {
-        QAbstractButton *wanted = nullptr;
+    auto find = [button]() -> QWidget * {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         if (box)
             for (QAbstractButton *b : box->buttons())
                 if (PlainText(b->text()) == button)
-                    wanted = b;
-        const bool lapsed = started->elapsed() > 20000;
-        if (!wanted && !lapsed)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        delete started;
-        if (!wanted) {
-            if (box) {
-                qWarning("closing a message box nobody answered: %s", qPrintable(box->text()));
-                box->done(QDialog::Rejected);
-            }
-            return;
-        }
+                    return box;
+        return nullptr;
+    };
+    auto press = [button, text](QWidget *window) {
+        auto *box = static_cast<QMessageBox *>(window);
         if (text)
             *text = box->text();
-        wanted->click();
-    });
-    timer->start();
+        for (QAbstractButton *b : box->buttons())
+            if (PlainText(b->text()) == button)
+                return b->click();
+    };
+    return testsupport::WhenActive(find, press, QStringLiteral("message box with the button \"%1\"").arg(button), at);
 }
 
-// Runs drive on the next modal window of type T once it is shown; a window
-// still open after a minute is closed without questions, so that a test
-// never hangs (a sanitizer build takes many seconds to lay out a designer).
-template <typename T> void WhenModal(std::function<void(T *)> drive)
+// Runs drive on the next modal window of type T once it is shown and
+// active; kept until the call that shows the window returns.
+template <typename T>
+[[nodiscard]] testsupport::WhenActive WhenModal(std::function<void(T *)> drive,
+                                                testsupport::Where at = testsupport::Where::current())
 {
-    // What the two timers share: whether the drive ran, and on which window.
-    struct Drive {
-        bool ran = false;
-        QPointer<T> window;
-    };
-    const auto state = std::make_shared<Drive>();
-    // Both timers belong to the application, so that one still waiting when
-    // the tests end goes with it.
-    auto *timer = new QTimer(qApp);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [=] {
-        auto *window = qobject_cast<T *>(QApplication::activeModalWidget());
-        if (!window || QApplication::activeWindow() != window)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        state->ran = true;
-        state->window = window;
-        drive(window);
-    });
-    timer->start();
-    // The watchdog looks after this drive's window only, so that it never
-    // closes a window of a later test: it ends once that window is gone, and
-    // closes it when it is still open after a minute (a sanitizer build takes
-    // many seconds to lay out a designer). The driving timer may be gone by
-    // then (it deletes itself once it drove).
-    const QPointer<QTimer> driver(timer);
-    auto *watchdog = new QTimer(qApp);
-    watchdog->setInterval(100);
-    QElapsedTimer started;
-    started.start();
-    QObject::connect(watchdog, &QTimer::timeout, [=] {
-        const bool done = state->ran && (!state->window || !state->window->isVisible());
-        if (!done && started.elapsed() < 60000)
-            return;
-        if (!done) {
-            T *left = state->ran ? state->window.data() : qobject_cast<T *>(QApplication::activeModalWidget());
-            if (left) {
-                qWarning("closing a modal window left open: %s", qPrintable(left->windowTitle()));
-                left->done(QDialog::Rejected);
-            }
-        }
-        if (driver) {
-            driver->stop();
-            driver->deleteLater();
-        }
-        watchdog->stop();
-        watchdog->deleteLater();
-    });
-    watchdog->start();
+    return testsupport::WhenActive(
+        testsupport::modalOfType<T>(), [drive = std::move(drive)](QWidget *window) { drive(static_cast<T *>(window)); },
+        QStringLiteral("modal %1").arg(QString::fromLatin1(T::staticMetaObject.className())), at);
 }
 
 QString PdfText(const QString &path, QSizeF *pageSize = nullptr)
@@ -352,8 +293,7 @@ private slots:
 private:
     QString projectPath() const { return m_dir->filePath(QStringLiteral("SCHECK.lst")); }
     std::unique_ptr<QTemporaryDir> m_dir;
-    QTimer m_watchdog;
-    bool m_watchdogFired = false;
+    std::unique_ptr<testsupport::ModalWatchdog> m_watchdog;
 };
 
 void tst_Designer::initTestCase()
@@ -366,24 +306,14 @@ void tst_Designer::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    // A modal window still open after ninety seconds is closed, and the
-    // test fails instead of hanging.
-    m_watchdogFired = false;
-    m_watchdog.setInterval(90000);
-    m_watchdog.callOnTimeout(this, [this] {
-        while (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
-            m_watchdogFired = true;
-            dialog->done(QDialog::Rejected);
-        }
-    });
-    m_watchdog.start();
+    // A modal window left open is closed, and the test fails instead of
+    // hanging.
+    m_watchdog = std::make_unique<testsupport::ModalWatchdog>();
 }
 
 void tst_Designer::cleanup()
 {
-    m_watchdog.stop();
-    m_watchdog.disconnect();
-    QVERIFY2(!m_watchdogFired, "a modal window was left open");
+    m_watchdog.reset();
 }
 
 void tst_Designer::columnsAddRemoveReorder()
@@ -481,7 +411,8 @@ void tst_Designer::undoRedoByKeyboardInTextField()
     TListDesigner designer(nullptr, QStringLiteral("Entwurf"), projectPath(), CheckFields());
     QVERIFY(designer.LoadProject());
     designer.show();
-    QVERIFY(QTest::qWaitForWindowActive(&designer));
+    if (!testsupport::waitForActive(&designer, QStringLiteral("the designer")))
+        return;
     designer.selectColumn(0);
     QLineEdit *title = Child<QLineEdit>(designer, QStringLiteral("spaltenTitel"));
     title->setFocus();
@@ -540,10 +471,11 @@ void tst_Designer::printerSetupIsOneStep()
     TListDesigner designer(nullptr, QStringLiteral("Entwurf"), projectPath(), CheckFields());
     QVERIFY(designer.LoadProject());
     designer.show();
-    QVERIFY(QTest::qWaitForWindowActive(&designer));
+    if (!testsupport::waitForActive(&designer, QStringLiteral("the designer")))
+        return;
     designer.selectSection(TListDesigner::Page);
     bool chosen = false;
-    WhenModal<QDialog>([&](QDialog *setup) {
+    const auto setupDrive = WhenModal<QDialog>([&](QDialog *setup) {
         QCOMPARE(setup->windowTitle(), QStringLiteral("Druckereinrichtung"));
         Child<QAbstractButton>(*setup, QStringLiteral("querformat"))->click();
         chosen = true;
@@ -585,7 +517,7 @@ void tst_Designer::expressionErrorShownAndNotTaken()
     // Saving while the wrong expression stands there says so and writes
     // nothing, rather than keeping the last good expression unseen.
     QString refusal;
-    AnswerNextBox(QStringLiteral("OK"), &refusal);
+    const auto refusalBox = AnswerNextBox(QStringLiteral("OK"), &refusal);
     QVERIFY(!designer.Save());
     QVERIFY2(refusal.contains(QStringLiteral("nicht gespeichert")) && refusal.contains(error->text()),
              qPrintable(refusal));
@@ -633,7 +565,8 @@ void tst_Designer::closeQuestion()
 
     // Unchanged, it closes without a question.
     designer.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&designer));
+    if (!testsupport::waitForActive(&designer, QStringLiteral("the designer")))
+        return;
     QTest::keyClick(&designer, Qt::Key_Escape);
     QVERIFY(!designer.isVisible());
 
@@ -642,7 +575,7 @@ void tst_Designer::closeQuestion()
     Changes().at(0).make(designer);
     const TListProject changed = designer.project();
     QString question;
-    AnswerNextBox(answer, &question);
+    const auto questionBox = AnswerNextBox(answer, &question);
     if (closeBox)
         QTimer::singleShot(0, &designer, &QWidget::close);
     else
@@ -665,12 +598,13 @@ void tst_Designer::failedSaveKeepsWindowAndChanges()
     TListDesigner designer(nullptr, QStringLiteral("Entwurf"), path, CheckFields());
     QVERIFY(designer.LoadProject());
     designer.show();
-    QVERIFY(QTest::qWaitForWindowActive(&designer));
+    if (!testsupport::waitForActive(&designer, QStringLiteral("the designer")))
+        return;
     Changes().at(0).make(designer);
     const TListProject changed = designer.project();
     QString question, failure;
-    AnswerNextBox(QStringLiteral("Ja"), &question);
-    AnswerNextBox(QStringLiteral("OK"), &failure);
+    const auto questionBox = AnswerNextBox(QStringLiteral("Ja"), &question);
+    const auto failureBox = AnswerNextBox(QStringLiteral("OK"), &failure);
     QTimer::singleShot(0, &designer, &TListDesigner::reject);
     QTRY_VERIFY(!failure.isEmpty());
     QCOMPARE(question, QStringLiteral("Änderungen an 'SCHECK.lst' speichern?"));
@@ -689,7 +623,7 @@ void tst_Designer::damagedFileUntouched()
     {
         TListDesigner designer(nullptr, QStringLiteral("Entwurf"), projectPath(), CheckFields());
         QString message;
-        AnswerNextBox(QStringLiteral("Ja"), &message);
+        const auto damagedBox = AnswerNextBox(QStringLiteral("Ja"), &message);
         QVERIFY(designer.LoadProject());
         QCOMPARE(message.section(u'\n', 0, 0), ParseListProject(damaged, projectPath()).message.section(u'\n', 0, 0));
         QVERIFY(message.contains(QStringLiteral("Standardlayout")));
@@ -707,7 +641,7 @@ void tst_Designer::damagedFileUntouched()
 
     // Saving over it keeps the damaged file beside the new one.
     TListDesigner designer(nullptr, QStringLiteral("Entwurf"), projectPath(), CheckFields());
-    AnswerNextBox(QStringLiteral("Ja"));
+    const auto damagedBox = AnswerNextBox(QStringLiteral("Ja"));
     QVERIFY(designer.LoadProject());
     Changes().at(0).make(designer);
     QVERIFY(designer.Save());
@@ -722,7 +656,7 @@ void tst_Designer::damagedFileDeclined()
     const QByteArray damaged = "kein Projekt";
     testsupport::writeFile(projectPath(), damaged);
     QWidget window;
-    AnswerNextBox(QStringLiteral("Nein"));
+    const auto damagedBox = AnswerNextBox(QStringLiteral("Nein"));
     QCOMPARE(RunListDesigner(&window, QStringLiteral("Entwurf"), projectPath(), CheckFields()), ResultCancelled);
     QCOMPARE(testsupport::readFile(projectPath()), damaged);
 }
@@ -790,7 +724,7 @@ void tst_Designer::landscapeListWithSumPrintsAsDesigned()
             lib.DefineField(lib.hJob(), field.name, field.contents, FieldText, QString());
         InstallListDesigner();
         bool driven = false;
-        WhenModal<TListDesigner>([&](TListDesigner *designer) {
+        const auto designerDrive = WhenModal<TListDesigner>([&](TListDesigner *designer) {
             designer->selectSection(TListDesigner::Page);
             Child<QComboBox>(*designer, QStringLiteral("ausrichtung"))->setCurrentIndex(1);
             for (const QString &unwanted : {QStringLiteral("Gebucht"), QStringLiteral("Buchdatum")}) {

@@ -10,41 +10,44 @@
 
 #include "support/germandates.h"
 #include "support/reportwalk.h"
+#include "support/windows.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPointer>
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
+
+#include <functional>
+#include <optional>
 
 using namespace reportlib;
 using namespace testsupport;
 
 namespace {
 
-// Runs work on the next modal window once it is up; a window nobody drove
-// within ten seconds is closed and the test fails.
-void WhenModal(const std::function<void(QDialog *)> &work)
+// The modal dialog on top unless it is skip.
+testsupport::WindowFinder ModalDialogBut(QWidget *skip)
 {
-    auto *timer = new QTimer(qApp);
-    auto *tries = new int(0);
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [=] {
+    const QPointer<QWidget> skipped(skip);
+    return [skipped]() -> QWidget * {
         auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!modal && ++*tries < 500)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        delete tries;
-        if (!modal)
-            return;
-        work(modal);
-    });
-    timer->start();
+        return modal && modal != skipped ? modal : nullptr;
+    };
+}
+
+// Runs work on the next modal dialog once it is shown and active; kept
+// until the call that shows the dialog returns.
+[[nodiscard]] testsupport::WhenActive WhenModal(std::function<void(QDialog *)> work,
+                                                testsupport::Where at = testsupport::Where::current())
+{
+    return testsupport::WhenActive(
+        ModalDialogBut(nullptr), [work = std::move(work)](QWidget *window) { work(static_cast<QDialog *>(window)); },
+        QStringLiteral("modal dialog"), at);
 }
 
 } // namespace
@@ -105,19 +108,28 @@ private slots:
         lib.SupportPageBreak = TReportLib::Yes;
         lib.Loaded();
         QString previewText;
+        // The preview comes up at the end of the run, after the print options
+        // have closed: its answer is kept until the run returns.
+        std::optional<testsupport::WhenActive> previewAnswer;
         const Walk w = RunList(lib, project, dir.path(), PrintToPrinter, Records(8), 0, [&] {
-            WhenModal([&](QDialog *options) {
+            const auto optionsAnswer = WhenModal([&](QDialog *options) {
                 if (button == u"vorschau")
-                    WhenModal([&](QDialog *preview) {
-                        QVERIFY(qobject_cast<TPreviewWindow *>(preview));
-                        previewText = PdfText(TReportLib::PreviewPdfPath(project, dir.path()));
-                        preview->accept();
-                    });
+                    previewAnswer.emplace(
+                        ModalDialogBut(options),
+                        [&](QWidget *window) {
+                            auto *preview = qobject_cast<TPreviewWindow *>(window);
+                            QVERIFY(preview);
+                            previewText = PdfText(TReportLib::PreviewPdfPath(project, dir.path()));
+                            preview->accept();
+                        },
+                        QStringLiteral("the preview window"), testsupport::Where::current());
                 options->findChild<QPushButton *>(button)->click();
             });
             return lib.ShowPrintOptions(lib.hJob(), nullptr, QStringLiteral("Drucken"));
         });
         TPrintOptionsDialog::SetPdfFileQuestion({});
+        if (previewAnswer && !previewAnswer->ran())
+            return;
         QCOMPARE(w.options, ResultOk);
         QCOMPARE(w.end, ResultOk);
         if (button == u"alspdf") {

@@ -13,6 +13,7 @@
 #include "support/germandates.h"
 #include "support/privatecups.h"
 #include "support/reportwalk.h"
+#include "support/windows.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -25,7 +26,6 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <functional>
 
@@ -36,30 +36,13 @@ namespace {
 
 const QString Queue = QStringLiteral("talvero");
 
-// Runs work once the next modal dialog is up; fails the test when none
-// comes within the time.
-void WhenModal(const std::function<void(QWidget *)> &work)
+// Runs work in the next modal dialog once it is shown and active; kept
+// until the call that shows the dialog returns.
+[[nodiscard]] testsupport::WhenActive WhenModal(std::function<void(QWidget *)> work,
+                                                testsupport::Where at = testsupport::Where::current())
 {
-    auto *attempts = new int(0);
-    auto *timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, attempts, work] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (modal && modal->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            delete attempts;
-            work(modal);
-            return;
-        }
-        if (++*attempts > 250) {
-            timer->stop();
-            timer->deleteLater();
-            delete attempts;
-            QFAIL("no modal dialog came up");
-        }
-    });
-    timer->start();
+    return testsupport::WhenActive([] { return QApplication::activeModalWidget(); }, std::move(work),
+                                   QStringLiteral("modal dialog"), at);
 }
 
 void Click(QWidget *dialog, const char *name)
@@ -166,7 +149,7 @@ void TestReportUi::cancelInPrintOptionsThenStartAgain()
     const QString project = dir.filePath(QStringLiteral("SCHECK.lst"));
     const qint16 job = m_lib->hJob();
     const auto cancel = [&] {
-        WhenModal([](QWidget *dialog) {
+        const auto answer = WhenModal([](QWidget *dialog) {
             QCOMPARE(dialog->windowTitle(), QStringLiteral("Drucken"));
             Click(dialog, "abbrechen");
         });
@@ -178,7 +161,7 @@ void TestReportUi::cancelInPrintOptionsThenStartAgain()
     QVERIFY(!QFileInfo::exists(TReportLib::PreviewPdfPath(project, dir.path())));
 
     const auto ok = [&] {
-        WhenModal([](QWidget *dialog) { Click(dialog, "ok"); });
+        const auto answer = WhenModal([](QWidget *dialog) { Click(dialog, "ok"); });
         return m_lib->ShowPrintOptions(job, nullptr, QStringLiteral("Drucken"));
     };
     const Walk again = RunList(*m_lib, project, dir.path(), PrintToPreview, Records(3), 0, ok);
@@ -200,7 +183,7 @@ void TestReportUi::previewWindowSearchAndDelete()
     testsupport::writeFile(dir.filePath(QStringLiteral("grid.lst.pdf")), "nicht unsere");
 
     bool seen = false;
-    WhenModal([&](QWidget *window) {
+    const auto answer = WhenModal([&](QWidget *window) {
         auto *preview = qobject_cast<TPreviewWindow *>(window);
         QVERIFY(preview);
         seen = true;
@@ -238,7 +221,7 @@ void TestReportUi::setupPrinterStoresOnePageLayout()
     QTemporaryDir dir;
     const QString project = dir.filePath(QStringLiteral("SCHECK.lst"));
     Define(*m_lib, Records(1).front());
-    WhenModal([](QWidget *dialog) {
+    const auto answer = WhenModal([](QWidget *dialog) {
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Druckereinrichtung"));
         auto *paper = dialog->findChild<QComboBox *>(QStringLiteral("papier"));
         QVERIFY(paper);
@@ -277,7 +260,7 @@ void TestReportUi::vanishedPrinterFallsBackToDefault()
     const qint16 job = m_lib->hJob();
     QVERIFY(SaveListProject(p, project));
     const Walk w = RunList(*m_lib, project, dir.path(), PrintToPrinter, {}, 0, [&] {
-        WhenModal([&](QWidget *dialog) {
+        const auto answer = WhenModal([&](QWidget *dialog) {
             chosen = dialog->findChild<QComboBox *>(QStringLiteral("drucker"))->currentData().toString();
             Click(dialog, "abbrechen");
         });
@@ -301,7 +284,7 @@ void TestReportUi::printToPrivateCupsQueue()
     QFile::remove(m_cups.output());
     const qint16 job = m_lib->hJob();
     const Walk w = RunList(*m_lib, project, dir.path(), PrintToPrinter, Records(60), BoxProgress, [&] {
-        WhenModal([](QWidget *dialog) {
+        const auto answer = WhenModal([](QWidget *dialog) {
             auto *printer = dialog->findChild<QComboBox *>(QStringLiteral("drucker"));
             QCOMPARE(printer->currentData().toString(), Queue);
             Click(dialog, "ok");
@@ -311,7 +294,7 @@ void TestReportUi::printToPrivateCupsQueue()
     QCOMPARE(w.end, ResultOk);
     QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(u'\n')));
     QString why;
-    QVERIFY2(m_cups.waitForJob(30000, &why), qPrintable(why));
+    QVERIFY2(m_cups.waitForJob(20000, &why), qPrintable(why));
     // The queue's file is what the printer got: the pages as text, in order.
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), m_cups.output(), QStringLiteral("-")});
@@ -335,7 +318,7 @@ void TestReportUi::printToPrivateCupsQueue()
     QVERIFY(preview.isLoaded());
     QFile::remove(m_cups.output());
     QVERIFY2(preview.printTo(Queue, 1, &why), qPrintable(why));
-    QVERIFY2(m_cups.waitForJob(30000, &why), qPrintable(why));
+    QVERIFY2(m_cups.waitForJob(20000, &why), qPrintable(why));
     text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), m_cups.output(), QStringLiteral("-")});
     QVERIFY(text.waitForFinished(10000));
     VerifyInOrder(QString::fromUtf8(text.readAllStandardOutput()),

@@ -6,6 +6,7 @@
 #include "shell/buchauswahl.h"
 
 #include "support/files.h"
+#include "support/windows.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -17,28 +18,20 @@
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <functional>
 
 namespace {
 
-// Shows the chooser modally, runs action in it and returns Edit1's text
-// after it closed; a chooser that action leaves open is closed by
-// "Abbruch" and fails the test.
-QString Use(TBuchauswahl &chooser, const std::function<void()> &action)
+// Shows the chooser modally, runs action in it once it is active and
+// returns Edit1's text after it closed; a chooser that action leaves open is
+// closed and fails the test.
+QString Use(TBuchauswahl &chooser, const std::function<void()> &action, testsupport::Where at = testsupport::Where::current())
 {
-    bool leftOpen = false;
-    QTimer::singleShot(0, &chooser, [&] {
-        action();
-        if (chooser.isVisible()) {
-            leftOpen = true;
-            chooser.BitBtn2Click();
-        }
-    });
-    const QString text = chooser.ChooseCheckbookDirectory();
-    if (leftOpen)
-        QTest::qFail("the chooser was left open", __FILE__, __LINE__);
+    QString text;
+    (void)testsupport::inModal(
+        chooser, [&] { text = chooser.ChooseCheckbookDirectory(); }, action, QStringLiteral("the chooser"),
+        testsupport::LeftOpen::Fail, at);
     return text;
 }
 

@@ -13,6 +13,7 @@
 #include "shell/messageboxes.h"
 
 #include "support/files.h"
+#include "support/windows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -85,6 +86,7 @@ struct Fixture {
         h.showSums = record(QStringLiteral("showSums"));
         h.showOverview = record(QStringLiteral("showOverview"));
         h.showBooking = record(QStringLiteral("showBooking"));
+        h.showChart = record(QStringLiteral("showChart"));
         h.showPrinting = record(QStringLiteral("showPrinting"));
         h.designLayout = record(QStringLiteral("designLayout"));
         h.showCheckTypes = record(QStringLiteral("showCheckTypes"));
@@ -109,11 +111,11 @@ struct Fixture {
     }
 
     // Shows the window, which runs its show handler, and waits until it has
-    // the keyboard.
-    bool showAndActivate()
+    // the keyboard; false when it did not (the failure is reported).
+    bool showAndActivate(Where at = Where::current())
     {
         window->show();
-        return QTest::qWaitForWindowActive(window.get());
+        return waitForActive(window.get(), QStringLiteral("the main window"), at);
     }
 
     QString settingsFile() const { return programDir.filePath(QStringLiteral("TALVERO.CFG")); }
@@ -212,6 +214,8 @@ private Q_SLOTS:
         row("AuswertungenMenu", "SummederScheckarten1", QStringLiteral("Summen und Scheck&arten..."),
             QKeySequence(Qt::Key_F7));
         row("AuswertungenMenu", "Scheckbuchen2", QStringLiteral("Scheck &buchen..."), QKeySequence(Qt::CTRL | Qt::Key_B));
+        row("AuswertungenMenu", "Diagramm1", QStringLiteral("&Diagramm..."), QKeySequence(Qt::CTRL | Qt::Key_F6),
+            QStringLiteral("Schecks je Monat und Scheckart als Diagramm"));
         row("DruckenMenu", "Scheckbersichtdrucken1", QStringLiteral("Scheckübersicht &drucken..."),
             QKeySequence(Qt::Key_F8));
         row("DruckenMenu", "Ausdruckanpassen1", QStringLiteral("&Ausdruck anpassen..."),
@@ -258,7 +262,7 @@ private Q_SLOTS:
         const QList<QPair<QMenu *, QList<QAction *>>> menus{
             {w.DateiMenu, {w.Neu1, w.OpenItem, w.CsvExportItem, w.ExitItem}},
             {w.ScheckreihenfolgeMenu, {w.nachDatum1, w.nachSchecknummer1}},
-            {w.AuswertungenMenu, {w.SummenderoffenenSchecks1, w.SummederScheckarten1, w.Scheckbuchen2}},
+            {w.AuswertungenMenu, {w.SummenderoffenenSchecks1, w.SummederScheckarten1, w.Scheckbuchen2, w.Diagramm1}},
             {w.DruckenMenu, {w.Scheckbersichtdrucken1, w.Ausdruckanpassen1}},
             {w.EinstellungMenu, {w.mglicheScheckarten1, w.Werkzeugleisteausgeschaltet1, w.Datenbanksteuerungaus1}},
             {w.HilfeMenu, {w.Hilfe1, w.About1}},
@@ -387,7 +391,8 @@ private Q_SLOTS:
     {
         Fixture f;
         THauptfenster &w = *f.window;
-        QVERIFY(f.showAndActivate());
+        if (!f.showAndActivate())
+            return;
         // Opened from the menu bar, as the user opens it.
         w.menuBar()->setActiveAction(w.DateiMenu->menuAction());
         QVERIFY(QTest::qWaitForWindowExposed(w.DateiMenu));
@@ -422,6 +427,7 @@ private Q_SLOTS:
         row("Scheckbuchen2", "showBooking");
         row("SpeedButton7", "showBooking");
         row("Scheckbuchen1", "showBooking");
+        row("Diagramm1", "showChart");
         row("Scheckbersichtdrucken1", "showPrinting");
         row("SpeedButton5", "showPrinting");
         row("Ausdruckanpassen1", "designLayout");
@@ -491,7 +497,8 @@ private Q_SLOTS:
     {
         Fixture f;
         THauptfenster &w = *f.window;
-        QVERIFY(f.showAndActivate());
+        if (!f.showAndActivate())
+            return;
         w.Werkzeugleisteausgeschaltet1->trigger();
         QVERIFY(!w.Werkzeugleisteausgeschaltet1->isChecked());
         QVERIFY(!w.appState().toolbarShown);
@@ -544,6 +551,9 @@ private Q_SLOTS:
         QTest::newRow("F6 is the sums command, not a function key")
             << int(Qt::Key_F6) << int(Qt::NoModifier) << QStringLiteral("date")
             << QStringList{QStringLiteral("showSums")} << true;
+        QTest::newRow("Ctrl+F6 is the chart command, not the sums")
+            << int(Qt::Key_F6) << int(Qt::ControlModifier) << QStringLiteral("date")
+            << QStringList{QStringLiteral("showChart")} << true;
         QTest::newRow("F10 does nothing") << int(Qt::Key_F10) << int(Qt::NoModifier) << QStringLiteral("date")
                                           << QStringList() << true;
     }
@@ -557,7 +567,8 @@ private Q_SLOTS:
         QFETCH(QStringList, calls);
         QFETCH(bool, navigatorShown);
         Fixture f;
-        QVERIFY(f.showAndActivate());
+        if (!f.showAndActivate())
+            return;
         f.dateEdit->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), f.dateEdit);
         f.calls.clear();
@@ -580,7 +591,8 @@ private Q_SLOTS:
     void menuShortcutsBeforeTextFields()
     {
         Fixture f;
-        QVERIFY(f.showAndActivate());
+        if (!f.showAndActivate())
+            return;
         f.dateEdit->setText(QStringLiteral("15.03.1997"));
         f.dateEdit->setFocus();
         f.dateEdit->deselect();
@@ -598,19 +610,21 @@ private Q_SLOTS:
     void keysInDialogs()
     {
         Fixture f;
-        QVERIFY(f.showAndActivate());
+        if (!f.showAndActivate())
+            return;
         f.calls.clear();
         TAboutBox about(f.window.get());
         bool focusInDialog = false;
-        QTimer::singleShot(0, &about, [&] {
-            QTRY_VERIFY(about.isActiveWindow());
-            about.OKButton->setFocus();
-            focusInDialog = QApplication::focusWidget() == about.OKButton;
-            QTest::keyClick(about.OKButton, Qt::Key_F5);
-            QTest::keyClick(about.OKButton, Qt::Key_F2);
-            about.reject();
-        });
-        about.exec();
+        if (!execWith(
+                about,
+                [&] {
+                    about.OKButton->setFocus();
+                    focusInDialog = QApplication::focusWidget() == about.OKButton;
+                    QTest::keyClick(about.OKButton, Qt::Key_F5);
+                    QTest::keyClick(about.OKButton, Qt::Key_F2);
+                },
+                QStringLiteral("the about box")))
+            return;
         QVERIFY(focusInDialog);
         QVERIFY2(f.calls.isEmpty(), qPrintable(f.calls.join(u',')));
         QVERIFY(!f.grid->hasFocus());
@@ -621,7 +635,8 @@ private Q_SLOTS:
     void functionKeyFailure()
     {
         Fixture f;
-        QVERIFY(f.showAndActivate());
+        if (!f.showAndActivate())
+            return;
         f.window->hooks().appendCheck = [] { throw Exception(QStringLiteral("Schlüsselverletzung")); };
         f.dateEdit->setFocus();
         QTest::keyClick(f.dateEdit, Qt::Key_F5);
@@ -646,7 +661,8 @@ private Q_SLOTS:
         QFETCH(QString, meanwhile);
         QFETCH(bool, focused);
         Fixture f;
-        QVERIFY(f.showAndActivate());
+        if (!f.showAndActivate())
+            return;
         THauptfenster *w = f.window.get();
         int appends = 0;
         w->hooks().appendCheck = [&] {
@@ -751,7 +767,8 @@ private Q_SLOTS:
             writeFile(f.settingsFile(), settings.replace("%1", last.toUtf8()));
 
         THauptfenster &w = *f.window;
-        QVERIFY(f.showAndActivate());
+        if (!f.showAndActivate())
+            return;
         QCOMPARE(w.Werkzeugleisteausgeschaltet1->isChecked(), toolbar);
         QCOMPARE(w.SpeedPanel->isVisible(), toolbar);
         QCOMPARE(w.Datenbanksteuerungaus1->isChecked(), navigator);
@@ -782,7 +799,8 @@ private Q_SLOTS:
         f.window->hooks().bindCheckbook = [](const QString &) {
             throw Exception(QStringLiteral("Tabelle existiert nicht"));
         };
-        QVERIFY(f.showAndActivate());
+        if (!f.showAndActivate())
+            return;
         QCOMPARE(f.boxes.size(), 1);
         QCOMPARE(f.boxes.at(0).text, QStringLiteral("Tabelle existiert nicht"));
         QVERIFY(!f.calls.contains(QStringLiteral("appendCheck")));
@@ -808,7 +826,8 @@ private Q_SLOTS:
         const QString last = f.programDir.filePath(QStringLiteral("1997"));
         f.makeCheckbook(last);
         writeFile(f.settingsFile(), QByteArray(last.toUtf8() + "\r\n1\r\n1\r\n-6\r\n"));
-        QVERIFY(f.showAndActivate());
+        if (!f.showAndActivate())
+            return;
         THauptfenster &w = *f.window;
         w.Datenbanksteuerungaus1->trigger();
         w.ComboBox1->setCurrentIndex(1);
@@ -848,7 +867,8 @@ private Q_SLOTS:
             state.programDirectory = QStringLiteral("/nonexistent/talvero");
             state.checkbookDirectory = state.programDirectory;
         };
-        QVERIFY(f.showAndActivate());
+        if (!f.showAndActivate())
+            return;
         f.answer = MessageBoxAnswer::Ja;
         QVERIFY(f.window->close());
         QVERIFY(!f.window->isVisible());
@@ -862,14 +882,16 @@ private Q_SLOTS:
     void toolbarHiddenAcrossRestart()
     {
         Fixture f;
-        QVERIFY(f.showAndActivate());
+        if (!f.showAndActivate())
+            return;
         f.window->Werkzeugleisteausgeschaltet1->trigger();
         f.answer = MessageBoxAnswer::Ja;
         QVERIFY(f.window->close());
 
         f.calls.clear();
         f.create();
-        QVERIFY(f.showAndActivate());
+        if (!f.showAndActivate())
+            return;
         QVERIFY(!f.window->SpeedPanel->isVisible());
         QVERIFY(!f.window->Werkzeugleisteausgeschaltet1->isChecked());
         QVERIFY(f.window->Datenbanksteuerungaus1->isChecked());
@@ -915,13 +937,15 @@ private Q_SLOTS:
     {
         QFETCH(QString, how);
         Fixture f;
-        QVERIFY(f.showAndActivate());
+        if (!f.showAndActivate())
+            return;
         QVERIFY(QFile::copy(QStringLiteral(TALVERO_HELP_FILE), f.programDir.filePath(QStringLiteral("TALVERO.HLP"))));
         f.window->appState().programDirectory = f.programDir.path();
         f.window->Hilfe1->trigger();
         HelpWindow *help = f.window->helpWindow();
         QVERIFY(help);
-        QVERIFY(QTest::qWaitForWindowActive(help));
+        if (!waitForActive(help, QStringLiteral("the help window")))
+            return;
         QWidget *target = help->browser();
         target->setFocus();
         QTRY_VERIFY(target->hasFocus());
@@ -996,13 +1020,10 @@ private Q_SLOTS:
         const QImage logo = about.Image1->grab().toImage();
         QVERIFY(logo.pixelColor(5, 5) != about.palette().color(QPalette::Window));
 
-        bool shown = false;
-        QTimer::singleShot(0, &about, [&] {
-            shown = about.isVisible();
-            about.OKButton->click();
-        });
-        f.window->About1->trigger();
-        QVERIFY(shown);
+        if (!inModal(
+                about, [&] { f.window->About1->trigger(); }, [&] { about.OKButton->click(); },
+                QStringLiteral("the about box"), LeftOpen::Fail))
+            return;
         QVERIFY(!about.isVisible());
         QCOMPARE(about.result(), int(QDialog::Accepted));
     }

@@ -6,43 +6,19 @@
 #include "shell/messageboxes.h"
 #include "shell/settings.h"
 
+#include "support/windows.h"
+
 #include <QAbstractButton>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
 #include <stdexcept>
 
 namespace {
-
-// Runs action on the first modal box once it is showing; fails the test if
-// no box comes up.
-void WhenBoxShows(std::function<void(QWidget *)> action)
-{
-    auto *timer = new QTimer;
-    auto *elapsed = new int(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, elapsed, action] {
-        QWidget *box = QApplication::activeModalWidget();
-        if (box && box->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            delete elapsed;
-            action(box);
-            return;
-        }
-        if (++*elapsed > 500) {
-            timer->stop();
-            timer->deleteLater();
-            delete elapsed;
-            QFAIL("no message box was shown");
-        }
-    });
-    timer->start(10);
-}
 
 QStringList ButtonTexts(const QMessageBox &box)
 {
@@ -183,27 +159,46 @@ private Q_SLOTS:
         QFETCH(bool, withCancel);
         QFETCH(QString, action);
         QFETCH(int, expected);
-        WhenBoxShows([action](QWidget *box) {
-            if (action == QStringLiteral("enter"))
-                QTest::keyClick(box, Qt::Key_Return);
-            else if (action == QStringLiteral("escape"))
-                QTest::keyClick(box, Qt::Key_Escape);
-            else if (action == QStringLiteral("alt-n"))
-                QTest::keyClick(box, Qt::Key_N, Qt::AltModifier);
-            else
-                box->close();
-        });
         const QString question = QStringLiteral("Möchten Sie wirklich Talvero beenden?");
-        QCOMPARE(int(withCancel ? AskQuestionWithCancel(question) : AskQuestion(question)), expected);
+        // The access key of "&Nein" is a shortcut: it works only once the box
+        // is the active window.
+        testsupport::WhenActive answer(
+            testsupport::messageBoxWithText(question),
+            [action](QWidget *box) {
+                if (action == QStringLiteral("enter"))
+                    QTest::keyClick(box, Qt::Key_Return);
+                else if (action == QStringLiteral("escape"))
+                    QTest::keyClick(box, Qt::Key_Escape);
+                else if (action == QStringLiteral("alt-n"))
+                    QTest::keyClick(box, Qt::Key_N, Qt::AltModifier);
+                else
+                    box->close();
+            },
+            QStringLiteral("box with the text \"%1\"").arg(question));
+        const MessageBoxAnswer given = withCancel ? AskQuestionWithCancel(question) : AskQuestion(question);
+        if (!answer.ran())
+            return;
+        QCOMPARE(int(given), expected);
     }
 
     // Escape and the close box end the error box and the notice alike.
     void singleButtonBoxesClose()
     {
-        WhenBoxShows([](QWidget *box) { QTest::keyClick(box, Qt::Key_Escape); });
-        ShowErrorBox(QStringLiteral("Fehler"));
-        WhenBoxShows([](QWidget *box) { box->close(); });
+        {
+            testsupport::WhenActive escape(
+                testsupport::messageBoxWithText(QStringLiteral("Fehler")),
+                [](QWidget *box) { QTest::keyClick(box, Qt::Key_Escape); },
+                QStringLiteral("box with the text \"Fehler\""));
+            ShowErrorBox(QStringLiteral("Fehler"));
+            if (!escape.ran())
+                return;
+        }
+        testsupport::WhenActive closeBox(
+            testsupport::messageBoxWithText(QStringLiteral("Hinweis")), [](QWidget *box) { box->close(); },
+            QStringLiteral("box with the text \"Hinweis\""));
         ShowMessage(QStringLiteral("Hinweis"));
+        if (!closeBox.ran())
+            return;
         QVERIFY(!QApplication::activeModalWidget());
     }
 

@@ -12,72 +12,30 @@
 #include "shell/program.h"
 #include "store/checkbookfiles.h"
 
+#include "support/wholeprogram.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
-
-#include <sqlite3.h>
 
 #include <memory>
 
+using namespace testsupport;
+
 namespace {
 
-int CheckCount(const QString &file)
-{
-    sqlite3 *db = nullptr;
-    int count = -1;
-    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt *stmt = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM Scheck", -1, &stmt, nullptr) == SQLITE_OK
-            && sqlite3_step(stmt) == SQLITE_ROW)
-            count = sqlite3_column_int(stmt, 0);
-        sqlite3_finalize(stmt);
-    }
-    sqlite3_close(db);
-    return count;
-}
-
-// The program on the default checkbook in a temporary program directory;
-// the test answers the message boxes.
-struct Program {
-    QTemporaryDir dir;
-    QList<MessageBoxRequest> boxes;
-    // The answer to the question about a typed check that is not saved.
-    MessageBoxAnswer unsavedAnswer = MessageBoxAnswer::Nein;
-    ScopedMessageBoxResponder responder{[this](const MessageBoxRequest &request) {
-        boxes << request;
-        switch (request.kind) {
-        case MessageBoxKind::Question:
-            return MessageBoxAnswer::Ja;
-        case MessageBoxKind::QuestionWithCancel:
-            return unsavedAnswer;
-        default:
-            return MessageBoxAnswer::Ok;
-        }
-    }};
-    std::unique_ptr<TalveroProgram> program;
-
+// The program on the default checkbook in a temporary program directory,
+// made but not shown; the question about a typed check that is not saved
+// is answered "&Nein".
+struct Program : WholeProgram {
     Program()
     {
-        CreateDefaultCheckbook(dir.path());
-        program = std::make_unique<TalveroProgram>();
-        const QString path = dir.path();
-        program->Hauptfenster->hooks().setProgramDirectory = [path](AppState &state) {
-            state.programDirectory = path;
-            state.checkbookDirectory = path;
-        };
-    }
-
-    bool start()
-    {
-        program->Hauptfenster->show();
-        return QTest::qWaitForWindowActive(program->Hauptfenster.get());
+        cancelQuestionAnswer = MessageBoxAnswer::Nein;
+        create();
     }
 };
 
@@ -141,31 +99,34 @@ private Q_SLOTS:
         QFETCH(QString, control);
         QFETCH(QString, window);
         Program p;
-        QVERIFY(p.start());
+        p.start();
         THauptfenster &main = *p.program->Hauptfenster;
         // Booking wants a check of the user's: one is being typed.
         if (window == QStringLiteral("Buchen"))
             QTest::keyClicks(p.program->EntryRow->DBEdit2, QStringLiteral("Miete"));
         QString shown;
         bool modal = false;
-        QTimer::singleShot(0, &main, [&] {
-            QTRY_VERIFY(QApplication::activeModalWidget());
-            QWidget *box = QApplication::activeModalWidget();
-            shown = box->objectName();
-            modal = box->isModal() && box->parentWidget() == &main;
-            // The chooser's close box would choose what its field shows:
-            // "Abbruch" closes it without a choice.
-            if (auto *chooser = qobject_cast<TBuchauswahl *>(box))
-                chooser->BitBtn2->click();
-            else if (auto *dialog = qobject_cast<QDialog *>(box))
-                dialog->reject();
-        });
+        WhenActive close(
+            [] { return QApplication::activeModalWidget(); },
+            [&](QWidget *box) {
+                shown = box->objectName();
+                modal = box->isModal() && box->parentWidget() == &main;
+                // The chooser's close box would choose what its field shows:
+                // "Abbruch" closes it without a choice.
+                if (auto *chooser = qobject_cast<TBuchauswahl *>(box))
+                    chooser->BitBtn2->click();
+                else if (auto *dialog = qobject_cast<QDialog *>(box))
+                    dialog->reject();
+            },
+            QStringLiteral("modal window of %1").arg(control));
         if (auto *action = main.findChild<QAction *>(control))
             action->trigger();
         else if (auto *button = main.findChild<QToolButton *>(control))
             button->click();
         else
             QFAIL("no such control");
+        if (!close.ran())
+            return;
         QCOMPARE(shown, window);
         QVERIFY(modal);
         QVERIFY(p.boxes.isEmpty());
@@ -176,7 +137,7 @@ private Q_SLOTS:
     void endDropsTheCheckBeingTyped()
     {
         Program p;
-        QVERIFY(p.start());
+        p.start();
         TEntryRow &row = *p.program->EntryRow;
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(row.DateEdit1));
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("15.03.1997"));
@@ -194,7 +155,7 @@ private Q_SLOTS:
         QCOMPARE(p.boxes.size(), 2);
         QCOMPARE(p.boxes.at(0).kind, MessageBoxKind::QuestionWithCancel);
         QCOMPARE(p.boxes.at(1).text, QStringLiteral("Möchten Sie wirklich Talvero beenden?"));
-        QCOMPARE(CheckCount(p.dir.filePath(QStringLiteral("SCHECK.DB"))), 0);
+        QCOMPARE(checkCount(p.programDirectory), 0);
         QFile settings(p.dir.filePath(QStringLiteral("TALVERO.CFG")));
         QVERIFY(settings.open(QIODevice::ReadOnly));
         QCOMPARE(settings.readAll(), QByteArray(p.dir.path().toUtf8() + "\r\n1\r\n1\r\n-6\r\n"));

@@ -14,6 +14,7 @@
 #include "store/checkbook.h"
 #include "store/checkbookfiles.h"
 #include "support/files.h"
+#include "support/wholeprogram.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,38 +22,23 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <memory>
+
+using namespace testsupport;
 
 namespace {
 
 const QDateTime Moment(QDate(2026, 12, 20), QTime(9, 5, 7));
 
-// The program on the old checkbook in a temporary program directory; the
-// test answers the message boxes with answer.
-struct Program {
-    QTemporaryDir dir;
-    QList<MessageBoxRequest> boxes;
-    MessageBoxAnswer answer = MessageBoxAnswer::Ja;
-    ScopedMessageBoxResponder responder{[this](const MessageBoxRequest &request) {
-        boxes << request;
-        return request.kind == MessageBoxKind::Question ? answer : MessageBoxAnswer::Ok;
-    }};
-    std::unique_ptr<TalveroProgram> program;
-
-    explicit Program(bool old = true)
+// The program on the old checkbook (or the default one) in a temporary
+// program directory, made but not shown.
+struct Program : WholeProgram {
+    explicit Program(bool old = true) : WholeProgram(old ? Files::Nothing : Files::DefaultCheckbook)
     {
         if (old)
-            pxw::writeOldCheckbook(dir.path());
-        else
-            CreateDefaultCheckbook(dir.path());
-        program = std::make_unique<TalveroProgram>();
-        const QString path = dir.path();
-        program->Hauptfenster->hooks().setProgramDirectory = [path](AppState &state) {
-            state.programDirectory = path;
-            state.checkbookDirectory = path;
-        };
+            pxw::writeOldCheckbook(programDirectory);
+        create();
     }
 };
 
@@ -73,20 +59,16 @@ private Q_SLOTS:
         Program p;
         QString report;
         bool reportShown = false;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto *window = qobject_cast<TUmwandlungsbericht *>(QApplication::activeModalWidget());
+        ModalAnswerer answerer([&](QWidget *modal) {
+            auto *window = qobject_cast<TUmwandlungsbericht *>(modal);
             if (!window)
                 return;
             reportShown = true;
             report = window->Bericht->toPlainText();
             window->accept();
         });
-        poll.start(20);
-        p.program->Hauptfenster->show();
-        QVERIFY(QTest::qWaitForWindowActive(p.program->Hauptfenster.get()));
-        QTRY_VERIFY(reportShown);
-        poll.stop();
+        p.start();
+        QTRY_VERIFY_WITH_TIMEOUT(reportShown, WaitMs);
 
         const QString backup = p.dir.filePath(QStringLiteral("Paradox-Sicherung-2026-12-20-090507"));
         QCOMPARE(p.boxes.size(), 1);
@@ -112,14 +94,11 @@ private Q_SLOTS:
     void chooserConvertsTheCheckbookItOpens()
     {
         Program p(false);
-        p.program->Hauptfenster->show();
-        QVERIFY(QTest::qWaitForWindowActive(p.program->Hauptfenster.get()));
+        p.start();
         QTemporaryDir old;
         QVERIFY(pxw::writeOldCheckbook(old.path()));
         bool reportShown = false;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            QWidget *modal = QApplication::activeModalWidget();
+        ModalAnswerer answerer([&](QWidget *modal) {
             if (auto *chooser = qobject_cast<TBuchauswahl *>(modal)) {
                 chooser->Edit1->setText(old.path());
                 chooser->BitBtn1Click();
@@ -128,9 +107,7 @@ private Q_SLOTS:
                 window->accept();
             }
         });
-        poll.start(20);
-        p.program->Hauptfenster->OpenItem->trigger();
-        poll.stop();
+        p.main().OpenItem->trigger();
         QVERIFY(reportShown);
         QCOMPARE(p.boxes.size(), 1);
         QVERIFY(p.boxes[0].text.startsWith(QStringLiteral("Das Scheckbuch in '%1' liegt im alten Paradox-Format vor.").arg(old.path())));
@@ -142,11 +119,10 @@ private Q_SLOTS:
     void neinLeavesEveryFile()
     {
         Program p;
-        p.answer = MessageBoxAnswer::Nein;
+        p.questionAnswer = MessageBoxAnswer::Nein;
         const auto before = pxw::snapshot(p.dir.path());
-        p.program->Hauptfenster->show();
-        QVERIFY(QTest::qWaitForWindowActive(p.program->Hauptfenster.get()));
-        QTRY_COMPARE(p.boxes.size(), 2);
+        p.start();
+        QTRY_COMPARE_WITH_TIMEOUT(p.boxes.size(), 2, WaitMs);
         QCOMPARE(p.boxes[0].kind, MessageBoxKind::Question);
         // As ever: the engine's message, nothing open.
         QCOMPARE(p.boxes[1].kind, MessageBoxKind::Error);
@@ -165,9 +141,8 @@ private Q_SLOTS:
         testsupport::writeFile(p.dir.filePath(QStringLiteral("SCHECK.DB")),
                                pxw::writeTable({{"Verwendungszweck", 0x01, 20}}, {{pxw::encAlpha("M\x84rz", 20)}}, o));
         const auto before = pxw::snapshot(p.dir.path());
-        p.program->Hauptfenster->show();
-        QVERIFY(QTest::qWaitForWindowActive(p.program->Hauptfenster.get()));
-        QTRY_COMPARE(p.boxes.size(), 2);
+        p.start();
+        QTRY_COMPARE_WITH_TIMEOUT(p.boxes.size(), 2, WaitMs);
         QCOMPARE(p.boxes[1].kind, MessageBoxKind::Error);
         QVERIFY2(p.boxes[1].text.startsWith(QStringLiteral("Die Umwandlung des Scheckbuchs in '%1' ist fehlgeschlagen.")
                                                 .arg(p.dir.path())),
@@ -180,8 +155,7 @@ private Q_SLOTS:
     void csvExportFromTheMenu()
     {
         Program p(false);
-        p.program->Hauptfenster->show();
-        QVERIFY(QTest::qWaitForWindowActive(p.program->Hauptfenster.get()));
+        p.start();
         QString suggested;
         const QString file = p.dir.filePath(QStringLiteral("aus.csv"));
         p.program->ChooseCsvFile = [&](const QString &s) {

@@ -159,6 +159,7 @@ private Q_SLOTS:
     void bindPartialFailure();
     void openBalanceAndSums_data();
     void openBalanceAndSums();
+    void sumsBeyondIntegers();
     void masterLinkReruns();
     void artText_data();
     void artText();
@@ -186,8 +187,14 @@ void TestStore::bindCheckbook()
     auto &h = book.Hauptfenster;
     book.BindCheckbook(a.path());
     const auto sets = book.CheckbookDatasets();
-    for (size_t i = 0; i < 12; ++i)
-        QVERIFY2(sets[i]->Active(), qPrintable(sets[i]->Name()));
+    // What the main window shows is open; the evaluations are bound to the
+    // checkbook and open when their window is shown.
+    for (size_t i = 0; i < sets.size(); ++i) {
+        QCOMPARE(sets[i]->DatabaseName(), a.path() + u'/');
+        QVERIFY2(sets[i]->Active() == (i <= 2 || i == 11), qPrintable(sets[i]->Name()));
+    }
+    book.ScheckListe.Reopen();
+    book.TSummen.Reopen();
     QVERIFY(!book.ScheckArt.TSQL.Active());
     QCOMPARE(sets[3]->DatabaseName(), a.path() + u'/');
     // The first check by issue date, the open balance, the first type's values.
@@ -355,11 +362,32 @@ void TestStore::openBalanceAndSums()
     makeCheckbook(dir.path(), checks);
     Checkbook book;
     book.BindCheckbook(dir.path());
+    book.TSummen.Reopen();
     QCOMPARE(book.Hauptfenster.SQL_SchecksSumme->DisplayText(), open);
     QCOMPARE(book.Hauptfenster.SQL_SchecksSumme->IsNull(), open.isEmpty());
     QCOMPARE(book.TSummen.SQL_OffenSumme1->DisplayText(), open);
     QCOMPARE(book.TSummen.SQL_BezahltSumme2->DisplayText(), paid);
     QCOMPARE(book.TSummen.SQL_GesamtSumme3->DisplayText(), total);
+}
+
+void TestStore::sumsBeyondIntegers()
+{
+    // Whole amounts near the end of 64-bit integers, as another program may
+    // store them: the checkbook opens and every sum is a number, where
+    // SQLite's own SUM stops with "integer overflow".
+    QTemporaryDir dir;
+    makeCheckbook(dir.path(), {QStringLiteral("NULL, 1, 'a', 'Nein', 9223372036854775000, 1"),
+                               QStringLiteral("NULL, 2, 'b', 'Nein', 9223372036854775000, 1"),
+                               QStringLiteral("NULL, 3, 'c', 'Ja', -9223372036854775000, 2"),
+                               QStringLiteral("NULL, 4, 'd', 'Ja', -9223372036854775000, 2")});
+    Checkbook book;
+    book.BindCheckbook(dir.path());
+    book.TSummen.Reopen();
+    book.ScheckListe.Reopen();
+    QCOMPARE(book.Hauptfenster.SQL_SchecksSumme->AsFloat(), 18446744073709550000.0);
+    QCOMPARE(book.TSummen.SQL_BezahltSumme2->AsFloat(), -18446744073709550000.0);
+    QCOMPARE(book.TSummen.SQL_GesamtSumme3->AsFloat(), 0.0);
+    QCOMPARE(book.ScheckListe.SQL_GesamtSumme->AsFloat(), 18446744073709550000.0);
 }
 
 void TestStore::masterLinkReruns()
@@ -481,6 +509,7 @@ void TestStore::overviewByType()
     Checkbook book;
     book.BindCheckbook(dir.path());
     auto &l = book.ScheckListe;
+    l.Reopen();
     auto sums = [&] {
         return QStringList{l.SQL_GesamtSumme->DisplayText(), l.SQL_BezahltSumme->DisplayText(),
                            l.SQL_OffenSumme->DisplayText()}
@@ -498,6 +527,7 @@ void TestStore::overviewByType()
     QCOMPARE(l.Query2.RecordCount(), 1);
     QCOMPARE(sums(), QStringLiteral("7,00 €//7,00 €"));
     // The check of the unknown type 9 is in the totals only.
+    book.TSummen.Reopen();
     QCOMPARE(book.TSummen.SQL_GesamtSumme3->DisplayText(), QStringLiteral("122,00 €"));
 
     // Showing the window again runs its queries afresh: a renamed type.
@@ -796,7 +826,7 @@ void TestStore::directoryWithoutWriteAccess()
         });
     }
     child.start();
-    QVERIFY(child.waitForFinished(30000));
+    QVERIFY2(child.waitForFinished(20000), "the child working as nobody did not finish within 20 s");
     const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
     ::chmod(QFile::encodeName(dir.path()).constData(), 0700);
     QVERIFY2(child.exitCode() == 0, qPrintable(lines.join(u'\n') + QString::fromUtf8(child.readAllStandardError())));

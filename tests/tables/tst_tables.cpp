@@ -156,6 +156,8 @@ private Q_SLOTS:
     void operations_data();
     void operations();
     void orderSwitch();
+    void movesBeyondTheCache_data();
+    void movesBeyondTheCache();
     void rowsForGrid();
     void findKey();
     void fieldConversions_data();
@@ -466,6 +468,86 @@ void TestTables::orderSwitch()
     QCOMPARE(rowsText(table, nr), QStringLiteral("5 30 20 10 7"));
 }
 
+void TestTables::movesBeyondTheCache_data()
+{
+    // A table of 1000 rows (Nr 2, 4, ... 2000, inserted in shuffled order)
+    // read through a cache of 64 records. Steps: first, last, next, prior,
+    // by N, row N (a grid click), key N (FindKey on Nr), delete, insert N
+    // (a new record with Nr N, saved), edit N (Nr of the current record).
+    // After the steps: the current record's Nr and its 1-based position.
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<int>("nr");
+    QTest::addColumn<int>("recNo");
+    QTest::newRow("far down and back") << "first; by 700; next; next; prior; by -650" << 104 << 52;
+    QTest::newRow("last, then all the way up") << "last; by -999" << 2 << 1;
+    QTest::newRow("a click far below") << "row 900" << 1802 << 901;
+    QTest::newRow("delete at the edge of what was read") << "first; by 39; delete; delete" << 84 << 40;
+    QTest::newRow("delete the last record far below") << "last; delete" << 1998 << 999;
+    QTest::newRow("insert while scrolled far down") << "by 950; insert 5" << 5 << 3;
+    QTest::newRow("insert after the last") << "row 10; insert 2001" << 2001 << 1001;
+    QTest::newRow("an edit moves the record to its place far away") << "by 20; edit 1999" << 1999 << 999;
+    QTest::newRow("an edit in place") << "row 500; edit 1001" << 1001 << 501;
+}
+
+void TestTables::movesBeyondTheCache()
+{
+    QFETCH(QString, steps);
+    QFETCH(int, nr);
+    QFETCH(int, recNo);
+    QTemporaryDir dir;
+    const QString file = makeTable(dir.path(), false, false);
+    QString values;
+    for (int i = 0; i < 1000; ++i)
+        values += QStringLiteral("%1(%2, 'n%2')").arg(i ? QStringLiteral(", ") : QString()).arg(2 * ((i * 367) % 1000 + 1));
+    rawExec(file, QStringLiteral("INSERT INTO T VALUES %1").arg(values));
+    TTable table(QStringLiteral("Tbl"));
+    table.SetDatabaseName(dir.path());
+    table.SetTableName(QStringLiteral("T.DB"));
+    table.SetIndexFieldNames(QStringLiteral("Nr"));
+    table.CacheCapacity = 64;
+    table.Open();
+    TField *number = table.FieldByName(QStringLiteral("Nr"));
+    TField *name = table.FieldByName(QStringLiteral("Name"));
+    for (const QString &step : steps.split(QStringLiteral("; "))) {
+        const QString verb = step.section(u' ', 0, 0);
+        const int arg = step.section(u' ', 1).toInt();
+        if (verb == u"first")
+            table.First();
+        else if (verb == u"last")
+            table.Last();
+        else if (verb == u"next")
+            table.Next();
+        else if (verb == u"prior")
+            table.Prior();
+        else if (verb == u"by")
+            table.MoveBy(arg);
+        else if (verb == u"row")
+            table.GotoRow(arg);
+        else if (verb == u"delete")
+            table.Delete();
+        else if (verb == u"insert" || verb == u"edit") {
+            verb == u"insert" ? table.Insert() : table.Edit();
+            number->SetAsInteger(arg);
+            name->SetAsString(QStringLiteral("n%1").arg(arg));
+            table.Post();
+        }
+        QVERIFY2(table.CachedRecordCount() <= 64 + 64, qPrintable(step));
+    }
+    QCOMPARE(number->AsInteger(), nr);
+    QCOMPARE(name->AsString(), QStringLiteral("n%1").arg(nr));
+    QCOMPARE(table.RecNo(), recNo);
+    // Every row, read through the cache as a grid reads it, is the file's
+    // row at that place in the order.
+    const QStringList stored = rawRows(file, QStringLiteral("SELECT Nr || ' ' || Name FROM T ORDER BY Nr, rowid"));
+    QCOMPARE(table.RecordCount(), stored.size());
+    for (int r = 0; r < table.RowCount(); r += 7)
+        QCOMPARE(table.RowText(r, number) + u' ' + table.RowText(r, name), stored[r]);
+    QVERIFY(table.CachedRecordCount() <= 128);
+    QCOMPARE(table.FindKey(QVariant()), false);
+    table.SetIndexFieldNames(QStringLiteral("Name"));
+    QCOMPARE(number->AsInteger(), nr);
+}
+
 void TestTables::rowsForGrid()
 {
     QTemporaryDir dir;
@@ -758,13 +840,24 @@ void TestTables::postWritesTheFile()
              (QStringList{QStringLiteral("10|NULL"), QStringLiteral("30|a")}));
     QVERIFY(!QFile::exists(file + QStringLiteral("-journal")));
     QCOMPARE(rawRows(file, QStringLiteral("PRAGMA journal_mode")), QStringList{QStringLiteral("delete")});
-    // A record that another program deleted meanwhile cannot be saved.
+    // A record that another program deleted meanwhile is not saved over
+    // anything: what was typed stays, as a new record for a second save.
     rawExec(file, QStringLiteral("DELETE FROM T WHERE Nr = 30"));
     table.Last();
     table.Edit();
     table.FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("x"));
-    QVERIFY_THROWS_EXCEPTION(EDBEngineError, table.Post());
-    QCOMPARE(table.State(), TDataSetState::dsEdit);
+    try {
+        table.Post();
+        QFAIL("the save went through");
+    } catch (const EDBEngineError &e) {
+        QCOMPARE(e.message(), DbMessages::RecordChangedElsewhere());
+    }
+    QCOMPARE(table.State(), TDataSetState::dsInsert);
+    QCOMPARE(table.RecordCount(), 1);
+    QCOMPARE(table.FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("x"));
+    table.Post();
+    QCOMPARE(rawRows(file, QStringLiteral("SELECT Nr, Name FROM T ORDER BY Nr")),
+             (QStringList{QStringLiteral("10|NULL"), QStringLiteral("30|x")}));
 }
 
 void TestTables::requiredAndSizes()
@@ -1165,7 +1258,7 @@ void TestTables::lockedByAnotherProgram()
         table.Post();
         QFAIL("no error");
     } catch (const EDBEngineError &e) {
-        QCOMPARE(e.message(), QStringLiteral("Die Datei '%1' ist von einem anderen Programm gesperrt.").arg(file));
+        QCOMPARE(e.message(), DbMessages::CheckbookLocked());
     }
     QCOMPARE(table.State(), TDataSetState::dsInsert);
     QCOMPARE(table.FieldByName(QStringLiteral("Nr"))->AsInteger(), 40);

@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Which backend a dataset's DatabaseName reaches: a server connection text
+// goes to the server backend, everything else is a directory of SQLite files.
+#include "tables/backend.h"
+
+#include "tables/engine.h"
+#include "tables/sqlitebackend.h"
+
+bool IsServerLocation(const QString &databaseName)
+{
+    const QString text = databaseName.trimmed();
+    return text.startsWith(QStringLiteral("postgresql://"), Qt::CaseInsensitive)
+        || text.startsWith(QStringLiteral("postgres://"), Qt::CaseInsensitive)
+        || text.startsWith(QStringLiteral("service="), Qt::CaseInsensitive);
+}
+
+namespace {
+
+[[noreturn]] void noServerBackend(const QString &databaseName)
+{
+    (void)databaseName;
+    throw EDBEngineError(QStringLiteral("Scheckbücher auf einem Datenbankserver werden von diesem Programm nicht "
+                                        "unterstützt."),
+                         0);
+}
+
+} // namespace
+
+std::unique_ptr<TTableBackend> OpenTableBackend(const QString &databaseName, const QString &tableName)
+{
+    if (IsServerLocation(databaseName))
+        noServerBackend(databaseName);
+    return OpenSqliteTable(databaseName, tableName);
+}
+
+std::unique_ptr<TQueryBackend> OpenQueryBackend(const QString &databaseName)
+{
+    if (IsServerLocation(databaseName))
+        noServerBackend(databaseName);
+    return OpenSqliteQuery(databaseName);
+}
+
+TTableLayout ReadTableLayout(const QString &databaseName, const QString &tableName)
+{
+    if (IsServerLocation(databaseName))
+        noServerBackend(databaseName);
+    return ReadSqliteLayout(databaseName, tableName);
+}
+
+bool TableExists(const QString &databaseName, const QString &tableName)
+{
+    if (IsServerLocation(databaseName))
+        noServerBackend(databaseName);
+    return !FindTableFile(databaseName, tableName).isEmpty();
+}
+
+void CreateStoredTable(const QString &databaseName, const QString &tableName, const QList<TFieldDef> &fields,
+                       const QList<TIndexDef> &indexes, const TTableRows *rows)
+{
+    if (IsServerLocation(databaseName))
+        noServerBackend(databaseName);
+    CreateSqliteTable(databaseName, tableName, fields, indexes, rows);
+}
