@@ -11,7 +11,8 @@
 #include "printing/druckerausgabe.h"
 #include "register/buchen.h"
 #include "register/checksaverules.h"
-#include "reportlib/designer.h"
+#include "reportui/designer.h"
+#include "reportui/reportwindows.h"
 #include "reportlib/reportlib.h"
 #include "register/entryrow.h"
 #include "reports/scheckart.h"
@@ -66,6 +67,7 @@ TalveroProgram::TalveroProgram() : Book(std::make_unique<Checkbook>())
     Hauptfenster = std::make_unique<THauptfenster>();
     THauptfenster *main = Hauptfenster.get();
     // The main window's report component: the check fields and the designer.
+    reportlib::InstallReportWindows();
     reportlib::InstallListDesigner();
     ReportLib1 = std::make_unique<TReportLib>(main);
     SetUpReportLib(*ReportLib1);

@@ -15,7 +15,7 @@
 #include "printing/druckerausgabe.h"
 #include "register/buchen.h"
 #include "register/entryrow.h"
-#include "reportlib/previewwindow.h"
+#include "reportui/previewwindow.h"
 #include "reportlib/reportlib.h"
 #include "reports/scheckart.h"
 #include "reports/scheckliste.h"
@@ -31,7 +31,7 @@
 #include "tables/serverlocation.h"
 
 #include "support/files.h"
-#include "support/pdftext.h"
+#include "support/reportwalk.h"
 #include "support/germandates.h"
 #include "support/privatepostgres.h"
 #include "support/servercheckbook.h"
@@ -352,7 +352,7 @@ private slots:
             ModalAnswerer answerer([&](QWidget *w) {
                 shown << QString::fromLatin1(w->metaObject()->className());
                 if (qobject_cast<reportlib::TPreviewWindow *>(w))
-                    previewText = pdfText(pdf);
+                    previewText = PdfText(pdf);
                 if (auto *dialog = qobject_cast<QDialog *>(w))
                     dialog->accept();
             });

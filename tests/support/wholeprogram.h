@@ -51,6 +51,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 namespace testsupport {
@@ -160,6 +161,9 @@ public:
     MessageBoxAnswer questionAnswer = MessageBoxAnswer::Ja;       // "&Ja" / "&Nein"
     MessageBoxAnswer cancelQuestionAnswer = MessageBoxAnswer::Ja; // with "Abbrechen"
     void answerQuestions(MessageBoxAnswer answer) { questionAnswer = cancelQuestionAnswer = answer; }
+    // Runs as each message box comes, before it is answered: for a test
+    // that looks at the program at that moment.
+    std::function<void(const MessageBoxRequest &)> onBox;
     QStringList boxTexts() const
     {
         QStringList texts;
@@ -266,6 +270,8 @@ public:
 private:
     ScopedMessageBoxResponder m_responder{[this](const MessageBoxRequest &request) {
         boxes << request;
+        if (onBox)
+            onBox(request);
         switch (request.kind) {
         case MessageBoxKind::Question:
             return questionAnswer;
