@@ -6,6 +6,7 @@
 #include "dates/numbertext.h"
 #include "reportlib/reportlib.h"
 #include "store/checkbook.h"
+#include "tables/serverlocation.h"
 
 #include <QVariant>
 
@@ -60,6 +61,8 @@ void DefineCheckFields(TReportLib &lib, const Checkbook &book)
 
 QString CheckbookName(const QString &databaseName)
 {
+    if (IsServerLocation(databaseName))
+        return ServerCheckbookName(databaseName);
     QString name = databaseName;
     while (name.size() > 1 && name.endsWith(u'/'))
         name.chop(1);

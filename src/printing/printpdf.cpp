@@ -10,6 +10,7 @@
 #include "reportlib/reportlib.h"
 #include "reportlib/reportwindows.h"
 #include "store/checkbook.h"
+#include "tables/serverlocation.h"
 
 #include <QDir>
 #include <QFile>
@@ -117,8 +118,10 @@ int PrintCheckListPdf(const QStringList &arguments, const QString &programDirect
         try {
             BindCheckList(book, checkbook);
         } catch (const Exception &error) {
+            // A connection text is named as it may be shown, without a password.
             return fail(err, QStringLiteral("Das Scheckbuch '%1' lässt sich nicht öffnen: %2")
-                                 .arg(checkbook, error.message()));
+                                 .arg(IsServerLocation(checkbook) ? ServerLocationForDisplay(checkbook) : checkbook,
+                                      error.message()));
         }
         // The run's preview files go beside the target, so that the PDF
         // takes its place by a rename: a reader never sees half a file.

@@ -177,6 +177,27 @@ QString ServerLocationForDisplay(const QString &text)
     return t;
 }
 
+QString ServerCheckbookName(const QString &text)
+{
+    const QString location = NormalizedServerLocation(text);
+    const QByteArray utf8 = location.toUtf8();
+    QString database, service;
+    if (PQconninfoOption *options = PQconninfoParse(utf8.constData(), nullptr)) {
+        for (PQconninfoOption *o = options; o->keyword; ++o) {
+            if (!o->val || !*o->val)
+                continue;
+            if (std::strcmp(o->keyword, "dbname") == 0)
+                database = QString::fromUtf8(o->val);
+            else if (std::strcmp(o->keyword, "service") == 0)
+                service = QString::fromUtf8(o->val);
+        }
+        PQconninfoFree(options);
+    }
+    if (!database.isEmpty())
+        return database;
+    return service.isEmpty() ? ServerLocationForDisplay(location) : service;
+}
+
 QString ServerLocationProblem(const QString &text)
 {
     const QString location = NormalizedServerLocation(text);

@@ -28,6 +28,11 @@ QString ServerLocationProblem(const QString &text);
 // logs may show of a connection text.
 QString ServerLocationForDisplay(const QString &text);
 
+// The name a checkbook on a server goes by, as a directory checkbook goes by
+// its directory's name: the database the text names, else its service, else
+// the text as displayed.
+QString ServerCheckbookName(const QString &text);
+
 // --- The password seam --------------------------------------------------------
 
 struct TServerPasswordRequest {

@@ -247,6 +247,12 @@ private Q_SLOTS:
         QCOMPARE(CheckbookName(QStringLiteral("/home/anna/Haushalt/")), QStringLiteral("Haushalt"));
         QCOMPARE(CheckbookName(QStringLiteral("/home/anna/Verein")), QStringLiteral("Verein"));
         QCOMPARE(CheckbookName(QStringLiteral("/")), QStringLiteral("/"));
+        // A checkbook on a server goes by its database, else its service.
+        QCOMPARE(CheckbookName(QStringLiteral("postgresql://db.example.org/verein?sslmode=verify-full")),
+                 QStringLiteral("verein"));
+        QCOMPARE(CheckbookName(QStringLiteral("postgresql://anna@/haushalt?host=%2Fvar%2Frun%2Fpostgresql")),
+                 QStringLiteral("haushalt"));
+        QCOMPARE(CheckbookName(QStringLiteral("service=buero")), QStringLiteral("buero"));
     }
 
     void dialogLayout()
@@ -787,6 +793,11 @@ private Q_SLOTS:
         QTest::newRow("target is a directory") << QStringList{QStringLiteral("%book"), QStringLiteral("%book")}
                                                << "ist ein Verzeichnis";
         QTest::newRow("missing argument") << QStringList{QStringLiteral("%book")} << "Aufruf: talvero --print-pdf";
+        // A connection text with a password is refused, and not repeated with it.
+        QTest::newRow("a password in a connection text")
+            << QStringList{QStringLiteral("postgresql://anna:geheim@localhost/scheckbuch"), QStringLiteral("%out")}
+            << "postgresql://anna:***@localhost/scheckbuch' lässt sich nicht öffnen: Die Verbindungsangabe enthält ein "
+               "Kennwort.";
     }
     void printPdfCommandFailures()
     {
