@@ -24,6 +24,7 @@
 #include <QUrl>
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <netinet/in.h>
 #include <pwd.h>
 #include <signal.h>
@@ -79,6 +80,13 @@ public:
             return fail(why, reason);
         if (!m_dir.isValid())
             return fail(why, QStringLiteral("no temporary directory"));
+        stopLeftovers();
+        // Whose server this is, for stopLeftovers of a later run should this
+        // process end without stopping it (a crash, an abort).
+        QFile owner(m_dir.path() + QStringLiteral("/owner.pid"));
+        if (owner.open(QIODevice::WriteOnly))
+            owner.write(QByteArray::number(::getpid()));
+        owner.close();
         // The socket's path DIR/.s.PGSQL.PORT must stay within 107 bytes.
         if (m_dir.path().toUtf8().size() > 90)
             return fail(why, QStringLiteral("temporary directory path too long for a socket: ") + m_dir.path());
@@ -234,6 +242,37 @@ public:
 
 private:
     QString dataDir() const { return m_dir.path() + QStringLiteral("/data"); }
+
+    // Stops the private servers that test processes left running when they
+    // ended without stopping them, and removes their directories: only
+    // directories of this fixture (pgt-*, with the owner.pid it writes)
+    // whose owner is gone, and only a postmaster that runs on that very
+    // data directory.
+    static void stopLeftovers()
+    {
+        const QDir temp(QDir::tempPath());
+        for (const QString &name : temp.entryList({QStringLiteral("pgt-*")}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const QString dir = temp.filePath(name);
+            QFile owner(dir + QStringLiteral("/owner.pid"));
+            if (!owner.open(QIODevice::ReadOnly))
+                continue;
+            const pid_t ownerPid = static_cast<pid_t>(owner.readAll().trimmed().toLongLong());
+            if (ownerPid <= 0 || ::kill(ownerPid, 0) == 0 || errno != ESRCH)
+                continue;
+            QFile postmaster(dir + QStringLiteral("/data/postmaster.pid"));
+            if (postmaster.open(QIODevice::ReadOnly)) {
+                const pid_t server = static_cast<pid_t>(postmaster.readLine().trimmed().toLongLong());
+                QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(server));
+                if (server > 0 && cmdline.open(QIODevice::ReadOnly)
+                    && cmdline.readAll().contains(QFile::encodeName(dir + QStringLiteral("/data")))) {
+                    ::kill(server, SIGINT);
+                    for (int i = 0; i < 100 && ::kill(server, 0) == 0; ++i)
+                        QThread::msleep(50);
+                }
+            }
+            QDir(dir).removeRecursively();
+        }
+    }
 
     bool startServer(QString *why)
     {
