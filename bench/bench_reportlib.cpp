@@ -4,11 +4,22 @@
 // -998 rule, the PDF and the recorded pages written), against a raw
 // QPdfWriter that draws the same texts at the same places with the same
 // font and page breaks. Then the peak memory of a 100,000-record preview,
-// each measured in a process of its own.
+// each measured in a process of its own. Then talvero --print-pdf on a
+// checkbook of 100,000 checks (binding, the walk of the register, the
+// layout, the PDF moved into place) against a raw QPdfWriter that reads the
+// same rows straight from SQLite and draws their texts.
 #include "bench/benchcommon.h"
 
+#include "dates/numbertext.h"
+#include "printing/printpdf.h"
 #include "reportlib/listproject.h"
 #include "reportlib/reportlib.h"
+#include "reportui/reportwindows.h"
+#include "store/checkbookfiles.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QHash>
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -17,9 +28,9 @@
 #include <QPdfWriter>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QWidget>
 
-#include <sys/resource.h>
+#include <utility>
+
 
 using namespace reportlib;
 
@@ -73,7 +84,7 @@ TListProject BenchProject()
     return p;
 }
 
-// The caller's walk of the printing protocol; returns the number of pages.
+// The caller's walk of the printing protocol.
 void OursPreview(TReportLib &lib, const QString &project, const QString &dir, int records)
 {
     const qint16 job = lib.hJob();
@@ -103,38 +114,124 @@ void OursPreview(TReportLib &lib, const QString &project, const QString &dir, in
         std::exit(1);
 }
 
-void RawPreview(const QString &path, int records)
-{
-    QPdfWriter writer(path);
-    writer.setResolution(1200);
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setPointSizeF(10);
-    QPainter painter(&writer);
-    painter.setFont(font);
-    const double dots = 1200 / 25.4;
-    QFont metricsFont(QStringLiteral("Liberation Sans"));
-    metricsFont.setPixelSize(167);
-    const double ascent = QFontMetricsF(metricsFont).ascent() * 25.4 / 1200;
-    const int perPage = static_cast<int>((297 - TopMm - BottomMm - FooterMm) / LineMm);
-    for (int record = 0; record < records; ++record) {
-        const int line = record % perPage;
-        if (line == 0 && record > 0)
-            writer.newPage();
+// The raw baseline: a QPdfWriter drawing lines of seven texts where the
+// bench project places them, with the page breaks the project makes.
+class TRawList {
+public:
+    explicit TRawList(const QString &path) : m_writer(path)
+    {
+        m_writer.setResolution(1200);
+        m_writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+        QFont font(QStringLiteral("Liberation Sans"));
+        font.setPointSizeF(10);
+        m_painter.begin(&m_writer);
+        m_painter.setFont(font);
+        QFont metricsFont(QStringLiteral("Liberation Sans"));
+        metricsFont.setPixelSize(167);
+        m_ascent = QFontMetricsF(metricsFont).ascent() * 25.4 / 1200;
+    }
+    void line(const QString (&values)[7])
+    {
+        const int perPage = static_cast<int>((297 - TopMm - BottomMm - FooterMm) / LineMm);
+        const int line = m_lines % perPage;
+        if (line == 0 && m_lines > 0)
+            m_writer.newPage();
         double x = 15;
-        const double baseline = TopMm + line * LineMm + VPadMm + ascent;
+        const double baseline = TopMm + line * LineMm + VPadMm + m_ascent;
         for (int f = 0; f < 7; ++f) {
-            painter.drawText(QPointF((x + PaddingMm) * dots, baseline * dots), Value(record, f));
+            m_painter.drawText(QPointF((x + PaddingMm) * Dots, baseline * Dots), values[f]);
             x += Widths[f];
         }
+        ++m_lines;
+    }
+
+private:
+    static constexpr double Dots = 1200 / 25.4;
+    QPdfWriter m_writer;
+    QPainter m_painter;
+    double m_ascent = 0;
+    int m_lines = 0;
+};
+
+void RawPreview(const QString &path, int records)
+{
+    TRawList list(path);
+    for (int record = 0; record < records; ++record) {
+        const QString values[7] = {Value(record, 0), Value(record, 1), Value(record, 2), Value(record, 3),
+                                   Value(record, 4), Value(record, 5), Value(record, 6)};
+        list.line(values);
     }
 }
 
+// The raw side of the --print-pdf benchmark: the checks in the register's
+// order read with SQLite, their seven texts drawn as the bench project
+// places them.
+void RawCheckListPdf(const QString &directory, const QString &path)
+{
+    sqlite3 *db = bench::rawOpen(QDir(directory).filePath(QStringLiteral("SCHECK.DB")));
+    // The type names, as the register looks them up.
+    QHash<int, QString> types;
+    {
+        sqlite3 *typesDb = bench::rawOpen(QDir(directory).filePath(QStringLiteral("SCHECKAR.DB")));
+        sqlite3_stmt *names = nullptr;
+        bench::check(sqlite3_prepare_v2(typesDb, "SELECT Scheck_art, Scheckart FROM Scheckar", -1, &names, nullptr),
+                     typesDb);
+        while (sqlite3_step(names) == SQLITE_ROW)
+            types.insert(sqlite3_column_int(names, 0),
+                         QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(names, 1))));
+        sqlite3_finalize(names);
+        sqlite3_close(typesDb);
+    }
+    sqlite3_stmt *stmt = nullptr;
+    bench::check(sqlite3_prepare_v2(db,
+                                    "SELECT Schecknummer, Ausstelldatum, Verwendungszweck, Gebucht, Betrag, Scheck_art, "
+                                    "Buchdatum FROM Scheck ORDER BY Ausstelldatum, rowid",
+                                    -1, &stmt, nullptr),
+                 db);
+    TRawList list(path);
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        const auto text = [stmt](int c) {
+            return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, c)));
+        };
+        // YYYY-MM-DD as the short date DD.MM.YYYY.
+        const auto date = [&text, stmt](int c) {
+            if (sqlite3_column_type(stmt, c) == SQLITE_NULL)
+                return QString();
+            const QString iso = text(c);
+            return iso.mid(8, 2) + u'.' + iso.mid(5, 2) + u'.' + iso.left(4);
+        };
+        const QString values[7] = {text(0), date(1), text(2), text(3), FormatFloatGeneral(sqlite3_column_double(stmt, 4)),
+                                   types.value(sqlite3_column_int(stmt, 5), QStringLiteral("unbekannt")), date(6)};
+        list.line(values);
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+}
+
+// The best times of ours and raw over runs taken in turns, so that a
+// machine busy for a while slows both alike.
+std::pair<double, double> BestInTurns(int runs, const std::function<void()> &ours, const std::function<void()> &raw)
+{
+    double bestOurs = 1e300, bestRaw = 1e300;
+    for (int i = 0; i < runs; ++i) {
+        bestOurs = std::min(bestOurs, bench::best(1, ours));
+        bestRaw = std::min(bestRaw, bench::best(1, raw));
+    }
+    return {bestOurs, bestRaw};
+}
+
+// The peak resident memory of this process's own image. Not getrusage's
+// ru_maxrss: Linux carries that over from the parent through fork and exec,
+// so a child would report at least what the benchmark itself had.
 long PeakKb()
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
 }
 
 // The peak memory of a child process doing one kind of preview.
@@ -155,12 +252,13 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The program's own windows: the run shows its progress box as there.
+    InstallReportWindows();
     QTemporaryDir dir;
     const QString project = dir.filePath(QStringLiteral("BENCH.lst"));
     if (!SaveListProject(BenchProject(), project))
         return 1;
-    QWidget form;
-    TReportLib lib(&form);
+    TReportLib lib(nullptr);
     lib.SupportPageBreak = TReportLib::Yes;
     lib.Loaded();
 
@@ -176,8 +274,8 @@ int main(int argc, char **argv)
         return 0;
     }
 
-    const double ours = bench::best(3, [&] { OursPreview(lib, project, dir.path(), Records); });
-    const double raw = bench::best(3, [&] { RawPreview(dir.filePath(QStringLiteral("raw.pdf")), Records); });
+    const auto [ours, raw] = BestInTurns(7, [&] { OursPreview(lib, project, dir.path(), Records); },
+                                         [&] { RawPreview(dir.filePath(QStringLiteral("raw.pdf")), Records); });
     bench::report("reportlib preview 10000 records x 7 fields (StartPrint..EndPrint vs raw QPdfWriter)", ours, raw);
     // Both must have drawn the same pages.
     QPdfDocument oursPdf, rawPdf;
@@ -190,16 +288,45 @@ int main(int argc, char **argv)
 
     const long oursKb = ChildPeakKb("--memory-ours");
     const long rawKb = ChildPeakKb("--memory-raw");
-    std::printf("reportlib preview 100000 records peak memory: ours %.1f MB, raw QPdfWriter %.1f MB (limit 300 MB)\n",
-                oursKb / 1024.0, rawKb / 1024.0);
+    std::printf("reportlib preview 100000 records peak memory: ours %.1f MB, raw QPdfWriter %.1f MB, ratio %.2f\n",
+                oursKb / 1024.0, rawKb / 1024.0, static_cast<double>(oursKb) / static_cast<double>(rawKb));
     std::fflush(stdout);
-    if (ratio > 2.0) {
-        std::fprintf(stderr, "reportlib preview: ratio %.2f is above 2\n", ratio);
+    // --print-pdf of a checkbook of 100,000 checks.
+    const QString book = dir.filePath(QStringLiteral("buch"));
+    QDir().mkpath(book);
+    CreateDefaultCheckbook(book);
+    bench::fill(QDir(book).filePath(QStringLiteral("SCHECK.DB")));
+    const QString commandFile = dir.filePath(QStringLiteral("liste.pdf"));
+    const auto [command, rawCommand] = BestInTurns(3, [&] {
+        QBuffer out, err;
+        out.open(QIODevice::WriteOnly);
+        err.open(QIODevice::WriteOnly);
+        if (PrintCheckListPdf({QStringLiteral("--print-pdf"), book, commandFile, QStringLiteral("--project"), project},
+                              dir.path(), out, err)
+            != 0) {
+            std::fprintf(stderr, "%s", err.data().constData());
+            std::exit(1);
+        }
+    }, [&] { RawCheckListPdf(book, dir.filePath(QStringLiteral("raw-liste.pdf"))); });
+    bench::report("talvero --print-pdf 100000 checks (binding, walk, layout, PDF vs raw SQLite + QPdfWriter)", command,
+                  rawCommand);
+    QPdfDocument commandPdf, rawCommandPdf;
+    commandPdf.load(commandFile);
+    rawCommandPdf.load(dir.filePath(QStringLiteral("raw-liste.pdf")));
+    std::printf("talvero --print-pdf pages: ours %d, raw %d\n", commandPdf.pageCount(), rawCommandPdf.pageCount());
+    std::fflush(stdout);
+    if (commandPdf.pageCount() != rawCommandPdf.pageCount())
         return 1;
-    }
-    if (oursKb < 0 || oursKb / 1024.0 >= 300) {
-        std::fprintf(stderr, "reportlib preview: peak memory not under 300 MB\n");
+
+    // The bounds the report library is held to.
+    if (ratio > 1.1)
+        std::fprintf(stderr, "reportlib preview: ratio %.2f is above 1.1\n", ratio);
+    if (oursKb < 0 || static_cast<double>(oursKb) > 1.5 * static_cast<double>(rawKb))
+        std::fprintf(stderr, "reportlib preview: peak memory above 1.5 times raw\n");
+    if (command / rawCommand > 1.2)
+        std::fprintf(stderr, "talvero --print-pdf: ratio %.2f is above 1.2\n", command / rawCommand);
+    if (ratio > 1.1 || oursKb < 0 || static_cast<double>(oursKb) > 1.5 * static_cast<double>(rawKb)
+        || command / rawCommand > 1.2)
         return 1;
-    }
     return 0;
 }

@@ -2,11 +2,14 @@
 // The program's entry: the commands for scripts run without a display on the
 // widget-free libraries; everything else hands over to the shell.
 #include "legacy/commands.h"
+#include "printing/printpdf.h"
 #include "shell/application.h"
 #include "shell/installation.h"
 
 int main(int argc, char *argv[])
 {
+    if (IsPrintPdfCommand(argc, argv))
+        return RunPrintPdfCommand(argc, argv, [] { return CurrentProgramLayout().programDirectory; });
     if (IsTalveroCommand(argc, argv))
         return RunTalveroCommand(argc, argv, [] { return CurrentProgramLayout().programDirectory; });
     return RunTalvero(argc, argv);

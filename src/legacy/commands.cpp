@@ -4,11 +4,13 @@
 
 #include "legacy/conversion.h"
 #include "legacy/csvexport.h"
+#include "legacy/servercopy.h"
 
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/filenames.h"
 #include "dates/regional.h"
+#include "tables/serverlocation.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -20,7 +22,8 @@
 namespace {
 
 const char *const Usage = "Aufruf: talvero --convert VERZEICHNIS\n"
-                          "       talvero --export-csv VERZEICHNIS [DATEI]\n";
+                          "       talvero --export-csv VERZEICHNIS [DATEI]\n"
+                          "       talvero --copy-to-server VERZEICHNIS VERBINDUNG\n";
 
 int fail(QIODevice &err, const QString &message)
 {
@@ -35,11 +38,35 @@ QString withoutTrailingSlash(QString directory)
     return directory;
 }
 
+// talvero --copy-to-server DIR CONNECTION: the directory checkbook into a
+// server database that holds none yet, all or nothing.
+int copyToServer(const QStringList &arguments, QIODevice &out, QIODevice &err)
+{
+    if (arguments.size() != 3) {
+        err.write(Usage);
+        return 1;
+    }
+    const QString directory = withoutTrailingSlash(arguments.at(1));
+    try {
+        const ServerCopyResult copied = CopyCheckbookToServer(directory, arguments.at(2));
+        out.write(QStringLiteral("%1 Schecks und %2 Scheckarten nach %3 kopiert.\n")
+                      .arg(copied.checks)
+                      .arg(copied.types)
+                      .arg(ServerLocationForDisplay(arguments.at(2)))
+                      .toUtf8());
+        return 0;
+    } catch (const Exception &error) {
+        return fail(err, error.message());
+    }
+}
+
 } // namespace
 
 bool IsTalveroCommand(int argc, char *argv[])
 {
-    return argc > 1 && (std::strcmp(argv[1], "--convert") == 0 || std::strcmp(argv[1], "--export-csv") == 0);
+    return argc > 1
+        && (std::strcmp(argv[1], "--convert") == 0 || std::strcmp(argv[1], "--export-csv") == 0
+            || std::strcmp(argv[1], "--copy-to-server") == 0);
 }
 
 int RunTalveroCommand(int argc, char *argv[], const std::function<QString()> &programDirectory)
@@ -56,14 +83,20 @@ int RunTalveroCommand(int argc, char *argv[], const std::function<QString()> &pr
 int RunCommand(const QStringList &arguments, QIODevice &out, QIODevice &err)
 {
     const QString command = arguments.value(0);
+    if (command == QStringLiteral("--copy-to-server"))
+        return copyToServer(arguments, out, err);
     const bool convert = command == QStringLiteral("--convert");
     const bool export_ = command == QStringLiteral("--export-csv");
     if ((!convert && !export_) || arguments.size() < 2 || arguments.size() > (convert ? 2 : 3)) {
         err.write(Usage);
         return 1;
     }
-    const QString directory = withoutTrailingSlash(arguments.at(1));
-    if (!QFileInfo(directory).isDir())
+    // A connection text in place of the directory reads the server's checkbook.
+    const bool server = export_ && IsServerLocation(arguments.at(1));
+    const QString directory = server ? NormalizedServerLocation(arguments.at(1)) : withoutTrailingSlash(arguments.at(1));
+    if (server && !ServerLocationProblem(directory).isEmpty())
+        return fail(err, ServerLocationProblem(directory));
+    if (!server && !QFileInfo(directory).isDir())
         return fail(err, QStringLiteral("Das Verzeichnis '%1' existiert nicht.").arg(directory));
     try {
         if (convert) {

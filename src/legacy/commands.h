@@ -3,7 +3,8 @@
 // display:
 //   talvero --convert DIR            converts a Paradox checkbook, prints the report
 //   talvero --export-csv DIR [FILE]  writes the checks as CSV to FILE or stdout
-// Both exit 0, or 1 with the reason on standard error.
+//   talvero --copy-to-server DIR CONNECTION  copies the checkbook into a server
+// Each exits 0, or 1 with the reason on standard error.
 #pragma once
 
 #include <QString>
@@ -14,7 +15,8 @@
 class QIODevice;
 
 // Whether the command line asks for one of the commands (its first argument
-// is --convert or --export-csv). Without them the program starts as ever.
+// is --convert, --export-csv or --copy-to-server). Without them the program
+// starts as ever.
 bool IsTalveroCommand(int argc, char *argv[]);
 
 // Runs the command under a QCoreApplication (never a QApplication), with

@@ -9,6 +9,7 @@
 #include "base/errors.h"
 #include "dates/regional.h"
 #include "store/checkbookfiles.h"
+#include "tables/backend.h"
 #include "tables/table.h"
 
 #include <QDate>
@@ -65,7 +66,7 @@ QString CsvAmount(double value)
 
 QByteArray ChecksAsCsv(const QString &directory, const QString &indexField, int *checks)
 {
-    const CheckbookFormat format = InspectCheckbook(directory);
+    const CheckbookFormat format = IsServerLocation(directory) ? CheckbookFormat() : InspectCheckbook(directory);
     if (format.anyParadox())
         throw Exception(QStringLiteral("Das Scheckbuch in '%1' liegt im alten Paradox-Format vor. Talvero wandelt es "
                                        "beim Öffnen um, oder: talvero --convert '%1'.")

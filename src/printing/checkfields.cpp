@@ -6,12 +6,32 @@
 #include "dates/numbertext.h"
 #include "reportlib/reportlib.h"
 #include "store/checkbook.h"
+#include "tables/serverlocation.h"
+
+#include <QVariant>
 
 namespace {
 
+// A value another program stored as text that is not of the column's kind
+// (a date column holding "garbage") prints as it is stored: the fields are
+// texts, and one odd value must not stop the list.
+bool StoredAsOddText(const TField &field)
+{
+    return field.Value().typeId() == QMetaType::QString;
+}
+
 QString dateText(const TField &field)
 {
-    return field.IsNull() ? QString() : DateToText(field.AsDateTime());
+    if (field.IsNull())
+        return QString();
+    return StoredAsOddText(field) ? field.AsString() : DateToText(field.AsDateTime());
+}
+
+QString amountText(const TField &field)
+{
+    if (field.IsNull())
+        return QString();
+    return StoredAsOddText(field) ? field.AsString() : FormatFloatGeneral(field.AsFloat());
 }
 
 } // namespace
@@ -28,13 +48,26 @@ void DefineCheckFields(TReportLib &lib, const Checkbook &book)
     const auto define = [&lib](const char16_t *name, const QString &contents) {
         lib.DefineField(lib.hJob(), QString::fromUtf16(name), contents, reportlib::FieldText, QString());
     };
-    define(u"Schecknummer", number.IsNull() ? QString() : QString::number(number.AsInteger()));
+    define(u"Schecknummer", number.AsString());
     define(u"Ausstelldatum", dateText(*data.Tbl_ScheckAusstelldatum));
     define(u"Verwendungszweck", data.Tbl_ScheckVerwendungszweck->AsString());
     define(u"Gebucht", data.Tbl_ScheckGebucht->AsString());
-    define(u"Betrag", amount.IsNull() ? QString() : FormatFloatGeneral(amount.AsFloat()));
+    define(u"Betrag", amountText(amount));
     define(u"Scheckart", typeName);
     define(u"Buchdatum", dateText(*data.Tbl_ScheckBuchdatum));
+    lib.DefineField(lib.hJob(), QStringLiteral("Scheckbuch"), CheckbookName(data.Tbl_Scheck.DatabaseName()),
+                    reportlib::FieldVariable, QString());
+}
+
+QString CheckbookName(const QString &databaseName)
+{
+    if (IsServerLocation(databaseName))
+        return ServerCheckbookName(databaseName);
+    QString name = databaseName;
+    while (name.size() > 1 && name.endsWith(u'/'))
+        name.chop(1);
+    const qsizetype slash = name.lastIndexOf(u'/');
+    return slash >= 0 && slash + 1 < name.size() ? name.mid(slash + 1) : name;
 }
 
 QString CheckListProjectPath(const QString &programDirectory)

@@ -15,8 +15,15 @@ class Checkbook;
 // the current record of the check table, through lib's job. Dates are in the
 // short date format, the amount in the general number format, the type by
 // the register's name rule (looked up without moving the type table); an
-// empty field gives the empty text. Moves nothing.
+// empty field gives the empty text, and a value stored as a text that is
+// not of its column's kind gives that text. Then "Scheckbuch", the
+// checkbook's name, for the list's title: a variable of the run, no column
+// of the library's default layout. Moves nothing.
 void DefineCheckFields(TReportLib &lib, const Checkbook &book);
+
+// The name a checkbook goes by on its list: the last name of its directory
+// (what the datasets are bound to).
+QString CheckbookName(const QString &databaseName);
 
 // The check list project in programDirectory ("SCHECK.lst").
 QString CheckListProjectPath(const QString &programDirectory);

@@ -47,39 +47,57 @@ TListProject DefaultCheckListProject()
         column(u"Gebucht am", u"Buchdatum", 20),
     };
     const double width = p.printableWidthMm();
+    const TFontSpec small{QStringLiteral("Arial"), 8};
+    const TFontSpec sums{QStringLiteral("Arial"), 9};
+    const TFontSpec total{QStringLiteral("Arial"), 9, true};
 
-    p.title.heightMm = 14;
-    p.title.texts = {text(u"\"Scheckliste\"", 0, width, TAlign::Left, TFontSpec{QStringLiteral("Arial"), 16, true})};
-
-    p.pageHeader.heightMm = 7;
-    p.pageHeader.texts = {
-        text(u"\"Talvero\"", 0, width / 2, TAlign::Left, TFontSpec{QStringLiteral("Arial"), 8, false, true}),
-        text(u"\"Stand: \" + FORMAT(Today(), \"dd.mm.yyyy\")", width / 2, width / 2, TAlign::Right,
-             TFontSpec{QStringLiteral("Arial"), 8, false, true}),
+    // The first page says what the list is, of which checkbook and when.
+    p.title.heightMm = 18;
+    p.title.texts = {
+        text(u"\"Scheckliste\"", 0, width, TAlign::Left, TFontSpec{QStringLiteral("Arial"), 16, true}),
+        text(u"\"Scheckbuch \" + Scheckbuch", 0, width * 2 / 3, TAlign::Left, TFontSpec{QStringLiteral("Arial"), 10}),
+        text(u"\"Stand: \" + FORMAT(Today(), \"dd.mm.yyyy\")", width * 2 / 3, width / 3, TAlign::Right,
+             TFontSpec{QStringLiteral("Arial"), 10}),
     };
+    p.title.texts[1].yMm = p.title.texts[2].yMm = 9;
 
     p.columnHeader.lineBelow = true;
     p.headerFont = TFontSpec{QStringLiteral("Arial"), 9, true};
     p.alternateShading = true;
 
+    // Every page names its list, so that a page handed on alone still says
+    // where it belongs.
     p.pageFooter.heightMm = 10;
-    p.pageFooter.texts = {text(u"\"Seite \" + Page() + \" von \" + Pages()", 0, width, TAlign::Right,
-                               TFontSpec{QStringLiteral("Arial"), 8})};
-
-    p.summary.heightMm = 10;
-    // The sum ends where the amounts end: the right edge of "Betrag".
-    double amountsEnd = 0;
-    for (const TListColumn &c : p.columns) {
-        amountsEnd += c.widthMm;
-        if (c.expression == u"Betrag")
-            break;
-    }
-    p.summary.texts = {
-        text(u"\"Anzahl der Schecks: \" + Count(Schecknummer)", 0, amountsEnd - 60, TAlign::Left,
-             TFontSpec{QStringLiteral("Arial"), 9, true}),
-        text(u"\"Summe: \" + FORMAT(Sum(Betrag), \"#,##0.00\")", amountsEnd - 60, 60, TAlign::Right,
-             TFontSpec{QStringLiteral("Arial"), 9, true}),
+    p.pageFooter.texts = {
+        text(u"\"Scheckliste \" + Scheckbuch + \", Stand \" + FORMAT(Today(), \"dd.mm.yyyy\")", 0, width * 2 / 3,
+             TAlign::Left, small),
+        text(u"\"Seite \" + Page() + \" von \" + Pages()", width * 2 / 3, width / 3, TAlign::Right, small),
     };
-    p.summary.lineBelow = false;
+
+    // Under the amounts: the open checks, the booked ones and all of them,
+    // each labelled on its left; the number of checks at the left margin.
+    double amountsLeft = 0, amountsWidth = 0;
+    for (const TListColumn &c : p.columns) {
+        if (c.expression == u"Betrag") {
+            amountsWidth = c.widthMm - p.cellPaddingMm;
+            break;
+        }
+        amountsLeft += c.widthMm;
+    }
+    constexpr double Row = 5, LabelWidth = 30;
+    const auto sumRow = [&](int row, const char16_t *label, const char16_t *sum, const TFontSpec &font) {
+        TBandText l = text(label, amountsLeft - LabelWidth, LabelWidth, TAlign::Right, font);
+        TBandText v = text(sum, amountsLeft, amountsWidth, TAlign::Right, font);
+        l.yMm = v.yMm = 2 + row * Row;
+        p.summary.texts.append(l);
+        p.summary.texts.append(v);
+    };
+    p.summary.heightMm = 2 + 3 * Row + 3;
+    TBandText count = text(u"\"Anzahl der Schecks: \" + Count(1)", 0, amountsLeft - LabelWidth, TAlign::Left, sums);
+    count.yMm = 2;
+    p.summary.texts.append(count);
+    sumRow(0, u"\"offen\"", u"FORMAT(Sum(IF(Gebucht = \"Nein\", Betrag, \"\")), \"#,##0.00\")", sums);
+    sumRow(1, u"\"gebucht\"", u"FORMAT(Sum(IF(Gebucht = \"Ja\", Betrag, \"\")), \"#,##0.00\")", sums);
+    sumRow(2, u"\"Summe\"", u"FORMAT(Sum(Betrag), \"#,##0.00\")", total);
     return p;
 }

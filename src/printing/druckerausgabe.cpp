@@ -3,6 +3,7 @@
 #include "printing/druckerausgabe.h"
 
 #include "printing/checkfields.h"
+#include "printing/checklistrun.h"
 #include "reportlib/reportlib.h"
 #include "store/checkbook.h"
 #include "ui/errorreport.h"
@@ -12,16 +13,6 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QStyle>
-
-void SetUpReportLib(TReportLib &lib)
-{
-    lib.Dialog3DText = TReportLib::Texts_3D;
-    lib.DialogMode = TReportLib::Mode_1;
-    lib.NewExpressions = TReportLib::Enable;
-    lib.OnlyOneTable = true;
-    lib.SupportPageBreak = TReportLib::Yes;
-    lib.Loaded();
-}
 
 TDruckerausgabe::TDruckerausgabe(Checkbook &book, TReportLib &fieldLib, std::function<QString()> programDirectory,
                                  QWidget *parent)
@@ -94,78 +85,40 @@ void TDruckerausgabe::PrintAndClose(qint16 printMode)
 {
     if (SettlePendingCheck && !SettlePendingCheck())
         return;
-    // The dialog closes after the run whatever became of it; an error on the
-    // way is shown by the guard and closes it too.
-    const auto close = qScopeGuard([this] { accept(); });
+    // The dialog closes after a run that ended, whatever became of it. An
+    // error of the walk leaves here on its way to the error box, which shows
+    // it over the dialog; the dialog stays open for another try.
     PrintCheckList(printMode);
+    accept();
 }
 
 void TDruckerausgabe::Button3Click()
 {
     // The same project file as printing: a bare name would name a file in
-    // the process's working directory, which printing never reads.
+    // the process's working directory, which printing never reads. The
+    // check fields come first, so that a setup without a project yet writes
+    // the default layout of the check list, not one without columns.
+    DefineCheckFields(m_fieldLib, m_book);
     ReportLib1->SetupPrinter(ReportLib1->hJob(), this, reportlib::ProjectList,
                              CheckListProjectPath(m_programDirectory()));
 }
 
 void TDruckerausgabe::PrintCheckList(qint16 printMode)
 {
-    TTable &checks = m_book.Hauptfenster.Tbl_Scheck;
-    // Reopening drops a check still being typed and starts at the first
-    // check in the register's order.
-    checks.Close();
-    checks.Open();
-
-    m_records = 0;
-    m_pageBreaks = 0;
     const QString programDirectory = m_programDirectory();
     const QString project = CheckListProjectPath(programDirectory);
     const QString previewDirectory = CheckListPreviewDirectory(programDirectory);
 
-    DefineCheckFields(m_fieldLib, m_book);
-    TReportLib &lib = *ReportLib1;
-    const qint16 job = lib.hJob();
-    qint16 result = lib.StartPrint(job, reportlib::ProjectList, project, printMode, reportlib::BoxProgress, this,
-                                   QStringLiteral("Druckausgabe"));
-    if (result != 0)
-        return;
-    lib.SetPreviewDir(job, previewDirectory);
-    lib.SetPrintOption(job, reportlib::PrintOptionFlags, reportlib::PrintOptionOfferPrinter);
-    result = lib.ShowPrintOptions(job, this, QStringLiteral("Drucken"));
-    if (result != 0)
-        return;
-
-    result = lib.PrintPage(job);
-    {
-        // The walk moves the register without the grid and the open balance
-        // following every record (each move would run the balance query
-        // again); they catch up once, where the walk stops.
-        checks.DisableControls();
-        const auto enable = qScopeGuard([&checks] { checks.EnableControls(); });
-        checks.First();
-        while (!checks.Eof() && result == 0) {
-            DefineCheckFields(m_fieldLib, m_book);
-            result = lib.PrintRecord(job);
-            QString text;
-            if (result == reportlib::ResultLineDoesNotFit) {
-                // The record stays current and is sent again on the new page.
-                result = lib.PrintPage(job);
-                ++m_pageBreaks;
-                text = QStringLiteral("nächste Seite: ") + QString::number(m_pageBreaks);
-            } else {
-                checks.Next();
-                ++m_records;
-                text = QString::number(m_records) + QStringLiteral(". Datensatz");
-            }
-            lib.SetProgressText(job, text, 0);
-            if (OnProgressText)
-                OnProgressText(text);
-        }
-    }
-    lib.EndPrint(job, 0);
-
+    TCheckListRun run(m_book, m_fieldLib, *ReportLib1);
+    run.OnProgressText = OnProgressText;
+    const auto counters = qScopeGuard([this, &run] {
+        m_records = run.RecordsSent();
+        m_pageBreaks = run.PageBreaks();
+    });
+    const qint16 result = run.Run(printMode, project, previewDirectory, this);
     if (result < 0 || printMode != reportlib::PrintToPreview)
         return;
-    lib.ShowPreview(job, project, previewDirectory, this);
-    lib.DeletePreview(job, project, previewDirectory);
+    TReportLib &lib = *ReportLib1;
+    lib.ShowPreview(lib.hJob(), project, previewDirectory, this);
+    lib.DeletePreview(lib.hJob(), project, previewDirectory);
 }

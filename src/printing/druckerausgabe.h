@@ -3,6 +3,8 @@
 // up the printer for it, through the dialog's own report component.
 #pragma once
 
+#include "printing/checklistrun.h"
+
 #include <QDialog>
 
 #include <functional>
@@ -63,7 +65,3 @@ private:
     qint64 m_pageBreaks = 0;
 };
 
-// Gives a report component the program's set-up: 3D texts and dialog mode 1
-// in the library's dialog style, and the job options for new expressions,
-// one table and the caller's page breaks.
-void SetUpReportLib(TReportLib &lib);

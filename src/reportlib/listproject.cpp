@@ -234,7 +234,7 @@ TFontSpec ReadFont(const QJsonObject &parent, const TFontSpec &d, const QString 
     return f;
 }
 
-constexpr double MaxLength = 2000;  // mm; no paper is longer
+constexpr double MaxLength = MaxPaperLengthMm;
 
 TBand ReadBand(const QJsonObject &bands, const char *key, const TBand &d)
 {
@@ -357,6 +357,10 @@ TListProject FromJson(const QJsonObject &root)
         Unknown(detail, {"headerFont", "minHeight", "padding", "shading", "shadingColor", "gridLines"});
 
     const QJsonArray columns = ReadArray(root, "columns", QString());
+    if (columns.size() > MaxListColumns)
+        throw ShapeError{QStringLiteral("%1 Spalten; auf kein Papier passen mehr als %2")
+                             .arg(columns.size())
+                             .arg(MaxListColumns)};
     for (int i = 0; i < columns.size(); ++i) {
         const QString w = QStringLiteral("columns[%1]").arg(i);
         if (!columns.at(i).isObject())

@@ -22,6 +22,13 @@ namespace reportlib {
 // reading; newer ones are refused as damaged (we cannot know what they mean).
 constexpr int ProjectFormatVersion = 2;
 
+// The longest paper a project may name, and the narrowest column that
+// prints a character: more columns than that fit on no paper, and a project
+// with more is refused as damaged.
+constexpr double MaxPaperLengthMm = 2000;
+constexpr double MinimumColumnWidthMm = 3;
+constexpr int MaxListColumns = static_cast<int>(MaxPaperLengthMm / MinimumColumnWidthMm);
+
 enum class TAlign { Left, Center, Right };
 enum class TOrientation { Portrait, Landscape };
 enum class TDuplex { None, LongSide, ShortSide };

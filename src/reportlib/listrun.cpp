@@ -130,62 +130,87 @@ void TListRun::setPage(const TPageSetup &page)
 }
 
 void TListRun::breakLines(const TFontMetricsMm &m, const QString &text, double width, bool wrap,
-                          QStringList &lines) const
+                          Lines &lines) const
 {
     lines.clear();
     if (!wrap) {
-        if (text.contains(u'\n'))
-            lines.append(QString(text).replace(u'\n', u' '));
-        else
-            lines.append(text);
+        QString line = text.contains(u'\n') ? QString(text).replace(u'\n', u' ') : text;
+        const double w = m.width(line);
+        lines.append(std::move(line), w);
         return;
     }
-    const QStringList paragraphs = text.split(u'\n');
-    for (const QString &paragraph : paragraphs) {
-        if (m.width(paragraph) <= width) {
-            lines.append(paragraph);
-            continue;
-        }
-        QString line;
-        const QStringList words = paragraph.split(u' ');
-        for (const QString &word : words) {
-            const QString candidate = line.isEmpty() ? word : line + u' ' + word;
-            if (m.width(candidate) <= width || line.isEmpty()) {
-                line = candidate;
-                // A single word wider than the cell is cut by characters.
-                while (m.width(line) > width && line.size() > 1) {
-                    int fit = 1;
-                    while (fit < line.size() && m.width(QStringView(line).left(fit + 1)) <= width)
-                        ++fit;
-                    lines.append(line.left(fit));
-                    line = line.mid(fit);
-                }
+    const double space = m.width(u" ");
+    for (const QStringView paragraph : QStringView(text).split(u'\n')) {
+        // Words joined by single blanks, greedily; a word wider than the
+        // box is cut by characters. The line being built is kept as the
+        // span of the paragraph it covers, never copied while it grows.
+        qsizetype lineStart = 0, lineEnd = 0;
+        double lineWidth = 0;
+        bool lineEmpty = true;
+        const auto emitLine = [&] {
+            lines.append(paragraph.mid(lineStart, lineEnd - lineStart).toString(), lineWidth);
+            lineEmpty = true;
+            lineWidth = 0;
+        };
+        qsizetype wordStart = 0;
+        while (wordStart <= paragraph.size()) {
+            qsizetype wordEnd = paragraph.indexOf(u' ', wordStart);
+            if (wordEnd < 0)
+                wordEnd = paragraph.size();
+            const QStringView word = paragraph.mid(wordStart, wordEnd - wordStart);
+            if (lineEmpty && word.isEmpty()) {
+                // Blanks at the start of a line are not printed.
+                wordStart = wordEnd + 1;
+                lineStart = lineEnd = std::min(wordStart, paragraph.size());
+                continue;
+            }
+            const double wordWidth = m.width(word);
+            if (!lineEmpty && lineWidth + space + wordWidth <= width) {
+                lineEnd = wordEnd;
+                lineWidth += space + wordWidth;
             } else {
-                lines.append(line);
-                line = word;
-                while (m.width(line) > width && line.size() > 1) {
-                    int fit = 1;
-                    while (fit < line.size() && m.width(QStringView(line).left(fit + 1)) <= width)
-                        ++fit;
-                    lines.append(line.left(fit));
-                    line = line.mid(fit);
+                if (!lineEmpty)
+                    emitLine();
+                lineStart = wordStart;
+                lineEnd = wordEnd;
+                lineWidth = wordWidth;
+                lineEmpty = false;
+                if (wordWidth > width && word.size() > 1) {
+                    // Cut into pieces of as many characters as fit, at
+                    // least one each; the last piece goes on as the line.
+                    double piece = 0;
+                    for (qsizetype i = wordStart; i < wordEnd; ++i) {
+                        const double w = m.width(paragraph.mid(i, 1));
+                        if (i > lineStart && piece + w > width) {
+                            lineEnd = i;
+                            lineWidth = piece;
+                            emitLine();
+                            lineStart = i;
+                            lineEmpty = false;
+                            piece = 0;
+                        }
+                        piece += w;
+                    }
+                    lineEnd = wordEnd;
+                    lineWidth = piece;
                 }
             }
+            wordStart = wordEnd + 1;
         }
-        lines.append(line);
+        lines.append(paragraph.mid(lineStart, lineEnd - lineStart).toString(), lineEmpty ? 0.0 : lineWidth);
     }
 }
 
-void TListRun::placeLines(int font, const QStringList &lines, double left, double top, double width, TAlign align,
+void TListRun::placeLines(int font, const Lines &lines, double left, double top, double width, TAlign align,
                           int maxLines)
 {
     const TFontMetricsMm &m = m_pages.metrics(font);
     const int n = maxLines > 0 ? std::min(maxLines, static_cast<int>(lines.size())) : static_cast<int>(lines.size());
     for (int i = 0; i < n; ++i) {
-        const QString &line = lines.at(i);
+        const QString &line = lines.texts.at(i);
         if (line.isEmpty())
             continue;
-        const double w = m.width(line);
+        const double w = lines.widths[static_cast<size_t>(i)];
         double x = left;
         if (align == TAlign::Right)
             x = left + width - w;
@@ -233,7 +258,7 @@ bool TListRun::drawBand(const TBand &band, int firstCompiled, double top, QStrin
         return true;
     const double left = m_project.page.marginLeftMm;
     Context context(*this, m_report, m_pageState);
-    QStringList lines;
+    Lines lines;
     for (int i = 0; i < band.texts.size(); ++i) {
         const int index = firstCompiled + i;
         const Compiled &c = m_compiled[static_cast<size_t>(index)];
@@ -295,7 +320,7 @@ bool TListRun::beginPage(QString *error)
         const TFontMetricsMm &m = m_pages.metrics(m_headerFont);
         const double h = p.columnHeader.heightMm > 0 ? p.columnHeader.heightMm : m.height() + 2 * m_vpad;
         double x = p.page.marginLeftMm;
-        QStringList lines;
+        Lines lines;
         for (const TListColumn &col : p.columns) {
             const double inner = std::max(0.0, col.widthMm - 2 * p.cellPaddingMm);
             breakLines(m, col.title, inner, false, lines);
@@ -323,8 +348,11 @@ bool TListRun::endPage(QString *error)
 
 bool TListRun::newPage(QString *error)
 {
-    if (m_page >= 0 && !endPage(error))
-        return false;
+    if (m_page >= 0) {
+        if (!endPage(error))
+            return false;
+        m_pages.pageFinished(m_page);
+    }
     return beginPage(error);
 }
 
@@ -360,12 +388,14 @@ TListRun::TLineResult TListRun::printLine(bool deferBreak, QString *error)
     Context context(*this, report, page);
 
     struct Cell {
-        QStringList lines;
+        Lines lines;
         int font;
+        double offset = 0;  // from the line's top to where the cell's first line begins
     };
     thread_local std::vector<Cell> cells;
     cells.resize(static_cast<size_t>(p.columns.size()));
     double height = 0;
+    double maxAscent = 0;
     for (int i = 0; i < p.columns.size(); ++i) {
         const Compiled &c = m_compiled[static_cast<size_t>(m_columnFirst + i)];
         const TListColumn &col = *c.column;
@@ -390,7 +420,14 @@ TListRun::TLineResult TListRun::printLine(bool deferBreak, QString *error)
         const TFontMetricsMm &m = m_pages.metrics(c.font);
         breakLines(m, text, std::max(0.0, col.widthMm - 2 * p.cellPaddingMm), col.wrap, cells[static_cast<size_t>(i)].lines);
         cells[static_cast<size_t>(i)].font = c.font;
-        height = std::max(height, cells[static_cast<size_t>(i)].lines.size() * m.height());
+        maxAscent = std::max(maxAscent, m.ascent());
+    }
+    // One baseline for the first line of every cell, whatever their fonts:
+    // a smaller font sits lower in its cell.
+    for (Cell &cell : cells) {
+        const TFontMetricsMm &m = m_pages.metrics(cell.font);
+        cell.offset = maxAscent - m.ascent();
+        height = std::max(height, cell.offset + cell.lines.size() * m.height());
     }
     height = std::max(height + 2 * m_vpad, p.detailMinHeightMm);
 
@@ -408,9 +445,9 @@ TListRun::TLineResult TListRun::printLine(bool deferBreak, QString *error)
         double h = 0;
         for (size_t i = 0; i < cells.size(); ++i) {
             const double lh = m_pages.metrics(cells[i].font).height();
-            const int fit = std::max(1, static_cast<int>(available / lh));
+            const int fit = std::max(1, static_cast<int>((available - cells[i].offset) / lh));
             maxLinesCut = maxLinesCut == 0 ? fit : std::min(maxLinesCut, fit);
-            h = std::max(h, std::min<double>(fit, cells[i].lines.size()) * lh);
+            h = std::max(h, cells[i].offset + std::min<double>(fit, cells[i].lines.size()) * lh);
         }
         height = std::max(h + 2 * m_vpad, std::min(p.detailMinHeightMm, m_bodyBottom - m_y));
     }
@@ -427,8 +464,9 @@ TListRun::TLineResult TListRun::printLine(bool deferBreak, QString *error)
     for (int i = 0; i < p.columns.size(); ++i) {
         const TListColumn &col = p.columns.at(i);
         const double inner = std::max(0.0, col.widthMm - 2 * p.cellPaddingMm);
-        placeLines(cells[static_cast<size_t>(i)].font, cells[static_cast<size_t>(i)].lines, x + p.cellPaddingMm,
-                   m_y + m_vpad, inner, col.align, maxLinesCut);
+        const Cell &cell = cells[static_cast<size_t>(i)];
+        placeLines(cell.font, cell.lines, x + p.cellPaddingMm, m_y + m_vpad + cell.offset, inner, col.align,
+                   maxLinesCut);
         x += col.widthMm;
     }
     if (p.gridLines) {
@@ -463,7 +501,7 @@ bool TListRun::finish(QString *error)
         return false;
 
     const int total = m_pages.pageCount();
-    QStringList lines;
+    Lines lines;
     for (const Deferred &d : m_deferred) {
         const Compiled &c = m_compiled[static_cast<size_t>(d.compiled)];
         const TBandText &t = *c.text;

@@ -73,9 +73,27 @@ private:
     bool drawBand(const TBand &band, int firstCompiled, double top, QString *error);
     double bandHeight(const TBand &band, int firstCompiled);
     bool addAggregates(std::vector<TAggregateState> &report, std::vector<TAggregateState> &page, QString *error);
-    // Breaks text into the lines it takes in width (one line unless wrap).
-    void breakLines(const TFontMetricsMm &m, const QString &text, double width, bool wrap, QStringList &lines) const;
-    void placeLines(int font, const QStringList &lines, double left, double top, double width, TAlign align,
+    // The lines of one text and the width of each.
+    struct Lines {
+        QStringList texts;
+        std::vector<double> widths;
+        qsizetype size() const { return texts.size(); }
+        void clear()
+        {
+            texts.clear();
+            widths.clear();
+        }
+        void append(QString text, double width)
+        {
+            texts.append(std::move(text));
+            widths.push_back(width);
+        }
+    };
+    // Breaks text into the lines it takes in width (one line unless wrap),
+    // measuring each character a bounded number of times: the time grows
+    // with the text, not with the text times its lines.
+    void breakLines(const TFontMetricsMm &m, const QString &text, double width, bool wrap, Lines &lines) const;
+    void placeLines(int font, const Lines &lines, double left, double top, double width, TAlign align,
                     int maxLines);
     std::vector<TValue> aggregateValues(const std::vector<TAggregateState> &report,
                                         const std::vector<TAggregateState> &page) const;

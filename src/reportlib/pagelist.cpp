@@ -15,7 +15,9 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <QTemporaryFile>
 
+#include <atomic>
 #include <cmath>
 #include <type_traits>
 
@@ -104,8 +106,18 @@ double TFontMetricsMm::advance(char16_t c) const
     return w;
 }
 
+namespace {
+std::atomic<qint64> g_measured{0};
+} // namespace
+
+qint64 TFontMetricsMm::MeasuredCharacters()
+{
+    return g_measured.load(std::memory_order_relaxed);
+}
+
 double TFontMetricsMm::width(QStringView text) const
 {
+    g_measured.fetch_add(text.size(), std::memory_order_relaxed);
     double w = 0;
     for (const QChar c : text)
         w += advance(c.unicode());
@@ -189,10 +201,89 @@ QPageLayout TPageList::pageLayout() const
                        QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
+TPageList::TPageList() = default;
+TPageList::~TPageList() = default;
+TPageList::TPageList(TPageList &&) noexcept = default;
+TPageList &TPageList::operator=(TPageList &&) noexcept = default;
+
+bool TPageList::enableSpilling()
+{
+    if (m_spill)
+        return true;
+    auto file = std::make_unique<QTemporaryFile>(QDir(QDir::tempPath()).filePath(QStringLiteral("talvero-seiten-XXXXXX")));
+    if (!file->open())
+        return false;
+    m_spill = std::move(file);
+    return true;
+}
+
+void TPageList::pageFinished(int page)
+{
+    if (!m_spill || page != static_cast<int>(m_spilled.size()) || page >= pageCount())
+        return;
+    std::vector<TPageItem> &items = pages[static_cast<size_t>(page)];
+    // The page's texts are all of the buffer: a page only begins once the
+    // one before it is finished, and nothing else is added meanwhile.
+    Spilled spilled;
+    spilled.at = m_spill->pos();
+    spilled.items = static_cast<quint32>(items.size());
+    spilled.textLength = static_cast<quint32>(texts.size());
+    const qint64 itemBytes = static_cast<qint64>(items.size() * sizeof(TPageItem));
+    const qint64 textBytes = static_cast<qint64>(texts.size()) * 2;
+    if (m_spill->write(reinterpret_cast<const char *>(items.data()), itemBytes) != itemBytes
+        || m_spill->write(reinterpret_cast<const char *>(texts.constData()), textBytes) != textBytes) {
+        // A full temporary disk: this page and the ones after it stay in
+        // memory (they are never asked for again); those spilled before
+        // stay where they are.
+        return;
+    }
+    m_spilled.push_back(spilled);
+    std::vector<TPageItem>().swap(items);
+    texts.clear();
+}
+
+TPageList::PageView TPageList::view(int page, std::vector<TPageItem> &items, QString &pageTexts) const
+{
+    const auto &memory = pages[static_cast<size_t>(page)];
+    if (static_cast<size_t>(page) >= m_spilled.size())
+        return {&memory, &texts};
+    const Spilled &spilled = m_spilled[static_cast<size_t>(page)];
+    items.resize(spilled.items);
+    pageTexts.resize(spilled.textLength);
+    const qint64 itemBytes = static_cast<qint64>(items.size() * sizeof(TPageItem));
+    const qint64 textBytes = static_cast<qint64>(pageTexts.size()) * 2;
+    m_spill->seek(spilled.at);
+    if (m_spill->read(reinterpret_cast<char *>(items.data()), itemBytes) != itemBytes
+        || m_spill->read(reinterpret_cast<char *>(pageTexts.data()), textBytes) != textBytes) {
+        items.clear();
+        pageTexts.clear();
+    }
+    // What was added after the page left memory: the texts that waited for
+    // the page count, whose texts are in the buffer.
+    for (TPageItem item : memory) {
+        if (item.kind == TPageItem::Text) {
+            const quint32 offset = static_cast<quint32>(pageTexts.size());
+            pageTexts.append(QStringView(texts).mid(item.textOffset, item.textLength));
+            item.textOffset = offset;
+        }
+        items.push_back(item);
+    }
+    return {&items, &pageTexts};
+}
+
 void TPageList::play(int page, QPainter &painter, double dotsPerMm) const
 {
     if (page < 0 || page >= pageCount())
         return;
+    std::vector<TPageItem> items;
+    QString pageTexts;
+    const PageView whole = view(page, items, pageTexts);
+    playItems(*whole.items, *whole.texts, painter, dotsPerMm);
+}
+
+void TPageList::playItems(const std::vector<TPageItem> &items, const QString &pageTexts, QPainter &painter,
+                          double dotsPerMm) const
+{
     const int dpi = painter.device() ? painter.device()->logicalDpiY() : 96;
     if (m_playFonts.size() != static_cast<size_t>(fonts.size()) || m_playFonts.empty()
         || !qFuzzyCompare(m_playFonts.front().pointSizeF(),
@@ -205,6 +296,12 @@ void TPageList::play(int page, QPainter &painter, double dotsPerMm) const
             font.setItalic(wanted.italic);
             font.setUnderline(wanted.underline);
             font.setHintingPreference(QFont::PreferNoHinting);
+            // Drawn as measured: the layout's widths are plain advances,
+            // without kerning or ligatures, and so are the drawn texts (a
+            // right-aligned amount ends where its column does). Skipping
+            // the shaping is also what makes a long list quick to write.
+            font.setKerning(false);
+            font.setStyleStrategy(QFont::PreferNoShaping);
             m_playFonts.push_back(font);
         }
     }
@@ -219,7 +316,7 @@ void TPageList::play(int page, QPainter &painter, double dotsPerMm) const
             currentColor = color;
         }
     };
-    for (const TPageItem &item : pages[static_cast<size_t>(page)]) {
+    for (const TPageItem &item : items) {
         switch (item.kind) {
         case TPageItem::Text: {
             if (item.font != currentFont) {
@@ -227,7 +324,7 @@ void TPageList::play(int page, QPainter &painter, double dotsPerMm) const
                 currentFont = item.font;
             }
             setColor(item.color);
-            const QString text = QString::fromRawData(texts.constData() + item.textOffset,
+            const QString text = QString::fromRawData(pageTexts.constData() + item.textOffset,
                                                       static_cast<qsizetype>(item.textLength));
             const QPointF at(item.x * dotsPerMm, item.y * dotsPerMm);
             if (item.flags & TPageItem::Clipped) {
@@ -266,10 +363,13 @@ bool TPageList::playAll(QPagedPaintDevice &device, double dotsPerMm, const std::
     QPainter painter;
     if (!painter.begin(&device))
         return false;
+    std::vector<TPageItem> items;
+    QString pageTexts;
     for (int i = 0; i < pageCount(); ++i) {
         if (i > 0)
             device.newPage();
-        play(i, painter, dotsPerMm);
+        const PageView whole = view(i, items, pageTexts);
+        playItems(*whole.items, *whole.texts, painter, dotsPerMm);
         if (progress && !progress(i))
             break;
     }
@@ -279,7 +379,8 @@ bool TPageList::playAll(QPagedPaintDevice &device, double dotsPerMm, const std::
 
 namespace {
 constexpr quint32 PagesMagic = 0x544C5653;  // "TLVS"
-constexpr quint32 PagesVersion = 2;
+// 3: each page with its own texts, offsets within them.
+constexpr quint32 PagesVersion = 3;
 static_assert(std::is_trivially_copyable_v<TPageItem>);
 } // namespace
 
@@ -299,12 +400,26 @@ bool TPageList::writeFile(const QString &path, QString *error) const
         << paper << qint32(fonts.size());
     for (const TFontSpec &f : fonts)
         out << f.family << f.sizePt << f.bold << f.italic << f.underline;
-    out << quint64(texts.size());
-    out.writeRawData(reinterpret_cast<const char *>(texts.constData()), static_cast<int>(texts.size() * 2));
     out << quint32(pages.size());
-    for (const auto &items : pages) {
-        out << quint32(items.size());
-        out.writeRawData(reinterpret_cast<const char *>(items.data()), static_cast<int>(items.size() * sizeof(TPageItem)));
+    std::vector<TPageItem> items, rebased;
+    QString pageTexts, used;
+    for (int page = 0; page < pageCount(); ++page) {
+        const PageView whole = view(page, items, pageTexts);
+        // Each page carries the texts it draws, its items pointing into them.
+        rebased.clear();
+        used.clear();
+        for (TPageItem item : *whole.items) {
+            if (item.kind == TPageItem::Text) {
+                const quint32 offset = static_cast<quint32>(used.size());
+                used.append(QStringView(*whole.texts).mid(item.textOffset, item.textLength));
+                item.textOffset = offset;
+            }
+            rebased.push_back(item);
+        }
+        out << quint32(rebased.size());
+        out.writeRawData(reinterpret_cast<const char *>(rebased.data()), static_cast<int>(rebased.size() * sizeof(TPageItem)));
+        out << quint32(used.size());
+        out.writeRawData(reinterpret_cast<const char *>(used.constData()), static_cast<int>(used.size() * 2));
     }
     if (out.status() != QDataStream::Ok || !file.commit())
         return fail();
@@ -338,34 +453,39 @@ bool TPageList::readFile(const QString &path, QString *error)
         in >> f.family >> f.sizePt >> f.bold >> f.italic >> f.underline;
         result.fonts.append(f);
     }
-    quint64 textLength = 0;
-    in >> textLength;
-    if (in.status() != QDataStream::Ok || textLength * 2 > static_cast<quint64>(file.size()))
-        return fail(QStringLiteral("beschädigt"));
-    result.texts.resize(static_cast<qsizetype>(textLength));
-    if (in.readRawData(reinterpret_cast<char *>(result.texts.data()), static_cast<int>(textLength * 2))
-        != static_cast<int>(textLength * 2))
-        return fail(QStringLiteral("beschädigt"));
+    const quint64 size = static_cast<quint64>(file.size());
     quint32 pageCount = 0;
     in >> pageCount;
-    if (in.status() != QDataStream::Ok || pageCount > static_cast<quint64>(file.size()))
+    if (in.status() != QDataStream::Ok || pageCount > size)
         return fail(QStringLiteral("beschädigt"));
     result.pages.resize(pageCount);
+    QString pageTexts;
     for (auto &items : result.pages) {
         quint32 count = 0;
         in >> count;
-        if (in.status() != QDataStream::Ok || static_cast<quint64>(count) * sizeof(TPageItem) > static_cast<quint64>(file.size()))
+        if (in.status() != QDataStream::Ok || static_cast<quint64>(count) * sizeof(TPageItem) > size)
             return fail(QStringLiteral("beschädigt"));
         items.resize(count);
         const int bytes = static_cast<int>(count * sizeof(TPageItem));
         if (in.readRawData(reinterpret_cast<char *>(items.data()), bytes) != bytes)
             return fail(QStringLiteral("beschädigt"));
-        for (const TPageItem &item : items) {
-            if (item.kind == TPageItem::Text
-                && (item.font >= result.fonts.size()
-                    || static_cast<quint64>(item.textOffset) + item.textLength > textLength))
+        quint32 textLength = 0;
+        in >> textLength;
+        if (in.status() != QDataStream::Ok || static_cast<quint64>(textLength) * 2 > size)
+            return fail(QStringLiteral("beschädigt"));
+        pageTexts.resize(static_cast<qsizetype>(textLength));
+        if (in.readRawData(reinterpret_cast<char *>(pageTexts.data()), static_cast<int>(textLength * 2))
+            != static_cast<int>(textLength * 2))
+            return fail(QStringLiteral("beschädigt"));
+        const quint32 base = static_cast<quint32>(result.texts.size());
+        for (TPageItem &item : items) {
+            if (item.kind != TPageItem::Text)
+                continue;
+            if (item.font >= result.fonts.size() || static_cast<quint64>(item.textOffset) + item.textLength > textLength)
                 return fail(QStringLiteral("beschädigt"));
+            item.textOffset += base;
         }
+        result.texts += pageTexts;
     }
     *this = std::move(result);
     return true;

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Laid-out pages as vector drawings in millimetres: texts at their baseline,
-// lines and filled rectangles, kept compactly (all texts in one buffer) so
-// that a run of 100,000 lines stays small. The same pages are played onto a
-// PDF writer, a printer or a widget, searched by the preview, and stored in
-// the preview directory beside the PDF.
+// lines and filled rectangles, kept compactly (all texts in one buffer). A
+// long run moves each finished page out of memory into a temporary file
+// (spilling), so that its memory does not grow with its pages; the texts
+// that wait for the page count are added to such a page afterwards and
+// join it when it is played. The same pages are played onto a PDF writer, a
+// printer or a widget, searched by the preview, and stored in the preview
+// directory beside the PDF.
 #pragma once
 
 #include "reportlib/listproject.h"
@@ -20,6 +23,7 @@
 
 class QPainter;
 class QPagedPaintDevice;
+class QTemporaryFile;
 
 namespace reportlib {
 
@@ -33,6 +37,9 @@ public:
     double height() const { return m_ascent + m_descent; }
     // The advance of text, without kerning (never narrower than drawn).
     double width(QStringView text) const;
+    // How many characters width() has measured in this process, so that a
+    // test can tell how often a layout measures its text.
+    static qint64 MeasuredCharacters();
     // The family actually used: a family that is not installed falls back
     // to a metric-compatible or a plain sans-serif face that is.
     const QString &family() const { return m_family; }
@@ -64,12 +71,27 @@ struct TPageItem {
 
 class TPageList {
 public:
+    TPageList();
+    ~TPageList();
+    TPageList(TPageList &&) noexcept;
+    TPageList &operator=(TPageList &&) noexcept;
+
     double pageWidthMm = 210, pageHeightMm = 297;
     TOrientation orientation = TOrientation::Portrait;
     QString paper = QStringLiteral("A4");
     QList<TFontSpec> fonts;
+    // The pages in memory. A spilled page holds only what was added after
+    // it was spilled; play() and writeFile() see it whole.
     QString texts;
     std::vector<std::vector<TPageItem>> pages;
+
+    // From now on finished pages may leave memory (see pageFinished). False
+    // when no temporary file can be had; the pages then stay in memory.
+    bool enableSpilling();
+    // Page is complete but for the texts that wait for the page count:
+    // with spilling, its items and texts go to the temporary file. Pages
+    // are finished in order.
+    void pageFinished(int page);
 
     int fontIndex(const TFontSpec &font);
     const TFontMetricsMm &metrics(int font);
@@ -102,8 +124,24 @@ public:
     bool readFile(const QString &path, QString *error = nullptr);
 
 private:
+    // Page as a whole: from memory, or read back and joined with what was
+    // added after it was spilled. into serves as the storage of the latter.
+    struct PageView {
+        const std::vector<TPageItem> *items = nullptr;
+        const QString *texts = nullptr;
+    };
+    PageView view(int page, std::vector<TPageItem> &items, QString &texts) const;
+    void playItems(const std::vector<TPageItem> &items, const QString &pageTexts, QPainter &painter,
+                   double dotsPerMm) const;
+
     std::vector<std::unique_ptr<TFontMetricsMm>> m_metrics;  // parallel to fonts
     mutable std::vector<QFont> m_playFonts;
+    std::unique_ptr<QTemporaryFile> m_spill;
+    struct Spilled {
+        qint64 at = 0;  // where the page begins in the file
+        quint32 items = 0, textLength = 0;
+    };
+    std::vector<Spilled> m_spilled;  // pages [0, size) are spilled
 };
 
 // Writes pages as a PDF at path (fonts embedded). False with a German

@@ -5,18 +5,16 @@
 
 #include "reportlib/listrun.h"
 #include "reportlib/pagelist.h"
-#include "reportlib/previewwindow.h"
-#include "reportlib/reportdialogs.h"
-#include "ui/errorreport.h"
+#include "reportlib/printers.h"
+#include "reportlib/reportwindows.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QMessageBox>
-#include <QPointer>
+#include <QScopeGuard>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QTimer>
@@ -51,11 +49,13 @@ public:
         value = fields.at(*it).contents;
         return true;
     }
+    // The fields a default layout shows as columns.
     QStringList names() const
     {
         QStringList result;
         for (const TReportField &f : fields)
-            result.append(f.name);
+            if (f.type != FieldVariable)
+                result.append(f.name);
         return result;
     }
 };
@@ -89,10 +89,12 @@ void ShowNotice(QWidget *parent, const QString &text)
         g_noticeHook(parent, text);
         return;
     }
-    QMessageBox box(QMessageBox::Information, QApplication::applicationDisplayName(), text, QMessageBox::NoButton,
-                    parent);
-    box.addButton(QStringLiteral("&OK"), QMessageBox::AcceptRole);
-    box.exec();
+    ReportWindows().showNotice(parent, text);
+}
+
+void ShowReportErrorMessage(QWidget *parent, const QString &text)
+{
+    ReportWindows().showError(parent, text);
 }
 
 } // namespace reportlib
@@ -109,24 +111,27 @@ public:
     qint16 boxKind = 0;
     QString projectFile;
     QString previewDir;
-    QPointer<QWidget> window;
+    QWidget *window = nullptr;  // the caller's form; it outlives the run it started
     QString boxTitle;
     TListRun run;
     QString printer;
     int copies = 1;
     TDuplex duplex = TDuplex::None;
-    QPointer<TProgressBox> box;
+    // Where the pages go at EndPrint: what the print mode says, unless the
+    // print options chose a preview or a PDF file for a printer run.
+    TPrintOptionsChoice::TTarget target = TPrintOptionsChoice::Preview;
+    QString pdfFile;
+    std::unique_ptr<TReportProgress> box;
+    bool boxOpened = false;
     QElapsedTimer sincePoll;
 
+    // Ends the run whatever became of it; the progress box closes with it.
     void endRun()
     {
         running = false;
         aborted = false;
-        if (box) {
-            box->hide();
-            box->deleteLater();
-        }
-        box.clear();
+        box.reset();
+        boxOpened = false;
         run = TListRun();
     }
 
@@ -134,10 +139,11 @@ public:
     // it take its clicks now and then.
     bool poll()
     {
-        if (boxKind == BoxProgress && !box) {
-            box = new TProgressBox(window, boxTitle);
-            box->show();
-            QCoreApplication::processEvents();
+        if (boxKind == BoxProgress && !boxOpened) {
+            boxOpened = true;
+            box = ReportWindows().openProgress(window, boxTitle);
+            if (box)
+                QCoreApplication::processEvents();
             sincePoll.start();
         }
         if (box && (!sincePoll.isValid() || sincePoll.elapsed() >= PollMs)) {
@@ -148,9 +154,14 @@ public:
             aborted = true;
         return !aborted;
     }
+    void setBoxText(const QString &text)
+    {
+        if (box)
+            box->setText(text);
+    }
 };
 
-TReportLib::TReportLib(QWidget *form) : QObject(form), m_form(form)
+TReportLib::TReportLib(QWidget *form) : m_form(form)
 {
     for (qint16 language = 0; language <= 8 && m_hJob < 0; ++language)
         m_hJob = OpenJob(language);
@@ -162,7 +173,7 @@ TReportLib::TReportLib(QWidget *form) : QObject(form), m_form(form)
         g_reportErrorHook(form, caption, text);
         return;
     }
-    QMessageBox::critical(form, caption, text);
+    ReportWindows().showReportError(form, caption, text);
     // The event loop may not run yet; the quit waits for it.
     QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(1); });
 }
@@ -281,19 +292,18 @@ qint16 TReportLib::SetupPrinter(qint16 job, QWidget *window, qint16 projectType,
         return ResultError;
     const TLoadResult loaded = LoadListProject(projectFile, Fields().names());
     if (loaded.status == TLoadStatus::Damaged) {
-        ShowErrorMessage(window, loaded.message);
+        ShowReportErrorMessage(window, loaded.message);
         return ResultError;
     }
     const QString printer = ResolvePrinter(loaded.project.printer.printerName, window, true);
     TListProject project = loaded.project;
     if (printer != project.printer.printerName && !project.printer.printerName.isEmpty())
         project.printer.printerName = printer;
-    TPrinterSetupDialog dialog(window, project, printer);
-    if (dialog.exec() != QDialog::Accepted)
+    if (!ReportWindows().setupPrinter(window, project, printer))
         return ResultCancelled;
     QString message;
-    if (!SaveListProject(dialog.result(), projectFile, &message)) {
-        ShowErrorMessage(window, message);
+    if (!SaveListProject(project, projectFile, &message)) {
+        ShowReportErrorMessage(window, message);
         return ResultError;
     }
     return ResultOk;
@@ -310,14 +320,16 @@ qint16 TReportLib::StartPrint(qint16 job, qint16 projectType, const QString &pro
         return ResultError;
     const TLoadResult loaded = LoadListProject(projectFile, Fields().names());
     if (loaded.status == TLoadStatus::Damaged) {
-        ShowErrorMessage(window, loaded.message);
+        ShowReportErrorMessage(window, loaded.message);
         return ResultError;
     }
     QString error;
     if (!j->run.prepare(loaded.project, Fields(), &error)) {
-        ShowErrorMessage(window, error);
+        ShowReportErrorMessage(window, error);
         return ResultError;
     }
+    // A run may be long: its finished pages wait on disk, not in memory.
+    j->run.pages().enableSpilling();
     j->running = true;
     j->aborted = false;
     j->mode = printMode;
@@ -327,6 +339,8 @@ qint16 TReportLib::StartPrint(qint16 job, qint16 projectType, const QString &pro
         j->previewDir = QFileInfo(projectFile).absolutePath();
     j->window = window;
     j->boxTitle = boxTitle;
+    j->target = printMode == PrintToPreview ? TPrintOptionsChoice::Preview : TPrintOptionsChoice::Printer;
+    j->pdfFile.clear();
     j->printer = loaded.project.printer.printerName;
     j->copies = loaded.project.printer.copies;
     j->duplex = loaded.project.printer.duplex;
@@ -359,16 +373,21 @@ qint16 TReportLib::ShowPrintOptions(qint16 job, QWidget *window, const QString &
     if (!j->running)
         return ResultNotPrinting;
     const bool preview = j->mode == PrintToPreview;
-    const QString printer = ResolvePrinter(j->printer, window, !preview);
-    const bool offerPrinter = (j->printOptions.value(PrintOptionFlags) & PrintOptionOfferPrinter) != 0;
-    TPrintOptionsDialog dialog(window, text, printer, j->copies, preview, offerPrinter);
-    if (dialog.exec() != QDialog::Accepted) {
+    TPrintOptionsRequest request;
+    request.caption = text;
+    request.printer = ResolvePrinter(j->printer, window, !preview);
+    request.copies = j->copies;
+    request.preview = preview;
+    request.offerPrinter = (j->printOptions.value(PrintOptionFlags) & PrintOptionOfferPrinter) != 0;
+    TPrintOptionsChoice choice;
+    if (!ReportWindows().printOptions(window, request, choice)) {
         j->endRun();
         return ResultCancelled;
     }
+    const QString &printer = request.printer;
     if (preview) {
         // The printer only decides the page layout of the preview.
-        const QString chosen = dialog.printer();
+        const QString chosen = choice.printer;
         if (!chosen.isEmpty() && chosen != printer) {
             const QPrinterInfo info = QPrinterInfo::printerInfo(chosen);
             if (!info.isNull() && info.defaultPageSize().isValid()) {
@@ -380,8 +399,10 @@ qint16 TReportLib::ShowPrintOptions(qint16 job, QWidget *window, const QString &
             }
         }
     } else {
-        j->printer = dialog.printer();
-        j->copies = dialog.copies();
+        j->target = choice.target;
+        j->pdfFile = choice.pdfFile;
+        j->printer = choice.printer;
+        j->copies = choice.copies;
     }
     return ResultOk;
 }
@@ -397,7 +418,7 @@ qint16 TReportLib::PrintPage(qint16 job)
         return ResultUserAborted;
     QString error;
     if (!j->run.newPage(&error)) {
-        ShowErrorMessage(j->window, error);
+        ShowReportErrorMessage(j->window, error);
         return ResultError;
     }
     return ResultOk;
@@ -422,7 +443,7 @@ qint16 TReportLib::PrintRecord(qint16 job)
     case TListRun::LineError:
         break;
     }
-    ShowErrorMessage(j->window, error);
+    ShowReportErrorMessage(j->window, error);
     return ResultError;
 }
 
@@ -432,8 +453,7 @@ qint16 TReportLib::SetProgressText(qint16 job, const QString &text, qint16 perce
     TReportJob *j = jobFor(job);
     if (!j)
         return ResultBadJob;
-    if (j->box)
-        j->box->setText(text);
+    j->setBoxText(text);
     return ResultOk;
 }
 
@@ -445,6 +465,8 @@ qint16 TReportLib::EndPrint(qint16 job, qint16 flags)
         return ResultBadJob;
     if (!j->running)
         return ResultNotPrinting;
+    // The run ends here however it ends: its progress box goes with it.
+    const auto end = qScopeGuard([j] { j->endRun(); });
     const QString pdfPath = PreviewPdfPath(j->projectFile, j->previewDir);
     const QString pagesPath = PreviewPagesPath(j->projectFile, j->previewDir);
     if (j->aborted || (j->box && j->box->aborted())) {
@@ -453,64 +475,105 @@ qint16 TReportLib::EndPrint(qint16 job, qint16 flags)
             QFile::remove(pdfPath);
             QFile::remove(pagesPath);
         }
-        j->endRun();
         return ResultUserAborted;
     }
     QString error;
     if (!j->run.finish(&error)) {
-        ShowErrorMessage(j->window, error);
-        j->endRun();
+        ShowReportErrorMessage(j->window, error);
         return ResultError;
     }
     TPageList &pages = j->run.pages();
-    qint16 result = ResultOk;
-    if (j->mode == PrintToPreview) {
-        if (j->box)
-            j->box->setText(QStringLiteral("Vorschau wird geschrieben..."));
-        QCoreApplication::processEvents();
-        if (!QDir().mkpath(j->previewDir)) {
-            error = QStringLiteral("Das Vorschauverzeichnis %1 lässt sich nicht anlegen.")
-                        .arg(Quoted(QDir::toNativeSeparators(j->previewDir)));
-        } else if (WritePdf(pages, pdfPath, &error) && pages.writeFile(pagesPath, &error)) {
-            error.clear();
-        }
-        if (!error.isEmpty()) {
+    switch (j->target) {
+    case TPrintOptionsChoice::Preview:
+        if (!writePreview(*j, pages))
+            return ResultError;
+        if (j->mode != PrintToPreview) {
+            // A printer run that the print options turned into a preview:
+            // its caller shows none, so the library does, and cleans up.
+            j->box.reset();
+            const qint16 shown = ReportWindows().showPreview(j->window, pdfPath, pagesPath,
+                                                             QFileInfo(j->projectFile).fileName());
             QFile::remove(pdfPath);
             QFile::remove(pagesPath);
-            ShowErrorMessage(j->window, error);
-            result = ResultError;
+            return shown;
         }
-    } else {
-        QPrinter printer(QPrinter::HighResolution);
-        if (!j->printer.isEmpty())
-            printer.setPrinterName(j->printer);
-        printer.setOutputFormat(QPrinter::NativeFormat);
-        printer.setFullPage(true);
-        printer.setPageLayout(pages.pageLayout());
-        printer.setCopyCount(j->copies);
-        printer.setDuplex(j->duplex == TDuplex::LongSide    ? QPrinter::DuplexLongSide
-                              : j->duplex == TDuplex::ShortSide ? QPrinter::DuplexShortSide
-                                                                : QPrinter::DuplexNone);
-        printer.setDocName(QFileInfo(j->projectFile).fileName());
-        bool stopped = false;
-        const bool played = printer.isValid()
-            && pages.playAll(printer, printer.resolution() / 25.4, [j, &stopped](int page) {
-                   if (j->box)
-                       j->box->setText(QStringLiteral("Seite %1 wird gedruckt...").arg(page + 1));
-                   stopped = !j->poll();
-                   return !stopped;
-               });
-        if (stopped) {
-            printer.abort();
-            result = ResultUserAborted;
-        } else if (!played) {
-            ShowErrorMessage(j->window, QStringLiteral("Der Drucker %1 kann nicht verwendet werden.")
-                                            .arg(Quoted(printer.printerName())));
-            result = ResultError;
+        return ResultOk;
+    case TPrintOptionsChoice::PdfFile:
+        j->setBoxText(QStringLiteral("PDF-Datei wird geschrieben..."));
+        QCoreApplication::processEvents();
+        if (!WritePdf(pages, j->pdfFile, &error)) {
+            ShowReportErrorMessage(j->window, error);
+            return ResultError;
         }
+        return ResultOk;
+    case TPrintOptionsChoice::Printer:
+        break;
     }
+    return playOntoPrinter(*j, pages);
+}
+
+bool TReportLib::writePreview(TReportJob &j, const TPageList &pages)
+{
+    const QString pdfPath = PreviewPdfPath(j.projectFile, j.previewDir);
+    const QString pagesPath = PreviewPagesPath(j.projectFile, j.previewDir);
+    j.setBoxText(QStringLiteral("Vorschau wird geschrieben..."));
+    if (j.box)
+        QCoreApplication::processEvents();
+    QString error;
+    if (!QDir().mkpath(j.previewDir)) {
+        error = QStringLiteral("Das Vorschauverzeichnis %1 lässt sich nicht anlegen.")
+                    .arg(Quoted(QDir::toNativeSeparators(j.previewDir)));
+    } else if (WritePdf(pages, pdfPath, &error)
+               && ((j.printOptions.value(PrintOptionFlags) & PrintOptionPdfOnly) || pages.writeFile(pagesPath, &error))) {
+        return true;
+    }
+    QFile::remove(pdfPath);
+    QFile::remove(pagesPath);
+    ShowReportErrorMessage(j.window, error);
+    return false;
+}
+
+qint16 TReportLib::playOntoPrinter(TReportJob &j, const TPageList &pages)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    if (!j.printer.isEmpty())
+        printer.setPrinterName(j.printer);
+    printer.setOutputFormat(QPrinter::NativeFormat);
+    printer.setFullPage(true);
+    printer.setPageLayout(pages.pageLayout());
+    printer.setCopyCount(j.copies);
+    printer.setDuplex(j.duplex == TDuplex::LongSide    ? QPrinter::DuplexLongSide
+                      : j.duplex == TDuplex::ShortSide ? QPrinter::DuplexShortSide
+                                                       : QPrinter::DuplexNone);
+    printer.setDocName(QFileInfo(j.projectFile).fileName());
+    bool stopped = false;
+    const bool played = printer.isValid()
+        && pages.playAll(printer, printer.resolution() / 25.4, [&j, &stopped](int page) {
+               j.setBoxText(QStringLiteral("Seite %1 wird gedruckt...").arg(page + 1));
+               stopped = !j.poll();
+               return !stopped;
+           });
+    if (stopped) {
+        printer.abort();
+        return ResultUserAborted;
+    }
+    if (!played) {
+        ShowReportErrorMessage(j.window, QStringLiteral("Der Drucker %1 kann nicht verwendet werden.")
+                                             .arg(Quoted(printer.printerName())));
+        return ResultError;
+    }
+    return ResultOk;
+}
+
+qint16 TReportLib::AbandonPrint(qint16 job)
+{
+    TReportJob *j = jobFor(job);
+    if (!j)
+        return ResultBadJob;
+    if (!j->running)
+        return ResultNotPrinting;
     j->endRun();
-    return result;
+    return ResultOk;
 }
 
 qint16 TReportLib::ShowPreview(qint16 job, const QString &projectFile, const QString &previewDir, QWidget *window)
@@ -522,13 +585,8 @@ qint16 TReportLib::ShowPreview(qint16 job, const QString &projectFile, const QSt
         ShowNotice(window, QStringLiteral("Für %1 liegt keine Vorschau vor.").arg(Quoted(QFileInfo(projectFile).fileName())));
         return ResultError;
     }
-    TPreviewWindow preview(window, pdfPath, PreviewPagesPath(projectFile, previewDir), QFileInfo(projectFile).fileName());
-    if (!preview.isLoaded()) {
-        ShowErrorMessage(window, preview.loadError());
-        return ResultError;
-    }
-    preview.exec();
-    return ResultOk;
+    return ReportWindows().showPreview(window, pdfPath, PreviewPagesPath(projectFile, previewDir),
+                                       QFileInfo(projectFile).fileName());
 }
 
 qint16 TReportLib::DeletePreview(qint16 job, const QString &projectFile, const QString &previewDir)
@@ -567,7 +625,7 @@ qint16 TReportLib::SetJobOption(qint16 job, qint16 option, qint32 value)
 QWidget *TReportLib::ProgressBox(qint16 job) const
 {
     TReportJob *j = jobFor(job);
-    return j ? j->box.data() : nullptr;
+    return j && j->box ? j->box->window() : nullptr;
 }
 
 QString TReportLib::PreviewPdfPath(const QString &projectFile, const QString &previewDir)

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The report library's component: report jobs, the field definitions they
 // share, and a print run of a list project onto a printer or into a preview
-// PDF, with the German dialogs that go with it (print options, progress box,
-// printer setup, preview). It knows nothing of what it prints.
+// PDF. It knows nothing of what it prints, and it draws no window itself: its
+// German dialogs (print options, progress box, printer setup, preview) come
+// through the windows a program installs (reportlib/reportwindows.h; the
+// program's are reportui's), and without them it runs headless.
 //
 // One component per form. It opens its job when created (language code 0,
 // then 1 to 8, the first that gives a handle of 0 or more) and closes it when
@@ -10,12 +12,6 @@
 // signed 16-bit result; the names and arguments are the library's protocol
 // and stay as they are.
 //
-// The dialogs are modal QDialogs with object names a test can find: the
-// print options "druckoptionen" (combo box "drucker", spin box "exemplare"),
-// the printer setup "druckereinrichtung" (combo boxes "drucker", "papier",
-// "duplex", radio buttons "hochformat" / "querformat"), each with the buttons
-// "ok" and "abbrechen"; the progress box "fortschritt" with "abbrechen";
-// the preview "druckvorschau", a TPreviewWindow (previewwindow.h).
 #pragma once
 
 #include <QList>
@@ -29,13 +25,17 @@
 class QWidget;
 
 namespace reportlib {
+class TPageList;
 
 // Arguments of the protocol.
 constexpr qint16 ProjectList = 2;              // project type: a list project
 constexpr qint16 PrintToPrinter = 256;         // StartPrint print mode
 constexpr qint16 PrintToPreview = 512;
 constexpr qint16 BoxProgress = 1;              // StartPrint box kind: progress box with "Abbrechen"
-constexpr qint32 FieldText = 0x10000000;       // DefineField type
+constexpr qint32 FieldText = 0x10000000;       // DefineField type: a field of the record
+// DefineField type of a text the whole run shares (a title's name): printed
+// where an expression names it, but no column of the default layout.
+constexpr qint32 FieldVariable = 0x20000000;
 
 // Results. 0 is success everywhere.
 constexpr qint16 ResultOk = 0;
@@ -58,6 +58,9 @@ constexpr qint16 JobOptionSupportPageBreak = 10;
 // ShowPrintOptions offer the choice of the target printer.
 constexpr qint16 PrintOptionFlags = 0;
 constexpr quint16 PrintOptionOfferPrinter = 0x8000;
+// Bit 0x0001: a preview run writes its PDF alone, not the recorded pages
+// beside it (for a caller that opens no preview window).
+constexpr quint16 PrintOptionPdfOnly = 0x0001;
 
 // The library-wide dialog style word (GetDialogStyle / SetDialogStyle): bit
 // 0x8000 asks for 3D texts, the low byte is the dialog mode.
@@ -143,8 +146,15 @@ public:
     qint16 PrintRecord(qint16 job);
     qint16 SetProgressText(qint16 job, const QString &text, qint16 percent);
     // Ends the run: the summary, Pages() filled in, the pages played onto the
-    // printer or written as the preview files.
+    // printer or written as the preview files. A printer run whose print
+    // options chose the preview or a PDF file instead goes there (its preview
+    // is shown and removed here, since its caller shows none). The progress
+    // box closes, however the run ends.
     qint16 EndPrint(qint16 job, qint16 flags);
+    // Not of the protocol: ends a run whose caller cannot finish its walk
+    // (an error of its own), with no output; the progress box closes and the
+    // job takes the next StartPrint.
+    qint16 AbandonPrint(qint16 job);
     // The modal German preview window over the preview files of the project
     // in previewDir; returns when it closes.
     qint16 ShowPreview(qint16 job, const QString &projectFile, const QString &previewDir, QWidget *window);
@@ -161,7 +171,9 @@ public:
     static QList<TReportField> DefinedFields();
     static void ClearDefinedFields();
 
-    // The designer: DesignLayout calls it with its own arguments.
+    // The designer: DesignLayout calls it with its own arguments. The
+    // windows a program installs (reportlib/reportwindows.h) are the seam of
+    // the other dialogs.
     using TDesignLayoutHook = std::function<qint16(TReportLib &lib, qint16 job, QWidget *window,
                                                    const QString &title, const QString &projectFile)>;
     static void SetDesignLayoutHook(TDesignLayoutHook hook);
@@ -173,12 +185,13 @@ public:
     static void SetOpenJobHook(TOpenJobHook hook);
 
     // What happens when no language code gives a job. Empty restores the
-    // default (message box "Report Error", then the application quits).
+    // default (the installed windows show "Report Error", then the
+    // application quits).
     using TReportErrorHook = std::function<void(QWidget *form, const QString &caption, const QString &text)>;
     static void SetReportErrorHook(TReportErrorHook hook);
 
     // Where the library's notices go (a printer that is gone, no designer,
-    // no preview). Empty restores the default: a message box over parent.
+    // no preview). Empty restores the default: the installed windows.
     using TNoticeHook = std::function<void(QWidget *parent, const QString &text)>;
     static void SetNoticeHook(TNoticeHook hook);
 
@@ -193,6 +206,8 @@ public:
 
 private:
     TReportJob *jobFor(qint16 job) const;
+    bool writePreview(TReportJob &job, const reportlib::TPageList &pages);
+    qint16 playOntoPrinter(TReportJob &job, const reportlib::TPageList &pages);
 
     QWidget *m_form = nullptr;
     qint16 m_hJob = -1;

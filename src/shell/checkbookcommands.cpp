@@ -8,6 +8,7 @@
 #include "shell/umwandlung.h"
 #include "store/checkbook.h"
 #include "store/checkbookfiles.h"
+#include "tables/serverlocation.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -82,8 +83,12 @@ void CheckbookCommands::OpenRecent(const QString &directory)
 
 void CheckbookCommands::OpenDirectory(const QString &directory)
 {
+    const bool server = IsServerLocation(directory);
     if (!HasCheckbook(directory)) {
-        ShowMessage(QStringLiteral("Das Scheckbuch existiert nicht! Legen Sie es erste mit \"Neu\" an!"));
+        ShowMessage(server ? QStringLiteral("In der Datenbank %1 gibt es kein Scheckbuch. Legen Sie es erst mit "
+                                            "\"Neu\" an!")
+                                 .arg(ServerLocationForDisplay(directory))
+                           : QStringLiteral("Das Scheckbuch existiert nicht! Legen Sie es erste mit \"Neu\" an!"));
         return;
     }
     if (!LeaveCheckbook())
@@ -107,8 +112,9 @@ void CheckbookCommands::Neu1Click()
         return;
     if (!LeaveCheckbook())
         return;
-    // An existing checkbook is overwritten without a write test.
-    if (!exists && !MakeCheckbookDirectory(directory)) {
+    // An existing checkbook is overwritten without a write test; a database
+    // on a server is there already, and the server says what may be written.
+    if (!exists && !IsServerLocation(directory) && !MakeCheckbookDirectory(directory)) {
         ShowMessage(QStringLiteral("Das Verzeichnis %1 konnte nicht erzeugt werden!").arg(directory));
         return;
     }

@@ -14,6 +14,8 @@
 #include "shell/hints.h"
 #include "shell/installation.h"
 #include "shell/messageboxes.h"
+#include "store/checkbookfiles.h"
+#include "tables/backend.h"
 
 #include <QAction>
 #include <QApplication>
@@ -377,11 +379,20 @@ void THauptfenster::FormShow()
 
     // An empty first line would name the current directory; it counts as no
     // checkbook.
-    const QString checks = m_state.checkbookDirectory.isEmpty()
-        ? QString()
-        : FindFileNoCase(m_state.checkbookDirectory, QStringLiteral("Scheck.DB"));
-    if (checks.isEmpty() || !QFileInfo(checks).isFile())
-        m_state.checkbookDirectory = fallback;
+    if (IsServerLocation(m_state.checkbookDirectory)) {
+        // A server that cannot be reached says why; the program starts on
+        // the default checkbook then, as for a database without one.
+        bool there = false;
+        RunGuarded([&] { there = HasCheckbook(m_state.checkbookDirectory); });
+        if (!there)
+            m_state.checkbookDirectory = fallback;
+    } else {
+        const QString checks = m_state.checkbookDirectory.isEmpty()
+            ? QString()
+            : FindFileNoCase(m_state.checkbookDirectory, QStringLiteral("Scheck.DB"));
+        if (checks.isEmpty() || !QFileInfo(checks).isFile())
+            m_state.checkbookDirectory = fallback;
+    }
 
     // ComboBox1 keeps showing its first entry whatever colour was restored.
     if (m_state.gridColour != 0)

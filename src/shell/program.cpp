@@ -11,7 +11,8 @@
 #include "printing/druckerausgabe.h"
 #include "register/buchen.h"
 #include "register/checksaverules.h"
-#include "reportlib/designer.h"
+#include "reportui/designer.h"
+#include "reportui/reportwindows.h"
 #include "reportlib/reportlib.h"
 #include "register/entryrow.h"
 #include "reports/scheckart.h"
@@ -19,6 +20,7 @@
 #include "reports/tsummen.h"
 #include "shell/aboutbox.h"
 #include "shell/hauptfenster.h"
+#include "shell/kennwortdialog.h"
 #include "shell/messageboxes.h"
 #include "shell/buchauswahl.h"
 #include "shell/checkbookcommands.h"
@@ -27,11 +29,13 @@
 #include "base/filenames.h"
 #include "legacy/csvexport.h"
 #include "store/checkbook.h"
+#include "tables/serverlocation.h"
 #include "ui/errorreport.h"
 #include "base/errorsink.h"
 
 #include <algorithm>
 
+#include <QDir>
 #include <QFileDialog>
 
 #include <QHBoxLayout>
@@ -63,6 +67,7 @@ TalveroProgram::TalveroProgram() : Book(std::make_unique<Checkbook>())
     Hauptfenster = std::make_unique<THauptfenster>();
     THauptfenster *main = Hauptfenster.get();
     // The main window's report component: the check fields and the designer.
+    reportlib::InstallReportWindows();
     reportlib::InstallListDesigner();
     ReportLib1 = std::make_unique<TReportLib>(main);
     SetUpReportLib(*ReportLib1);
@@ -77,6 +82,8 @@ TalveroProgram::TalveroProgram() : Book(std::make_unique<Checkbook>())
     Buchen = new TBuchen(Book->Hauptfenster, main);
     Diagramm = new TDiagramm(*Book, main);
     Diagramm->ShowMessage = [](const QString &text) { ShowMessage(text); };
+    // A server that asks for a password asks through the main window.
+    InstallServerPasswordDialog(main);
     Commands = std::make_unique<CheckbookCommands>(*Book, *main, *Buchauswahl);
 
     placeRegister();
@@ -87,6 +94,8 @@ TalveroProgram::TalveroProgram() : Book(std::make_unique<Checkbook>())
 
 TalveroProgram::~TalveroProgram()
 {
+    // The engine asks for no password through the main window any more.
+    SetServerPasswordPrompt({});
     // The windows go first: their controls are linked to the datasets. The
     // main window's report component closes its job before its window goes.
     ReportLib1.reset();
@@ -207,7 +216,9 @@ void TalveroProgram::changeRecent(const QString &directory, bool add)
 void TalveroProgram::exportCsv()
 {
     const QString directory = Hauptfenster->appState().checkbookDirectory;
-    const QString suggested = JoinPath(directory, QStringLiteral("Schecks.csv"));
+    // Beside a directory checkbook; for one on a server, in the home directory.
+    const QString suggested = JoinPath(IsServerLocation(directory) ? QDir::homePath() : directory,
+                                       QStringLiteral("Schecks.csv"));
     const QString file = ChooseCsvFile ? ChooseCsvFile(suggested)
                                        : QFileDialog::getSaveFileName(Hauptfenster.get(),
                                                                       QStringLiteral("Als CSV exportieren"), suggested,

@@ -5,6 +5,7 @@
 #include "base/clock.h"
 #include "legacy/conversion.h"
 #include "shell/messageboxes.h"
+#include "tables/backend.h"
 #include "ui/formscaling.h"
 
 #include <QDialogButtonBox>
@@ -36,7 +37,8 @@ TUmwandlungsbericht::TUmwandlungsbericht(const QString &report, QWidget *parent)
 
 void OfferConversion(QWidget *parent, const QString &directory)
 {
-    if (directory.isEmpty())
+    // A checkbook on a server was never a Paradox one.
+    if (directory.isEmpty() || IsServerLocation(directory))
         return;
     const CheckbookFormat format = InspectCheckbook(directory);
     if (!format.anyParadox())

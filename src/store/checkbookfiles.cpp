@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The files of a checkbook directory: typed paths, the write test, a new
-// checkbook's directory and tables, and the default checkbook of the program
-// directory.
+// The files of a checkbook directory: typed paths (or a server's connection
+// text), the write test, a new checkbook's directory and tables, and the
+// default checkbook of the program directory.
 #include "store/checkbookfiles.h"
 
 #include "tables/engine.h"
+#include "tables/serverlocation.h"
 #include "tables/table.h"
 
 #include "base/errors.h"
@@ -19,7 +20,7 @@ namespace {
 QString withoutTrailingSlash(const QString &directory)
 {
     QString d = directory;
-    while (d.size() > 1 && d.endsWith(u'/'))
+    while (!IsServerLocation(d) && d.size() > 1 && d.endsWith(u'/'))
         d.chop(1);
     return d;
 }
@@ -42,6 +43,8 @@ QString ResolveCheckbookDirectory(const QString &typed, const QString &base, con
 {
     if (typed.isEmpty())
         return QString();
+    if (IsServerLocation(typed))
+        return NormalizedServerLocation(typed);
     QString path = typed;
     if (path == u'~' || path.startsWith(QStringLiteral("~/")))
         path = home + path.mid(1);
@@ -63,6 +66,8 @@ QString CheckbookDirectoryProblem(const QString &directory)
         return QStringLiteral("Der Pfad des Scheckbuchs ist zu lang (%1 Zeichen). Erlaubt sind höchstens %2 Zeichen.")
             .arg(directory.size())
             .arg(MaxCheckbookDirectoryLength);
+    if (IsServerLocation(directory))
+        return ServerLocationProblem(directory);
     const QFileInfo info(directory);
     if (!info.exists())
         return QString();
@@ -76,6 +81,8 @@ QString CheckbookDirectoryProblem(const QString &directory)
 
 bool HasCheckbook(const QString &directory)
 {
+    if (IsServerLocation(directory))
+        return TableExists(directory, ScheckFileName());
     const QString checks = FindFileNoCase(directory, ScheckFileName());
     return !checks.isEmpty() && QFileInfo(checks).isFile();
 }

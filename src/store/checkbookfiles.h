@@ -23,15 +23,19 @@ constexpr qsizetype MaxCheckbookDirectoryLength = 255;
 // The directory that a typed path names, absolute and cleaned (no ".", no
 // "..", no doubled or trailing "/"; the root stays "/"): a leading "~" alone
 // or before "/" stands for home, a relative path is taken relative to base.
-// Letter case stays as typed. Empty for an empty text.
+// Letter case stays as typed. Empty for an empty text. A server's
+// connection text (IsServerLocation) stays the text, trimmed.
 QString ResolveCheckbookDirectory(const QString &typed, const QString &base, const QString &home);
 
 // Why directory cannot be a checkbook directory, as the message for the
 // user; empty when nothing speaks against it. A directory that does not
-// exist is no problem here (it may be created).
+// exist is no problem here (it may be created). A connection text is
+// refused when it carries a password or libpq cannot read it.
 QString CheckbookDirectoryProblem(const QString &directory);
 
-// Whether directory holds the check table SCHECK.DB, in any letter case.
+// Whether directory holds the check table SCHECK.DB, in any letter case; for
+// a connection text, whether its database holds the check table (raising
+// the engine's message when the server cannot be reached).
 bool HasCheckbook(const QString &directory);
 
 // Creates directory/DIRTST.TST (replacing one), writes one byte of value 1,

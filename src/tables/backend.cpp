@@ -4,6 +4,7 @@
 #include "tables/backend.h"
 
 #include "tables/engine.h"
+#include "tables/pgbackend.h"
 
 #include <algorithm>
 #include "tables/sqlitebackend.h"
@@ -27,50 +28,40 @@ bool IsServerLocation(const QString &databaseName)
         || text.startsWith(QStringLiteral("service="), Qt::CaseInsensitive);
 }
 
-namespace {
-
-[[noreturn]] void noServerBackend(const QString &databaseName)
-{
-    (void)databaseName;
-    throw EDBEngineError(QStringLiteral("Scheckbücher auf einem Datenbankserver werden von diesem Programm nicht "
-                                        "unterstützt."),
-                         0);
-}
-
-} // namespace
-
 std::unique_ptr<TTableBackend> OpenTableBackend(const QString &databaseName, const QString &tableName)
 {
     if (IsServerLocation(databaseName))
-        noServerBackend(databaseName);
+        return OpenServerTableBackend(databaseName, tableName);
     return OpenSqliteTable(databaseName, tableName);
 }
 
 std::unique_ptr<TQueryBackend> OpenQueryBackend(const QString &databaseName)
 {
     if (IsServerLocation(databaseName))
-        noServerBackend(databaseName);
+        return OpenServerQueryBackend(databaseName);
     return OpenSqliteQuery(databaseName);
 }
 
 TTableLayout ReadTableLayout(const QString &databaseName, const QString &tableName)
 {
     if (IsServerLocation(databaseName))
-        noServerBackend(databaseName);
+        return ReadServerTableLayout(databaseName, tableName);
     return ReadSqliteLayout(databaseName, tableName);
 }
 
 bool TableExists(const QString &databaseName, const QString &tableName)
 {
     if (IsServerLocation(databaseName))
-        noServerBackend(databaseName);
+        return ServerTableExists(databaseName, tableName);
     return !FindTableFile(databaseName, tableName).isEmpty();
 }
 
 void CreateStoredTable(const QString &databaseName, const QString &tableName, const QList<TFieldDef> &fields,
                        const QList<TIndexDef> &indexes, const TTableRows *rows)
 {
-    if (IsServerLocation(databaseName))
-        noServerBackend(databaseName);
+    if (IsServerLocation(databaseName)) {
+        CreateServerTable(databaseName, tableName, fields, indexes, rows);
+        return;
+    }
     CreateSqliteTable(databaseName, tableName, fields, indexes, rows);
 }

@@ -9,6 +9,8 @@
 
 #include "base/filenames.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <cmath>
 #include <future>
@@ -198,6 +200,7 @@ void TTable::InternalOpen(QList<TFieldDef> &columns, TRecordStore &store)
 {
     if (m_tableName.isEmpty())
         throw EDatabaseError(DbMessages::NoTableName().arg(Name()));
+    m_writeRefused = false;
     try {
         m_backend = OpenTableBackend(DatabaseName(), m_tableName);
         if (OnConnected)
@@ -323,6 +326,13 @@ auto TTable::writing(F f) -> decltype(f())
         return f();
     } catch (const ETableReplaced &replaced) {
         adoptReplacement(replaced);
+    } catch (const EDBEngineError &error) {
+        if (error.SqliteCode() == SQLITE_READONLY && m_backend->ReadOnly() && !m_writeRefused) {
+            m_writeRefused = true;
+            // The navigator and the bound controls stop offering changes.
+            DataEvent(TDataEvent::deUpdateState);
+        }
+        throw;
     }
     // The same rows under the same identities: written into the new table.
     return f();

@@ -82,6 +82,10 @@ public:
     // identities of all rows); set before Open.
     size_t CacheCapacity = 4096;
     int ChangeSocket() const override { return m_backend ? m_backend->ChangeSocket() : -1; }
+    // Once a write was refused because the table may only be read (a role
+    // with only SELECT rights on a server, a file without write access), the
+    // table takes no more changes until it is opened again.
+    bool CanModify() const override { return !m_writeRefused; }
 
     // How many records are in memory now.
     size_t CachedRecordCount() const { return Store().CachedCount(); }
@@ -113,6 +117,7 @@ private:
     QString m_indexFieldNames;
     TRowFilter m_filter;
     std::unique_ptr<TTableBackend> m_backend;
+    bool m_writeRefused = false;
     std::vector<TOrderPart> m_order;
     bool m_orderIsKey = false;
     QList<TIndexDef> m_orderedBy; // the indexes the order was chosen from

@@ -126,20 +126,6 @@ struct Program : WholeProgram {
         });
     }
 
-    // The numbers and purposes of the checks as the register shows them, from
-    // the top; the new check at the end shows as " | ".
-    QStringList gridRows()
-    {
-        TDBGridModel *model = program->DBGrid1->GridModel();
-        const int number = model->ColumnOfField(QStringLiteral("Schecknummer"));
-        const int purpose = model->ColumnOfField(QStringLiteral("Verwendungszweck"));
-        QStringList rows;
-        for (int r = 0; r < model->rowCount(); ++r)
-            rows << model->index(r, number).data().toString() + QStringLiteral(" ")
-                    + model->index(r, purpose).data().toString();
-        return rows;
-    }
-
     // The program works on directory: every dataset bound to it and the
     // twelve open, the register on a new, empty check after the checks in
     // their order, the open balance of that checkbook.

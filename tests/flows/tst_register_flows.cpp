@@ -47,14 +47,11 @@ struct Program : WholeProgram {
         cancelQuestionAnswer = MessageBoxAnswer::Nein;
     }
 
-    TEntryRow &row() { return *program->EntryRow; }
     QStringList checks(const char *sql = "SELECT Ausstelldatum, Schecknummer, Verwendungszweck, Gebucht, "
                                          "Betrag, Scheck_art, Buchdatum FROM Scheck ORDER BY rowid") const
     {
         return WholeProgram::checks(QString::fromUtf8(sql));
     }
-
-    static QWidget *focus() { return QApplication::focusWidget(); }
 
     // A right click on the grid's row, through the window as a mouse
     // gives it, so the context menu follows the press.
@@ -71,38 +68,6 @@ struct Program : WholeProgram {
     // The current record's issue date as the date field shows it.
     QString currentDate() { return data().Tbl_ScheckAusstelldatum->AsString(); }
 
-    // Types text into whatever has the focus, then Enter, and lets the
-    // queued focus moves happen.
-    static void enter(const QString &text)
-    {
-        QWidget *target = focus();
-        QVERIFY(target);
-        for (const QChar c : text) {
-            // keyClicks types Latin-1 only.
-            if (c.unicode() < 256)
-                QTest::keyClick(target, c.toLatin1());
-            else
-                QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
-        }
-        QTest::keyClick(focus(), Qt::Key_Return);
-        QCoreApplication::processEvents();
-    }
-
-    // A whole check through the row with the Enter key alone; the type list
-    // keeps its preset type 1.
-    void typeCheck(const QString &date, const QString &number, const QString &purpose, const QString &amount,
-                   const QString &booked)
-    {
-        QCOMPARE(focus(), static_cast<QWidget *>(row().DateEdit1));
-        enter(date);
-        QCOMPARE(focus(), static_cast<QWidget *>(row().DBEdit1));
-        enter(number);
-        enter(purpose);
-        enter(amount);
-        enter(booked);
-        QCOMPARE(focus(), static_cast<QWidget *>(row().DBLookupCombo1));
-        enter(QString());
-    }
 };
 
 QStringList L(std::initializer_list<const char *> texts)

@@ -4,7 +4,8 @@
 // test run again with --peer) that changes the checkbook through its own
 // datasets. What the other saves appears here without a word; what this one
 // saves over a change of the other is refused with the message and kept in
-// the entry row; nothing is overwritten or deleted unseen.
+// the entry row; nothing is overwritten or deleted unseen. Every case runs
+// on a checkbook directory and on a checkbook on a private PostgreSQL server.
 #include "boundwidgets/dbedit.h"
 #include "boundwidgets/dbgrid.h"
 #include "boundwidgets/dbnavigator.h"
@@ -18,6 +19,8 @@
 #include "ui/errorreport.h"
 
 #include "support/germandates.h"
+#include "support/privatepostgres.h"
+#include "support/servercheckbook.h"
 #include "support/wholeprogram.h"
 
 #include <QApplication>
@@ -85,13 +88,41 @@ int runPeer(const QString &directory, const QStringList &steps)
 }
 
 QString self;
+// The private server of the server's cases; null where none can run.
+PrivatePostgres *g_server = nullptr;
 
 struct Program : WholeProgram {
-    Program()
+    bool server;
+    // On the server, the checkbook is the one of its database.
+    explicit Program(bool onServer) : server(onServer)
     {
-        seed({QStringLiteral("'2026-01-05', 1001, 'Miete', 'Nein', 500, 1"),
-              QStringLiteral("'2026-01-06', 1002, 'Strom', 'Nein', 50.5, 2"),
-              QStringLiteral("'2026-01-07', 1003, 'Wasser', 'Ja', 20, 1")});
+        const QStringList checks{QStringLiteral("'2026-01-05', 1001, 'Miete', 'Nein', 500, 1"),
+                                 QStringLiteral("'2026-01-06', 1002, 'Strom', 'Nein', 50.5, 2"),
+                                 QStringLiteral("'2026-01-07', 1003, 'Wasser', 'Ja', 20, 1")};
+        if (!server) {
+            seed(checks);
+            return;
+        }
+        checkbookDirectory = g_server->uri();
+        makeServerCheckbook(checkbookDirectory);
+        QVERIFY(g_server->sql(QStringLiteral("INSERT INTO scheck (%1) VALUES (%2)")
+                                  .arg(CheckColumns, checks.join(QStringLiteral("), (")))));
+    }
+    // The purpose and the amount (two decimals) of check number as stored.
+    QStringList purposeAndAmount(int number)
+    {
+        if (!server)
+            return checks(QStringLiteral("SELECT Verwendungszweck, printf('%.2f', Betrag) FROM Scheck "
+                                         "WHERE Schecknummer = %1")
+                              .arg(number));
+        return {g_server->value(QStringLiteral("SELECT verwendungszweck || '|' || betrag FROM scheck "
+                                               "WHERE schecknummer = %1")
+                                    .arg(number))};
+    }
+    QStringList numbers()
+    {
+        const QString sql = QStringLiteral("SELECT Schecknummer FROM Scheck ORDER BY Schecknummer");
+        return server ? g_server->value(sql).split(u'\n') : checks(sql);
     }
     TEntryRow &row() { return *program->EntryRow; }
     TTable &table() { return data().Tbl_Scheck; }
@@ -146,16 +177,36 @@ struct Program : WholeProgram {
 class TestTwoProgramsFlows : public QObject {
     Q_OBJECT
 
+    PrivatePostgres m_server;
+    QString m_serverProblem;
+
 private slots:
+    void initTestCase_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::newRow("directory") << false;
+        QTest::newRow("server") << true;
+    }
     void initTestCase()
     {
         SetRegionalSettings(german());
         SetBusyTimeout(500);
+        m_serverProblem = PrivatePostgres::unavailableReason();
+        if (m_serverProblem.isEmpty() && !m_server.start(&m_serverProblem))
+            QFAIL(qPrintable(QStringLiteral("private PostgreSQL server: ") + m_serverProblem));
+        g_server = &m_server;
+    }
+    void init()
+    {
+        QFETCH_GLOBAL(bool, server);
+        if (server && !m_serverProblem.isEmpty())
+            QSKIP(qPrintable(m_serverProblem));
     }
 
     void theOthersChecksAppear()
     {
-        Program p;
+        QFETCH_GLOBAL(bool, server);
+        Program p(server);
         p.start();
         // A new check is being typed here while the other program works.
         QCOMPARE(p.table().State(), TDataSetState::dsInsert);
@@ -181,7 +232,8 @@ private slots:
 
     void aStaleEditIsRefusedAndKept()
     {
-        Program p;
+        QFETCH_GLOBAL(bool, server);
+        Program p(server);
         p.start();
         p.table().Cancel();
         p.click(1002);
@@ -192,9 +244,7 @@ private slots:
         // The save names the check by what this program read: refused.
         RunGuarded(&p.main(), [&] { p.program->DBNavigator2->BtnClick(TNavigateBtn::nbPost); });
         QCOMPARE(p.boxTexts(), QStringList{CheckConflict});
-        QCOMPARE(p.checks(QStringLiteral("SELECT Verwendungszweck, printf('%.2f', Betrag) FROM Scheck "
-                                         "WHERE Schecknummer = 1002")),
-                 QStringList{QStringLiteral("Strom|77.00")});
+        QCOMPARE(p.purposeAndAmount(1002), QStringList{QStringLiteral("Strom|77.00")});
         // The entry row: the other's amount, this one's purpose over it.
         QCOMPARE(p.row().DBEdit2->text(), QStringLiteral("Gas"));
         QCOMPARE(p.data().Tbl_ScheckBetrag->AsFloat(), 77.0);
@@ -202,14 +252,13 @@ private slots:
         // Saved again on purpose: both changes are kept.
         RunGuarded(&p.main(), [&] { p.program->DBNavigator2->BtnClick(TNavigateBtn::nbPost); });
         QCOMPARE(p.boxes.size(), 1);
-        QCOMPARE(p.checks(QStringLiteral("SELECT Verwendungszweck, printf('%.2f', Betrag) FROM Scheck "
-                                         "WHERE Schecknummer = 1002")),
-                 QStringList{QStringLiteral("Gas|77.00")});
+        QCOMPARE(p.purposeAndAmount(1002), QStringList{QStringLiteral("Gas|77.00")});
     }
 
     void deletingWhatTheOtherDeleted()
     {
-        Program p;
+        QFETCH_GLOBAL(bool, server);
+        Program p(server);
         p.start();
         p.table().Cancel();
         p.click(1002);
@@ -220,15 +269,15 @@ private slots:
         RunGuarded(&p.main(), [&] { p.program->DBNavigator2->BtnClick(TNavigateBtn::nbDelete); });
         QCOMPARE(p.questions, QStringList{QStringLiteral("Datensatz löschen?")});
         QCOMPARE(p.boxTexts(), QStringList{CheckConflict});
-        QCOMPARE(p.checks(QStringLiteral("SELECT Schecknummer FROM Scheck ORDER BY Schecknummer")),
-                 (QStringList{QStringLiteral("1001"), QStringLiteral("1003"), QStringLiteral("1004")}));
+        QCOMPARE(p.numbers(), (QStringList{QStringLiteral("1001"), QStringLiteral("1003"), QStringLiteral("1004")}));
         QCOMPARE(p.rowOf(1002), -1);
         QVERIFY(p.rowOf(1004) >= 0);
     }
 
     void refreshWorksAtTheFirstClick()
     {
-        Program p;
+        QFETCH_GLOBAL(bool, server);
+        Program p(server);
         p.start();
         // Nothing is read while idle here: only the refresh reads.
         p.program->Book->Monitor.Stop();

@@ -6,30 +6,37 @@
 #include "printing/checkfields.h"
 #include "printing/checklistproject.h"
 #include "printing/druckerausgabe.h"
+#include "printing/printpdf.h"
 #include "register/entryrow.h"
 #include "boundwidgets/dbedit.h"
-#include "reportlib/previewwindow.h"
-#include "reportlib/reportdialogs.h"
+#include "reportui/previewwindow.h"
+#include "reportui/reportdialogs.h"
 #include "reportlib/reportlib.h"
 #include "shell/hauptfenster.h"
 #include "shell/messageboxes.h"
 #include "shell/program.h"
 #include "store/checkbook.h"
 #include "store/checkbookfiles.h"
+#include "base/errors.h"
 
 #include "support/files.h"
 #include "support/germandates.h"
 #include "support/privatecups.h"
+#include "support/reportwalk.h"
 #include "support/wholeprogram.h"
 
 #include <QAction>
+#include <QBuffer>
+#include <QDir>
 #include <QApplication>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QComboBox>
 #include <QPdfDocument>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -125,16 +132,16 @@ bool readPageSize(const QString &pdf, QString &size)
     return true;
 }
 
-// The texts of a PDF's pages, joined in page order.
-QString pdfText(const QString &path)
+// The text of each page of a PDF, its white space made plain.
+QStringList pdfPages(const QString &path)
 {
     QPdfDocument document;
+    QStringList pages;
     if (document.load(path) != QPdfDocument::Error::None)
-        return QString();
-    QString text;
+        return pages;
     for (int page = 0; page < document.pageCount(); ++page)
-        text += document.getAllText(page).text() + u'\n';
-    return text;
+        pages << document.getAllText(page).text().simplified();
+    return pages;
 }
 
 } // namespace
@@ -224,11 +231,11 @@ private Q_SLOTS:
         for (const TReportField &field : defined) {
             names << field.name;
             contents << field.contents;
-            QCOMPARE(field.type, reportlib::FieldText);
+            QCOMPARE(field.type, field.name == u"Scheckbuch" ? reportlib::FieldVariable : reportlib::FieldText);
         }
         QCOMPARE(names, (L({"Schecknummer", "Ausstelldatum", "Verwendungszweck", "Gebucht", "Betrag",
-                                     "Scheckart", "Buchdatum"})));
-        QCOMPARE(contents, fields);
+                                     "Scheckart", "Buchdatum", "Scheckbuch"})));
+        QCOMPARE(contents, fields + QStringList{QFileInfo(p.dir.path()).fileName()});
     }
 
     void fileNames()
@@ -237,6 +244,15 @@ private Q_SLOTS:
         QCOMPARE(CheckListPreviewDirectory(QStringLiteral("/opt/talvero")), QStringLiteral("/opt/talvero/"));
         QCOMPARE(CheckListProjectPath(QStringLiteral("/")), QStringLiteral("/SCHECK.lst"));
         QCOMPARE(CheckListPreviewDirectory(QStringLiteral("/")), QStringLiteral("/"));
+        QCOMPARE(CheckbookName(QStringLiteral("/home/anna/Haushalt/")), QStringLiteral("Haushalt"));
+        QCOMPARE(CheckbookName(QStringLiteral("/home/anna/Verein")), QStringLiteral("Verein"));
+        QCOMPARE(CheckbookName(QStringLiteral("/")), QStringLiteral("/"));
+        // A checkbook on a server goes by its database, else its service.
+        QCOMPARE(CheckbookName(QStringLiteral("postgresql://db.example.org/verein?sslmode=verify-full")),
+                 QStringLiteral("verein"));
+        QCOMPARE(CheckbookName(QStringLiteral("postgresql://anna@/haushalt?host=%2Fvar%2Frun%2Fpostgresql")),
+                 QStringLiteral("haushalt"));
+        QCOMPARE(CheckbookName(QStringLiteral("service=buero")), QStringLiteral("buero"));
     }
 
     void dialogLayout()
@@ -302,7 +318,7 @@ private Q_SLOTS:
                                     [&](QWidget *w) {
                                         if (qobject_cast<reportlib::TPreviewWindow *>(w)) {
                                             previewFileWhileOpen = QFile::exists(pdf);
-                                            previewText = pdfText(pdf);
+                                            previewText = PdfText(pdf);
                                         }
                                         return Answer::Accept;
                                     },
@@ -362,7 +378,7 @@ private Q_SLOTS:
             },
             [&](QWidget *w) {
                 if (qobject_cast<reportlib::TPreviewWindow *>(w))
-                    text = pdfText(TReportLib::PreviewPdfPath(CheckListProjectPath(p.dir.path()), p.dir.path() + u'/'));
+                    text = PdfText(TReportLib::PreviewPdfPath(CheckListProjectPath(p.dir.path()), p.dir.path() + u'/'));
                 return Answer::Accept;
             }))
             return;
@@ -375,6 +391,70 @@ private Q_SLOTS:
                  QStringList{QString::number(inPreview ? 1 : 0)});
         if (!printed)
             QCOMPARE(row.DBEdit2->text(), QStringLiteral("Neu getippt"));
+    }
+
+    // Dates that another program wrote and that are no dates print as they
+    // are stored, and the run goes on to the last check.
+    void foreignDatesPrintAsStored()
+    {
+        Program p;
+        p.seed({QStringLiteral("'garbage', 1, 'Erster', 'Ja', 10, 1, '0000-01-01'"),
+                QStringLiteral("'2026-02-05', 2, 'Zweiter', 'Nein', 20, 1, NULL")},
+               CheckColumnsWithBooking);
+        p.start();
+        QString text;
+        if (!p.runPrintingDialog([](TDruckerausgabe &d) { d.Button2->click(); }, [&](QWidget *w) {
+            if (qobject_cast<reportlib::TPreviewWindow *>(w))
+                text = PdfText(TReportLib::PreviewPdfPath(CheckListProjectPath(p.dir.path()), p.dir.path() + u'/'));
+            return Answer::Accept;
+        }))
+            return;
+        QVERIFY2(p.boxes.isEmpty(), qPrintable(p.boxes.isEmpty() ? QString() : p.boxes.front().text));
+        QCOMPARE(p.dialog().RecordsSent(), 2);
+        for (const char *stored : {"garbage", "0000-01-01", "Erster", "Zweiter", "05.02.2026"})
+            QVERIFY2(text.contains(QString::fromUtf8(stored)), qPrintable(QString::fromUtf8(stored) + u'\n' + text));
+    }
+
+    // A run that fails on its way: the error reaches the error box while the
+    // printing dialog is still open, the progress box closes with the run,
+    // and the dialog stays open for another try.
+    void failedRunKeepsDialogClosesProgressBox()
+    {
+        Program p;
+        p.seedMany(5);
+        p.start();
+        TReportLib &lib = *p.dialog().ReportLib1;
+        int sent = 0;
+        p.dialog().OnProgressText = [&sent](const QString &) {
+            if (++sent == 2)
+                throw Exception(QStringLiteral("Die Tabelle ist gesperrt."));
+        };
+        bool dialogOpenAtError = false;
+        p.onBox = [&p, &dialogOpenAtError](const MessageBoxRequest &) { dialogOpenAtError = p.dialog().isVisible(); };
+        bool openAfter = false;
+        QWidget *boxAfter = nullptr;
+        if (!p.runPrintingDialog(
+            [&](TDruckerausgabe &d) {
+                d.Button2->click();
+                openAfter = d.isVisible();
+                boxAfter = lib.ProgressBox(lib.hJob());
+                d.BitBtn2->click();
+            },
+            [](QWidget *) { return Answer::Accept; }))
+            return;
+        QCOMPARE(p.boxes.size(), 1);
+        QCOMPARE(p.boxes.front().text, QStringLiteral("Die Tabelle ist gesperrt."));
+        QVERIFY(dialogOpenAtError);
+        QVERIFY(openAfter);
+        QCOMPARE(boxAfter, nullptr);
+        // The job takes the next run.
+        p.dialog().OnProgressText = {};
+        QStringList seen;
+        if (!p.runPrintingDialog([](TDruckerausgabe &d) { d.Button2->click(); },
+                                    [](QWidget *) { return Answer::Accept; }, &seen))
+            return;
+        QVERIFY(seen.contains(QStringLiteral("reportlib::TPreviewWindow")));
+        QCOMPARE(p.dialog().RecordsSent(), 5);
     }
 
     // A check being typed is dropped by the reopening, and an empty
@@ -408,7 +488,7 @@ private Q_SLOTS:
         if (!p.runPrintingDialog([](TDruckerausgabe &d) { d.Button2->click(); }, [&](QWidget *w) {
             if (auto *preview = qobject_cast<reportlib::TPreviewWindow *>(w)) {
                 pages = preview->pageCount();
-                previewText = pdfText(preview->document() ? TReportLib::PreviewPdfPath(
+                previewText = PdfText(preview->document() ? TReportLib::PreviewPdfPath(
                                                                 CheckListProjectPath(p.dir.path()), p.dir.path() + u'/')
                                                           : QString());
             }
@@ -507,7 +587,15 @@ private Q_SLOTS:
         QVERIFY(stillOpen);
         QVERIFY(!p.dialog().isVisible());
         QCOMPARE(p.dialog().RecordsSent(), 0);
-        QVERIFY(QFile::exists(CheckListProjectPath(p.dir.path())));
+        // With no project yet, the setup writes the check list's fields as
+        // its columns, not an empty list that would print blank pages.
+        const reportlib::TLoadResult written = reportlib::LoadListProject(CheckListProjectPath(p.dir.path()));
+        QCOMPARE(written.status, reportlib::TLoadStatus::Loaded);
+        QStringList columns;
+        for (const reportlib::TListColumn &column : written.project.columns)
+            columns << column.expression;
+        QCOMPARE(columns, L({"Schecknummer", "Ausstelldatum", "Verwendungszweck", "Gebucht", "Betrag", "Scheckart",
+                             "Buchdatum"}));
     }
 
     // Strg+A opens the designer on the check list with the current check's
@@ -534,7 +622,7 @@ private Q_SLOTS:
         p.program->Hauptfenster->Ausdruckanpassen1->trigger();
         QCOMPARE(title, QStringLiteral("Schecklisten entwurf"));
         QCOMPARE(project, CheckListProjectPath(p.dir.path()));
-        QCOMPARE(contents, (L({"20", "05.01.2026", "Miete", "Nein", "500", "Scheck", ""})));
+        QCOMPARE(contents, (L({"20", "05.01.2026", "Miete", "Nein", "500", "Scheck", ""}) + QStringList{QFileInfo(p.dir.path()).fileName()}));
         QCOMPARE(checks.State(), TDataSetState::dsBrowse);
         QCOMPARE(checks.RecNo(), 1);
     }
@@ -573,7 +661,7 @@ private Q_SLOTS:
             return qint16(0);
         });
         p.program->Hauptfenster->Ausdruckanpassen1->trigger();
-        QCOMPARE(contents, (L({"", "", "", "", "", "Scheck", ""})));
+        QCOMPARE(contents, (L({"", "", "", "", "", "Scheck", ""}) + QStringList{QFileInfo(p.dir.path()).fileName()}));
         QCOMPARE(p.data().Tbl_Scheck.State(), TDataSetState::dsInsert);
     }
 
@@ -607,8 +695,10 @@ private Q_SLOTS:
         QVERIFY(ok.program->HasReportJobs());
     }
 
-    // The check list as the build ships it prints its title, the column
-    // titles, every check, the page numbers and the sum at the end.
+    // The check list as the build ships it prints its title with the
+    // checkbook's name and the date, the column titles, every check, the
+    // page numbers, and under the amounts the open, booked and whole sums
+    // and the number of checks.
     void defaultProjectPrintsTheList()
     {
         Program p;
@@ -623,16 +713,118 @@ private Q_SLOTS:
         QString text;
         if (!p.runPrintingDialog([](TDruckerausgabe &d) { d.Button2->click(); }, [&](QWidget *w) {
             if (qobject_cast<reportlib::TPreviewWindow *>(w)) {
-                text = pdfText(TReportLib::PreviewPdfPath(CheckListProjectPath(p.dir.path()), p.dir.path() + u'/'));
+                text = PdfText(TReportLib::PreviewPdfPath(CheckListProjectPath(p.dir.path()), p.dir.path() + u'/'));
             }
             return Answer::Accept;
         }))
             return;
         QVERIFY(p.boxes.isEmpty());
-        for (const char *expected : {"Scheckliste", "Verwendungszweck", "Betrag", "Miete", "500,00", "Strom", "60,50",
-                                     "Barscheck", "10.02.2026", "Wasser", "Seite 1 von 1", "Summe: 560,50",
-                                     "Anzahl der Schecks: 3", "Stand: 15.06.2026"})
-            QVERIFY2(text.contains(QString::fromUtf8(expected)), qPrintable(QString::fromUtf8(expected) + u'\n' + text));
+        const QString name = QFileInfo(p.dir.path()).fileName();
+        VerifyInOrder(text, {QStringLiteral("Scheckliste"), QStringLiteral("Scheckbuch ") + name,
+                             QStringLiteral("Stand: 15.06.2026"), QStringLiteral("Verwendungszweck"),
+                             QStringLiteral("Betrag"), QStringLiteral("Miete"), QStringLiteral("500,00"),
+                             QStringLiteral("Strom"), QStringLiteral("60,50"), QStringLiteral("Barscheck"),
+                             QStringLiteral("10.02.2026"), QStringLiteral("Wasser"),
+                             QStringLiteral("Anzahl der Schecks: 3"), QStringLiteral("offen"), QStringLiteral("500,00"),
+                             QStringLiteral("gebucht"), QStringLiteral("60,50"), QStringLiteral("Summe"),
+                             QStringLiteral("560,50"), QStringLiteral("Scheckliste ") + name,
+                             QStringLiteral("Seite 1 von 1")});
+    }
+
+    // The same list three ways: the preview, the command line's --print-pdf
+    // and the job the printer gets give the same pages, text for text.
+    void previewCommandAndPrinterGiveTheSamePages()
+    {
+        if (!m_cupsProblem.isEmpty())
+            QSKIP(qPrintable(m_cupsProblem));
+        Program p;
+        p.seedMany(130);
+        p.seed({QStringLiteral("'garbage', 999, 'Fremdes Datum', 'Ja', 12.5, 2, '2026-02-10'")}, CheckColumnsWithBooking);
+        QString message;
+        QVERIFY2(reportlib::SaveListProject(DefaultCheckListProject(), CheckListProjectPath(p.dir.path()), &message),
+                 qPrintable(message));
+        p.start();
+        p.data().Tbl_Scheck.Cancel();
+
+        QStringList preview;
+        if (!p.runPrintingDialog([](TDruckerausgabe &d) { d.Button2->click(); }, [&](QWidget *w) {
+            if (qobject_cast<reportlib::TPreviewWindow *>(w))
+                preview = pdfPages(TReportLib::PreviewPdfPath(CheckListProjectPath(p.dir.path()), p.dir.path() + u'/'));
+            return Answer::Accept;
+        }))
+            return;
+        QVERIFY(preview.size() >= 3);
+
+        QTemporaryDir out;
+        const QString file = out.filePath(QStringLiteral("liste.pdf"));
+        QBuffer stdoutText, stderrText;
+        stdoutText.open(QIODevice::WriteOnly);
+        stderrText.open(QIODevice::WriteOnly);
+        QCOMPARE(PrintCheckListPdf({QStringLiteral("--print-pdf"), p.dir.path(), file}, p.dir.path(), stdoutText,
+                                   stderrText),
+                 0);
+        QVERIFY2(stderrText.data().isEmpty(), stderrText.data().constData());
+        QCOMPARE(QString::fromUtf8(stdoutText.data()), QStringLiteral("131 Schecks nach '%1' geschrieben.\n").arg(file));
+        QCOMPARE(pdfPages(file), preview);
+
+        QFile::remove(m_cups.output());
+        if (!p.runPrintingDialog([](TDruckerausgabe &d) { d.Button1->click(); },
+                                    [](QWidget *) { return Answer::Accept; }))
+            return;
+        QString why;
+        QVERIFY2(m_cups.waitForJob(20000, &why), qPrintable(why));
+        QCOMPARE(pdfPages(m_cups.output()), preview);
+        QVERIFY(p.boxes.isEmpty());
+    }
+
+    // The command's failures: a German line, exit 1, and the target as it was.
+    void printPdfCommandFailures_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("no such checkbook") << QStringList{QStringLiteral("%fehlt"), QStringLiteral("%out")}
+                                           << "lässt sich nicht öffnen";
+        QTest::newRow("no such project") << QStringList{QStringLiteral("%book"), QStringLiteral("%out"),
+                                                        QStringLiteral("--project"), QStringLiteral("%fehlt.lst")}
+                                         << "gibt es nicht";
+        QTest::newRow("damaged project") << QStringList{QStringLiteral("%book"), QStringLiteral("%out"),
+                                                        QStringLiteral("--project"), QStringLiteral("%kaputt.lst")}
+                                         << "ist beschädigt";
+        QTest::newRow("target is a directory") << QStringList{QStringLiteral("%book"), QStringLiteral("%book")}
+                                               << "ist ein Verzeichnis";
+        QTest::newRow("missing argument") << QStringList{QStringLiteral("%book")} << "Aufruf: talvero --print-pdf";
+        // A connection text with a password is refused, and not repeated with it.
+        QTest::newRow("a password in a connection text")
+            << QStringList{QStringLiteral("postgresql://anna:geheim@localhost/scheckbuch"), QStringLiteral("%out")}
+            << "postgresql://anna:***@localhost/scheckbuch' lässt sich nicht öffnen: Die Verbindungsangabe enthält ein "
+               "Kennwort.";
+    }
+    void printPdfCommandFailures()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, says);
+        Program p;
+        p.seedMany(3);
+        QTemporaryDir out;
+        const QString target = out.filePath(QStringLiteral("liste.pdf"));
+        writeFile(target, "die alte Liste");
+        writeFile(out.filePath(QStringLiteral("kaputt.lst")), "{kein Projekt");
+        for (QString &argument : arguments)
+            argument.replace(QStringLiteral("%book"), p.dir.path())
+                .replace(QStringLiteral("%out"), target)
+                .replace(QStringLiteral("%fehlt"), out.filePath(QStringLiteral("fehlt")))
+                .replace(QStringLiteral("%kaputt.lst"), out.filePath(QStringLiteral("kaputt.lst")));
+        QBuffer stdoutText, stderrText;
+        stdoutText.open(QIODevice::WriteOnly);
+        stderrText.open(QIODevice::WriteOnly);
+        QCOMPARE(PrintCheckListPdf(QStringList{QStringLiteral("--print-pdf")} + arguments, p.dir.path(), stdoutText,
+                                   stderrText),
+                 1);
+        const QString error = QString::fromUtf8(stderrText.data());
+        QVERIFY2(error.contains(says), qPrintable(error));
+        QCOMPARE(error.count(u'\n'), 1);
+        QCOMPARE(readFile(target), QByteArray("die alte Liste"));
+        QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 2);
     }
 
     // "&Drucken" sends every check in the register's order to the printer

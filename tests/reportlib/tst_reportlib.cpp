@@ -1,48 +1,36 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The report library: expressions, project files, pagination by the -998
-// rule, the preview PDF and window, the abort path, the dialogs' protocol
-// and printing to a private CUPS queue.
+// The report library without a window, as a command line uses it:
+// expressions, project files, pagination by the -998 rule, the preview PDF,
+// a run stopped by a field, the component's set-up and seams, and the
+// sample page of a designer. It runs under a QGuiApplication.
 #include "reportlib/expression.h"
 #include "reportlib/listproject.h"
 #include "reportlib/listrender.h"
+#include "reportlib/listrun.h"
 #include "reportlib/pagelist.h"
-#include "reportlib/previewwindow.h"
 #include "reportlib/reportlib.h"
-#include "ui/errorreport.h"
+#include "reportlib/reportwindows.h"
 
 #include "support/files.h"
 #include "support/germandates.h"
-#include "support/privatecups.h"
-#include "support/windows.h"
+#include "support/reportwalk.h"
 
-#include <QApplication>
-#include <QComboBox>
-#include <QDialog>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QRegularExpression>
 #include <QJsonObject>
-#include <QListWidget>
 #include <QPainter>
-#include <QPdfDocument>
-#include <QPdfSelection>
-#include <QPrinterInfo>
 #include <QProcess>
-#include <QPushButton>
-#include <QRadioButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
-
-#include <functional>
 
 using namespace reportlib;
+using namespace testsupport;
 
 namespace {
-
-const QString Queue = QStringLiteral("talvero");
 
 // Field values for an expression; unknown names are not fields.
 class MapContext : public TEvalContext {
@@ -61,171 +49,17 @@ public:
     TValue aggregate(int) const override { return TValue::fromNumber(42); }
 };
 
-// A record of the fake list: number, text, amount.
-struct Record {
-    QString nr, text, betrag;
+// Keeps what the library would show.
+class TCapturingWindows : public TReportWindows {
+public:
+    TCapturingWindows(QStringList &errors, QStringList &notices) : m_errors(errors), m_notices(notices) {}
+    void showError(QWidget *, const QString &text) override { m_errors.append(text); }
+    void showNotice(QWidget *, const QString &text) override { m_notices.append(text); }
+
+private:
+    QStringList &m_errors;
+    QStringList &m_notices;
 };
-
-QList<Record> Records(int count)
-{
-    QList<Record> list;
-    for (int i = 1; i <= count; ++i)
-        list.append({QString::number(i), QStringLiteral("Eintrag %1").arg(i), QString::number(i) + QStringLiteral(",5")});
-    return list;
-}
-
-// What a run of the printing protocol gave back.
-struct Walk {
-    qint16 start = 0, options = 0, last = 0, end = 0;
-    int sent = 0, breaks = 0;
-};
-
-void Define(TReportLib &lib, const Record &r)
-{
-    lib.DefineField(lib.hJob(), QStringLiteral("Nr"), r.nr, FieldText, QString());
-    lib.DefineField(lib.hJob(), QStringLiteral("Text"), r.text, FieldText, QString());
-    lib.DefineField(lib.hJob(), QStringLiteral("Betrag"), r.betrag, FieldText, QString());
-}
-
-// The walk a caller makes over its records: define, send, and on -998 a
-// page break and the same record again. options, when given, runs between
-// StartPrint and the first page in place of ShowPrintOptions' answer.
-Walk RunList(TReportLib &lib, const QString &project, const QString &previewDir, qint16 mode,
-             const QList<Record> &records, qint16 boxKind = 0,
-             const std::function<qint16()> &options = {}, const std::function<void(int)> &afterRecord = {})
-{
-    Walk w;
-    const qint16 job = lib.hJob();
-    Define(lib, records.isEmpty() ? Record{} : records.front());
-    w.start = lib.StartPrint(job, ProjectList, project, mode, boxKind, nullptr, QStringLiteral("Druckausgabe"));
-    if (w.start != 0)
-        return w;
-    lib.SetPreviewDir(job, previewDir);
-    lib.SetPrintOption(job, PrintOptionFlags, PrintOptionOfferPrinter);
-    if (options) {
-        w.options = options();
-        if (w.options != 0)
-            return w;
-    }
-    qint16 result = lib.PrintPage(job);
-    int i = 0;
-    while (i < records.size() && result == 0) {
-        Define(lib, records.at(i));
-        result = lib.PrintRecord(job);
-        if (result == ResultLineDoesNotFit) {
-            result = lib.PrintPage(job);
-            ++w.breaks;
-            lib.SetProgressText(job, QStringLiteral("nächste Seite: %1").arg(w.breaks), 0);
-        } else {
-            ++i;
-            ++w.sent;
-            lib.SetProgressText(job, QStringLiteral("%1. Datensatz").arg(w.sent), 0);
-            if (afterRecord)
-                afterRecord(i);
-        }
-    }
-    w.last = result;
-    w.end = lib.EndPrint(job, 0);
-    return w;
-}
-
-// The texts of each page of the recorded preview pages, in drawing order.
-QList<QStringList> PageTexts(const TPageList &pages)
-{
-    QList<QStringList> result;
-    for (const auto &items : pages.pages) {
-        QStringList texts;
-        for (const TPageItem &item : items) {
-            if (item.kind == TPageItem::Text)
-                texts.append(pages.text(item).toString());
-        }
-        result.append(texts);
-    }
-    return result;
-}
-
-// A page 80 x 100 mm, margins of 10 mm at top and bottom, lines of 10 mm:
-// (80 - footer) / 10 lines fit on a page. The footer shows the page, the
-// page's sum, the sum carried from earlier pages and the total so far.
-TListProject GridProject(double footerMm)
-{
-    TListProject p;
-    p.page.paper = QStringLiteral("Custom");
-    p.page.customWidthMm = 80;
-    p.page.customHeightMm = 100;
-    p.page.marginLeftMm = p.page.marginRightMm = 0;
-    p.page.marginTopMm = p.page.marginBottomMm = 10;
-    p.columnHeader.visible = false;
-    p.detailMinHeightMm = 10;
-    p.pageFooter = TBand();
-    p.pageFooter.heightMm = footerMm;
-    const auto footerText = [&p](double y, const QString &expression) {
-        TBandText t;
-        t.expression = expression;
-        t.yMm = y;
-        t.widthMm = 80;
-        t.font.sizePt = 7;
-        p.pageFooter.texts.append(t);
-    };
-    footerText(0, QStringLiteral("\"Seite \" + Page() + \" von \" + Pages()"));
-    footerText(4, QStringLiteral("\"Seitensumme \" + FORMAT(PageSum(Betrag), \"0.00\")"));
-    footerText(8, QStringLiteral("\"Übertrag \" + FORMAT(Carried(Betrag), \"0.00\")"));
-    footerText(12, QStringLiteral("\"Gesamt \" + FORMAT(Sum(Betrag), \"0.00\") + \" in \" + Count(Nr)"));
-    for (const auto &[title, width, align] :
-         {std::tuple{QStringLiteral("Nr"), 15.0, TAlign::Right}, std::tuple{QStringLiteral("Text"), 40.0, TAlign::Left},
-          std::tuple{QStringLiteral("Betrag"), 25.0, TAlign::Right}}) {
-        TListColumn c;
-        c.title = title;
-        c.expression = title;
-        c.widthMm = width;
-        c.align = align;
-        p.columns.append(c);
-    }
-    return p;
-}
-
-QString Money(double value)
-{
-    return QString::number(value, 'f', 2).replace(u'.', u',');
-}
-
-// Runs work in the next modal dialog once it is shown and active; kept
-// until the call that shows the dialog returns.
-[[nodiscard]] testsupport::WhenActive WhenModal(std::function<void(QWidget *)> work,
-                                                testsupport::Where at = testsupport::Where::current())
-{
-    return testsupport::WhenActive([] { return QApplication::activeModalWidget(); }, std::move(work),
-                                   QStringLiteral("modal dialog"), at);
-}
-
-void Click(QWidget *dialog, const char *name)
-{
-    auto *button = dialog->findChild<QPushButton *>(QLatin1String(name));
-    QVERIFY2(button, name);
-    button->click();
-}
-
-QString PdfText(const QString &path)
-{
-    QPdfDocument doc;
-    if (doc.load(path) != QPdfDocument::Error::None)
-        return QString();
-    QString text;
-    for (int i = 0; i < doc.pageCount(); ++i)
-        text += doc.getAllText(i).text() + u'\n';
-    return text;
-}
-
-// Fails unless each of texts occurs in haystack after the one before.
-void VerifyInOrder(const QString &haystack, const QStringList &texts)
-{
-    qsizetype from = 0;
-    for (const QString &t : texts) {
-        const qsizetype at = haystack.indexOf(t, from);
-        QVERIFY2(at >= 0, qPrintable(QStringLiteral("%1 missing or out of order in: %2").arg(t, haystack)));
-        from = at + t.size();
-    }
-}
 
 } // namespace
 
@@ -252,22 +86,14 @@ private slots:
     void pagination();
     void defaultLayoutPreviewPdf();
     void missingFontFallsBack();
+    void longTextLaysOutInLinearTime();
     void fieldTextThatIsNoNumberStopsTheRun();
-    void abortInProgressBox();
-    void cancelInPrintOptionsThenStartAgain();
-    void previewWindowSearchAndDelete();
-    void setupPrinterStoresOnePageLayout();
-    void vanishedPrinterFallsBackToDefault();
-    void printToPrivateCupsQueue();
     void componentSetUpAndSeams();
     void samplePageForDesigner();
 
 private:
     QTemporaryDir m_dir;
-    testsupport::PrivateCups m_cups;
-    QString m_cupsProblem;
     QStringList m_errors, m_notices;
-    std::unique_ptr<QWidget> m_form;
     std::unique_ptr<TReportLib> m_lib;
 };
 
@@ -278,19 +104,12 @@ void TestReportLib::initTestCase()
              "the Liberation fonts are missing (package fonts-liberation2)");
     SetRegionalSettings(testsupport::german());
     testsupport::fixClock();
-    // Before the first printer query of the process.
-    m_cupsProblem = testsupport::PrivateCups::unavailableReason();
-    if (m_cupsProblem.isEmpty() && !m_cups.start(Queue, &m_cupsProblem))
-        QFAIL(qPrintable(QStringLiteral("private CUPS scheduler: ") + m_cupsProblem));
-    SetErrorHook([this](QWidget *, const QString &message) { m_errors.append(message); });
-    TReportLib::SetNoticeHook([this](QWidget *, const QString &text) { m_notices.append(text); });
+    SetReportWindows(std::make_shared<TCapturingWindows>(m_errors, m_notices));
 }
 
 void TestReportLib::cleanupTestCase()
 {
-    SetErrorHook({});
-    TReportLib::SetNoticeHook({});
-    m_cups.stop();
+    SetReportWindows({});
 }
 
 void TestReportLib::init()
@@ -298,18 +117,12 @@ void TestReportLib::init()
     m_errors.clear();
     m_notices.clear();
     TReportLib::ClearDefinedFields();
-    m_form = std::make_unique<QWidget>();
-    m_lib = std::make_unique<TReportLib>(m_form.get());
-    m_lib->SupportPageBreak = TReportLib::Yes;
-    m_lib->NewExpressions = TReportLib::Enable;
-    m_lib->OnlyOneTable = true;
-    m_lib->Loaded();
+    m_lib = ListLib();
 }
 
 void TestReportLib::cleanup()
 {
     m_lib.reset();
-    m_form.reset();
 }
 
 void TestReportLib::expressionValues_data()
@@ -485,6 +298,10 @@ void TestReportLib::damagedProjects_data()
     QTest::newRow("wrong type") << QByteArray(R"({"format": "Talvero-Listenprojekt", "version": 2, "columns": {}})") << "columns ist keine Liste";
     QTest::newRow("negative width") << QByteArray(R"({"format": "Talvero-Listenprojekt", "version": 2, "columns": [{"width": -3}]})") << "columns[0].width";
     QTest::newRow("unknown paper") << QByteArray(R"({"format": "Talvero-Listenprojekt", "version": 2, "page": {"paper": "Serviette"}})") << "kein bekanntes Papierformat";
+    QByteArray columns = R"({"format": "Talvero-Listenprojekt", "version": 2, "columns": [)";
+    for (int i = 0; i < 20000; ++i)
+        columns += i ? R"(, {"width": 1})" : R"({"width": 1})";
+    QTest::newRow("more columns than any paper holds") << columns + "]}" << "20000 Spalten";
 }
 
 void TestReportLib::damagedProjects()
@@ -636,6 +453,50 @@ void TestReportLib::missingFontFallsBack()
     QVERIFY2(listed.contains(QStringLiteral("LiberationSans ")), qPrintable(listed));
 }
 
+void TestReportLib::longTextLaysOutInLinearTime()
+{
+    // A wrapped text of 200,000 characters in words of varying length, a
+    // word longer than the box, and paragraphs: breaking it measures each
+    // character a few times, not once per line it ends up on.
+    QString text;
+    for (int i = 0; text.size() < 200000; ++i) {
+        text += QString(1 + i % 11, QChar(u'a' + i % 26));
+        text += i % 997 == 0 ? u'\n' : u' ';
+    }
+    text += QString(20000, u'x');
+    TListProject p = GridProject(20);
+    p.columnHeader.visible = false;
+    TBandText t;
+    t.expression = QStringLiteral("Text");
+    t.widthMm = 60;
+    t.wrap = true;
+    p.title.texts.append(t);
+    class TText : public TFieldSource {
+    public:
+        QString text;
+        bool field(const QString &, QString &value) const override { return value = text, true; }
+    } source;
+    source.text = text;
+    TListRun run;
+    QString error;
+    QVERIFY2(run.prepare(p, source, &error), qPrintable(error));
+    const qint64 before = TFontMetricsMm::MeasuredCharacters();
+    QVERIFY2(run.newPage(&error), qPrintable(error));
+    const qint64 measured = TFontMetricsMm::MeasuredCharacters() - before;
+    QVERIFY2(measured < 4 * text.size(), qPrintable(QString::number(measured)));
+    // Every character is on the page, in order, and no line is wider than the box.
+    QString joined;
+    for (const TPageItem &item : run.pages().pages.front()) {
+        if (item.kind != TPageItem::Text)
+            continue;
+        joined += run.pages().text(item);
+        QVERIFY(run.pages().metrics(item.font).width(run.pages().text(item)) <= 60 + 1e-6);
+    }
+    QString expected = text;
+    expected.remove(u' ').remove(u'\n');
+    QCOMPARE(joined.remove(u' '), expected);
+}
+
 void TestReportLib::fieldTextThatIsNoNumberStopsTheRun()
 {
     QTemporaryDir dir;
@@ -651,214 +512,6 @@ void TestReportLib::fieldTextThatIsNoNumberStopsTheRun()
              qPrintable(m_errors.front()));
 }
 
-void TestReportLib::abortInProgressBox()
-{
-    QTemporaryDir dir;
-    const QString project = dir.filePath(QStringLiteral("grid.lst"));
-    QVERIFY(SaveListProject(GridProject(20), project));
-    // An earlier preview that an aborted run must not leave to be shown.
-    testsupport::writeFile(TReportLib::PreviewPdfPath(project, dir.path()), "alt");
-    const qint16 job = m_lib->hJob();
-    const Walk w = RunList(*m_lib, project, dir.path(), PrintToPreview, Records(40), BoxProgress, {}, [&](int sent) {
-        if (sent == 5) {
-            QWidget *box = m_lib->ProgressBox(job);
-            QVERIFY(box && box->isVisible());
-            QCOMPARE(box->windowTitle(), QStringLiteral("Druckausgabe"));
-            Click(box, "abbrechen");
-        }
-    });
-    QCOMPARE(w.last, ResultUserAborted);
-    QCOMPARE(w.sent, 6);  // the refused record is counted, then the walk ends
-    QVERIFY(w.end < 0);
-    QVERIFY(!m_lib->ProgressBox(job));
-    QVERIFY(!QFileInfo::exists(TReportLib::PreviewPdfPath(project, dir.path())));
-    QVERIFY(!QFileInfo::exists(TReportLib::PreviewPagesPath(project, dir.path())));
-    // The job goes on working.
-    QCOMPARE(RunList(*m_lib, project, dir.path(), PrintToPreview, Records(2)).end, ResultOk);
-}
-
-void TestReportLib::cancelInPrintOptionsThenStartAgain()
-{
-    QTemporaryDir dir;
-    const QString project = dir.filePath(QStringLiteral("SCHECK.lst"));
-    const qint16 job = m_lib->hJob();
-    const auto cancel = [&] {
-        const auto answer = WhenModal([](QWidget *dialog) {
-            QCOMPARE(dialog->windowTitle(), QStringLiteral("Drucken"));
-            Click(dialog, "abbrechen");
-        });
-        return m_lib->ShowPrintOptions(job, nullptr, QStringLiteral("Drucken"));
-    };
-    const Walk cancelled = RunList(*m_lib, project, dir.path(), PrintToPreview, Records(3), 0, cancel);
-    QCOMPARE(cancelled.options, ResultCancelled);
-    QCOMPARE(m_lib->PrintRecord(job), ResultNotPrinting);
-    QVERIFY(!QFileInfo::exists(TReportLib::PreviewPdfPath(project, dir.path())));
-
-    const auto ok = [&] {
-        const auto answer = WhenModal([](QWidget *dialog) { Click(dialog, "ok"); });
-        return m_lib->ShowPrintOptions(job, nullptr, QStringLiteral("Drucken"));
-    };
-    const Walk again = RunList(*m_lib, project, dir.path(), PrintToPreview, Records(3), 0, ok);
-    QCOMPARE(again.options, ResultOk);
-    QCOMPARE(again.end, ResultOk);
-    QVERIFY(PdfText(TReportLib::PreviewPdfPath(project, dir.path())).contains(QStringLiteral("Eintrag 3")));
-}
-
-void TestReportLib::previewWindowSearchAndDelete()
-{
-    QTemporaryDir dir;
-    const QString project = dir.filePath(QStringLiteral("grid.lst"));
-    TListProject grid = GridProject(20);
-    grid.columns[1].wrap = true;
-    QVERIFY(SaveListProject(grid, project));
-    QList<Record> list = Records(20);
-    list[19].text = QStringLiteral("Ein langer Text über drei Zeilen der Spalte");
-    QCOMPARE(RunList(*m_lib, project, dir.path(), PrintToPreview, list).end, ResultOk);
-    testsupport::writeFile(dir.filePath(QStringLiteral("grid.lst.pdf")), "nicht unsere");
-
-    bool seen = false;
-    const auto answer = WhenModal([&](QWidget *window) {
-        auto *preview = qobject_cast<TPreviewWindow *>(window);
-        QVERIFY(preview);
-        seen = true;
-        QCOMPARE(preview->pageCount(), 4);
-        QCOMPARE(preview->thumbnails()->count(), 4);
-        // "Eintrag 1" is in Eintrag 1 and 10 to 19; the hit on page 3 jumps there.
-        QCOMPARE(preview->search(QStringLiteral("eintrag 1")), 11);
-        preview->hits()->setCurrentRow(7);  // Eintrag 16: the 13th..18th lines are on page 3
-        QCOMPARE(preview->currentPage(), 2);
-        QCOMPARE(preview->search(QStringLiteral("nirgends")), 0);
-        // A wrapped text is found across its lines.
-        QCOMPARE(preview->search(QStringLiteral("langer Text über")), 1);
-        QCOMPARE(preview->hits()->item(0)->text(), QStringLiteral("Seite 4: Ein langer Text über drei Zeilen der Spalte"));
-        preview->goToPage(3);
-        QCOMPARE(preview->currentPage(), 3);
-        const QString copy = dir.filePath(QStringLiteral("kopie.pdf"));
-        QVERIFY(preview->saveAs(copy));
-        QVERIFY(PdfText(copy).contains(QStringLiteral("Eintrag 19")));
-        preview->accept();
-    });
-    QCOMPARE(m_lib->ShowPreview(m_lib->hJob(), project, dir.path(), nullptr), ResultOk);
-    QVERIFY(seen);
-
-    QCOMPARE(m_lib->DeletePreview(m_lib->hJob(), project, dir.path()), ResultOk);
-    QStringList left = QDir(dir.path()).entryList(QDir::Files);
-    left.sort();
-    QCOMPARE(left, (QStringList{QStringLiteral("grid.lst"), QStringLiteral("grid.lst.pdf"), QStringLiteral("kopie.pdf")}));
-    // Without preview files there is a notice and no window.
-    QCOMPARE(m_lib->ShowPreview(m_lib->hJob(), project, dir.path(), nullptr), ResultError);
-    QCOMPARE(m_notices.size(), 1);
-}
-
-void TestReportLib::setupPrinterStoresOnePageLayout()
-{
-    QTemporaryDir dir;
-    const QString project = dir.filePath(QStringLiteral("SCHECK.lst"));
-    Define(*m_lib, Records(1).front());
-    const auto answer = WhenModal([](QWidget *dialog) {
-        QCOMPARE(dialog->windowTitle(), QStringLiteral("Druckereinrichtung"));
-        auto *paper = dialog->findChild<QComboBox *>(QStringLiteral("papier"));
-        QVERIFY(paper);
-        const int a5 = paper->findData(QStringLiteral("A5"));
-        QVERIFY(a5 >= 0);
-        paper->setCurrentIndex(a5);
-        dialog->findChild<QRadioButton *>(QStringLiteral("querformat"))->setChecked(true);
-        Click(dialog, "ok");
-    });
-    QCOMPARE(m_lib->SetupPrinter(m_lib->hJob(), nullptr, ProjectList, project), ResultOk);
-    const TLoadResult saved = LoadListProject(project);
-    QCOMPARE(saved.status, TLoadStatus::Loaded);
-    QCOMPARE(saved.project.page.paper, QStringLiteral("A5"));
-    QCOMPARE(saved.project.page.orientation, TOrientation::Landscape);
-    QCOMPARE(saved.project.columns.size(), 3);  // the default layout of the fields, now kept
-
-    // The preview pages come out A5 landscape: 595 x 420 points.
-    QCOMPARE(RunList(*m_lib, project, dir.path(), PrintToPreview, Records(2)).end, ResultOk);
-    QPdfDocument doc;
-    QCOMPARE(doc.load(TReportLib::PreviewPdfPath(project, dir.path())), QPdfDocument::Error::None);
-    const QSizeF size = doc.pagePointSize(0);
-    QVERIFY2(qAbs(size.width() - 595.3) < 1.5 && qAbs(size.height() - 419.5) < 1.5,
-             qPrintable(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height())));
-}
-
-void TestReportLib::vanishedPrinterFallsBackToDefault()
-{
-    if (!m_cupsProblem.isEmpty())
-        QSKIP(qPrintable(m_cupsProblem));
-    QTemporaryDir dir;
-    const QString project = dir.filePath(QStringLiteral("SCHECK.lst"));
-    TListProject p = TListProject::DefaultFor({QStringLiteral("Nr"), QStringLiteral("Text"), QStringLiteral("Betrag")});
-    p.printer.printerName = QStringLiteral("Längst verschrottet");
-    QVERIFY(SaveListProject(p, project));
-    QString chosen;
-    const qint16 job = m_lib->hJob();
-    QVERIFY(SaveListProject(p, project));
-    const Walk w = RunList(*m_lib, project, dir.path(), PrintToPrinter, {}, 0, [&] {
-        const auto answer = WhenModal([&](QWidget *dialog) {
-            chosen = dialog->findChild<QComboBox *>(QStringLiteral("drucker"))->currentData().toString();
-            Click(dialog, "abbrechen");
-        });
-        return m_lib->ShowPrintOptions(job, nullptr, QStringLiteral("Drucken"));
-    });
-    QCOMPARE(w.options, ResultCancelled);
-    QCOMPARE(chosen, Queue);
-    QCOMPARE(m_notices.size(), 1);
-    QVERIFY2(m_notices.front().contains(QStringLiteral("„Längst verschrottet“ ist nicht mehr vorhanden")),
-             qPrintable(m_notices.front()));
-    QVERIFY(m_notices.front().contains(QStringLiteral("„talvero“")));
-}
-
-void TestReportLib::printToPrivateCupsQueue()
-{
-    if (!m_cupsProblem.isEmpty())
-        QSKIP(qPrintable(m_cupsProblem));
-    QVERIFY(QPrinterInfo::availablePrinterNames().contains(Queue));
-    QTemporaryDir dir;
-    const QString project = dir.filePath(QStringLiteral("SCHECK.lst"));
-    QFile::remove(m_cups.output());
-    const qint16 job = m_lib->hJob();
-    const Walk w = RunList(*m_lib, project, dir.path(), PrintToPrinter, Records(60), BoxProgress, [&] {
-        const auto answer = WhenModal([](QWidget *dialog) {
-            auto *printer = dialog->findChild<QComboBox *>(QStringLiteral("drucker"));
-            QCOMPARE(printer->currentData().toString(), Queue);
-            Click(dialog, "ok");
-        });
-        return m_lib->ShowPrintOptions(job, nullptr, QStringLiteral("Drucken"));
-    });
-    QCOMPARE(w.end, ResultOk);
-    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(u'\n')));
-    QString why;
-    QVERIFY2(m_cups.waitForJob(20000, &why), qPrintable(why));
-    // The queue's file is what the printer got: the pages as text, in order.
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), m_cups.output(), QStringLiteral("-")});
-    QVERIFY(text.waitForFinished(10000));
-    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
-    VerifyInOrder(printed, {QStringLiteral("Nr"), QStringLiteral("Eintrag 1"), QStringLiteral("Eintrag 2"),
-                            QStringLiteral("Seite 1 von 2"), QStringLiteral("Eintrag 59"),
-                            QStringLiteral("Eintrag 60"), QStringLiteral("Seite 2 von 2")});
-    QVERIFY(printed.contains(QStringLiteral("60,5")));
-    QPdfDocument out;
-    QCOMPARE(out.load(m_cups.output()), QPdfDocument::Error::None);
-    QCOMPARE(out.pageCount(), 2);
-    const QSizeF a4 = out.pagePointSize(0);  // the project's A4, not scaled to anything else
-    QVERIFY2(qAbs(a4.width() - 595.3) < 1.5 && qAbs(a4.height() - 841.9) < 1.5,
-             qPrintable(QStringLiteral("%1 x %2").arg(a4.width()).arg(a4.height())));
-
-    // The preview's "Drucken..." plays the recorded pages onto the queue.
-    QCOMPARE(RunList(*m_lib, project, dir.path(), PrintToPreview, Records(3)).end, ResultOk);
-    TPreviewWindow preview(nullptr, TReportLib::PreviewPdfPath(project, dir.path()),
-                           TReportLib::PreviewPagesPath(project, dir.path()), QStringLiteral("SCHECK.lst"));
-    QVERIFY(preview.isLoaded());
-    QFile::remove(m_cups.output());
-    QVERIFY2(preview.printTo(Queue, 1, &why), qPrintable(why));
-    QVERIFY2(m_cups.waitForJob(20000, &why), qPrintable(why));
-    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), m_cups.output(), QStringLiteral("-")});
-    QVERIFY(text.waitForFinished(10000));
-    VerifyInOrder(QString::fromUtf8(text.readAllStandardOutput()),
-                  {QStringLiteral("Eintrag 1"), QStringLiteral("Eintrag 3"), QStringLiteral("Seite 1 von 1")});
-}
-
 void TestReportLib::componentSetUpAndSeams()
 {
     // The set-up properties land in the dialog style word.
@@ -869,8 +522,7 @@ void TestReportLib::componentSetUpAndSeams()
     QCOMPARE(static_cast<quint16>(m_lib->GetDialogStyle(m_lib->hJob())), quint16(0x8002));
 
     // Field definitions are shared: another component's job sees them.
-    QWidget otherForm;
-    TReportLib other(&otherForm);
+    TReportLib other(nullptr);
     QVERIFY(other.hJob() >= 0);
     other.DefineField(other.hJob(), QStringLiteral("Nr"), QStringLiteral("1"), FieldText, QString());
     m_lib->DefineField(m_lib->hJob(), QStringLiteral("Nr"), QStringLiteral("2"), FieldText, QString());
@@ -885,8 +537,7 @@ void TestReportLib::componentSetUpAndSeams()
         reported << caption << text;
     });
     {
-        QWidget form;
-        TReportLib failing(&form);
+        TReportLib failing(nullptr);
         QVERIFY(failing.hJob() < 0);
     }
     TReportLib::SetOpenJobHook({});
@@ -948,5 +599,12 @@ void TestReportLib::samplePageForDesigner()
     QVERIFY(errors.front().contains(QStringLiteral("„Beispiel“ ist keine Zahl")));
 }
 
-QTEST_MAIN(TestReportLib)
+int main(int argc, char **argv)
+{
+    // No widgets: the library runs as a command line runs it.
+    QGuiApplication app(argc, argv);
+    TestReportLib test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_reportlib.moc"

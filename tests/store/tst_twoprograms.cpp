@@ -3,7 +3,8 @@
 // every save or delete that meets another program's change is refused with
 // the message and leaves every check as one program saved it; a write lock
 // held by a third program stops a save with its message and writes nothing;
-// each program reads the other's commits while idle.
+// each program reads the other's commits while idle. Every case runs on a
+// checkbook directory and on a checkbook on a private PostgreSQL server.
 #include "store/checkbook.h"
 #include "store/checkbookfiles.h"
 
@@ -11,9 +12,12 @@
 #include "tables/engine.h"
 
 #include "support/germandates.h"
+#include "support/privatepostgres.h"
+#include "support/servercheckbook.h"
 #include "support/rawsqlite.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -30,17 +34,99 @@ const QString TypeConflict = QStringLiteral(
     "Die Scheckart wurde inzwischen in einem anderen Programm geändert oder gelöscht. Die Liste zeigt jetzt den "
     "gespeicherten Stand.");
 
-// A checkbook of three checks: 1001 (open), 1002 (open), 1003 (booked).
-QString makeCheckbook(const QString &dir)
-{
-    CreateDefaultCheckbook(dir);
-    const QString file = dir + QStringLiteral("/SCHECK.DB");
-    rawExec(file, QStringLiteral("INSERT INTO Scheck (Ausstelldatum, Schecknummer, Verwendungszweck, Gebucht, Betrag, "
-                                 "Scheck_art) VALUES ('2026-01-05', 1001, 'Miete', 'Nein', 500, 1), "
-                                 "('2026-01-06', 1002, 'Strom', 'Nein', 50.5, 2), "
-                                 "('2026-01-07', 1003, 'Wasser', 'Ja', 20, 1)"));
-    return file;
-}
+// The private server of the server's cases; null where none can run.
+PrivatePostgres *g_server = nullptr;
+
+const QString ThreeChecks = QStringLiteral(
+    "INSERT INTO Scheck (Ausstelldatum, Schecknummer, Verwendungszweck, Gebucht, Betrag, Scheck_art) VALUES "
+    "('2026-01-05', 1001, 'Miete', 'Nein', 500, 1), ('2026-01-06', 1002, 'Strom', 'Nein', 50.5, 2), "
+    "('2026-01-07', 1003, 'Wasser', 'Ja', 20, 1)");
+
+// Where a case's checkbook lives: a temporary directory, or the database of
+// the private server, made anew. Holds three checks: 1001 (open), 1002
+// (open), 1003 (booked).
+struct Place {
+    QTemporaryDir dir;
+    bool server;
+    QString location; // what the programs bind
+
+    explicit Place(bool onServer) : server(onServer)
+    {
+        if (!server) {
+            location = dir.path();
+            CreateDefaultCheckbook(location);
+            rawExec(dir.filePath(QStringLiteral("SCHECK.DB")), ThreeChecks);
+            return;
+        }
+        location = g_server->uri();
+        makeServerCheckbook(location);
+        QVERIFY(g_server->sql(ThreeChecks));
+    }
+
+    // The rows of sql on the checkbook, columns joined by "|"; file is the
+    // table file it reads in a directory.
+    QStringList rows(const QString &sql, const QString &file = QStringLiteral("SCHECK.DB"))
+    {
+        if (!server)
+            return rawRows(dir.filePath(file), sql);
+        const QString text = g_server->value(sql);
+        return text.isEmpty() ? QStringList() : text.split(u'\n');
+    }
+
+    // The checks as number, purpose, flag and amount with two decimals.
+    QStringList stored()
+    {
+        return rows(server ? QStringLiteral("SELECT schecknummer, verwendungszweck, gebucht, betrag FROM scheck "
+                                            "ORDER BY schecknummer")
+                           : QStringLiteral("SELECT Schecknummer, Verwendungszweck, Gebucht, printf('%.2f', Betrag) "
+                                            "FROM Scheck ORDER BY Schecknummer"));
+    }
+};
+
+// A third program that holds the write lock of the check table until released.
+struct ThirdProgram {
+    Place &place;
+    sqlite3 *db = nullptr;
+    QProcess holder;
+
+    explicit ThirdProgram(Place &p) : place(p) {}
+    ~ThirdProgram() { release(); }
+
+    void lock()
+    {
+        if (!place.server) {
+            QCOMPARE(sqlite3_open(QFile::encodeName(place.dir.filePath(QStringLiteral("SCHECK.DB"))).constData(), &db),
+                     SQLITE_OK);
+            QCOMPARE(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+            return;
+        }
+        holder.setProcessEnvironment(PrivatePostgres::cleanEnvironment());
+        holder.start(PrivatePostgres::binDir() + QStringLiteral("/psql"),
+                     {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-h"), g_server->socketDir(),
+                      QStringLiteral("-p"), QString::number(g_server->port()), QStringLiteral("-U"),
+                      PrivatePostgres::superuser(), QStringLiteral("-d"), QStringLiteral("scheckbuch"),
+                      QStringLiteral("-c"), QStringLiteral("BEGIN; LOCK TABLE scheck IN EXCLUSIVE MODE; "
+                                                           "SELECT pg_sleep(30); COMMIT;")});
+        QTRY_COMPARE_WITH_TIMEOUT(g_server->value(QStringLiteral(
+                                      "SELECT count(*) FROM pg_locks l JOIN pg_class c ON c.oid = l.relation "
+                                      "WHERE c.relname = 'scheck' AND l.mode = 'ExclusiveLock' AND l.granted")),
+                                  QStringLiteral("1"), 5000);
+    }
+
+    void release()
+    {
+        if (db) {
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+            db = nullptr;
+        }
+        if (holder.state() != QProcess::NotRunning) {
+            g_server->value(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                           "WHERE query LIKE '%pg_sleep(30)%' AND pid <> pg_backend_pid()"));
+            holder.waitForFinished(5000);
+        }
+    }
+};
 
 // One program: its checkbook bound to dir, the register on check number.
 struct Program {
@@ -78,22 +164,41 @@ struct Program {
     }
 };
 
-QStringList stored(const QString &file)
-{
-    return rawRows(file, QStringLiteral("SELECT Schecknummer, Verwendungszweck, Gebucht, printf('%.2f', Betrag) FROM Scheck "
-                                        "ORDER BY Schecknummer"));
-}
-
 } // namespace
 
 class TestTwoPrograms : public QObject {
     Q_OBJECT
 
+    PrivatePostgres m_server;
+    QString m_serverProblem;
+
+    // The server's cases need the private server.
+    void onPlace(bool server)
+    {
+        if (server && !m_serverProblem.isEmpty())
+            QSKIP(qPrintable(m_serverProblem));
+    }
+
 private slots:
+    void initTestCase_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::newRow("directory") << false;
+        QTest::newRow("server") << true;
+    }
     void initTestCase()
     {
         SetRegionalSettings(german());
         SetBusyTimeout(300);
+        m_serverProblem = PrivatePostgres::unavailableReason();
+        if (m_serverProblem.isEmpty() && !m_server.start(&m_serverProblem))
+            QFAIL(qPrintable(QStringLiteral("private PostgreSQL server: ") + m_serverProblem));
+        g_server = &m_server;
+    }
+    void init()
+    {
+        QFETCH_GLOBAL(bool, server);
+        onPlace(server);
     }
 
     void interleavings_data();
@@ -153,10 +258,10 @@ void TestTwoPrograms::interleavings()
     QFETCH(QString, refused);
     QFETCH(QStringList, between);
     QFETCH(QStringList, after);
-    QTemporaryDir dir;
-    const QString file = makeCheckbook(dir.path());
-    Program a(dir.path());
-    Program b(dir.path());
+    QFETCH_GLOBAL(bool, server);
+    Place place(server);
+    Program a(place.location);
+    Program b(place.location);
     // A has seen every check before B starts.
     for (a.checks().First(); !a.checks().Eof(); a.checks().Next())
         a.h.Tbl_ScheckVerwendungszweck->AsString();
@@ -204,7 +309,7 @@ void TestTwoPrograms::interleavings()
         operation = [&] { a.checks().Delete(); };
     }
     QCOMPARE(Program::outcome(operation), refused);
-    QCOMPARE(stored(file), between);
+    QCOMPARE(place.stored(), between);
     if (refused.isEmpty())
         return;
     // A's register shows what is stored now; the refused check is current
@@ -226,7 +331,7 @@ void TestTwoPrograms::interleavings()
         return;
     // The second try is done on purpose, over the fresh values.
     QCOMPARE(Program::outcome(operation), QString());
-    QCOMPARE(stored(file), after);
+    QCOMPARE(place.stored(), after);
 }
 
 void TestTwoPrograms::checkTypes_data()
@@ -244,11 +349,10 @@ void TestTwoPrograms::checkTypes()
     QFETCH(bool, otherRenames);
     QFETCH(bool, thenDeletes);
     QFETCH(QStringList, types);
-    QTemporaryDir dir;
-    makeCheckbook(dir.path());
-    const QString file = dir.filePath(QStringLiteral("SCHECKAR.DB"));
-    Program a(dir.path());
-    Program b(dir.path());
+    QFETCH_GLOBAL(bool, server);
+    Place place(server);
+    Program a(place.location);
+    Program b(place.location);
     TTable &mine = a.book.ScheckArt.TBL_ScheckArt;
     TTable &theirs = b.book.ScheckArt.TBL_ScheckArt;
     QVERIFY(mine.FindKey(3));
@@ -270,46 +374,46 @@ void TestTwoPrograms::checkTypes()
         }
     });
     QCOMPARE(message, TypeConflict);
-    QCOMPARE(rawRows(file, QStringLiteral("SELECT Scheck_art, Scheckart FROM Scheckar WHERE Scheck_art = 3")), types);
+    QCOMPARE(place.rows(QStringLiteral("SELECT Scheck_art, Scheckart FROM Scheckar WHERE Scheck_art = 3"),
+                        QStringLiteral("SCHECKAR.DB")),
+             types);
 }
 
 void TestTwoPrograms::lockedByAThirdProgram()
 {
-    QTemporaryDir dir;
-    const QString file = makeCheckbook(dir.path());
-    Program a(dir.path());
-    sqlite3 *third = nullptr;
-    QCOMPARE(sqlite3_open(QFile::encodeName(file).constData(), &third), SQLITE_OK);
-    QCOMPARE(sqlite3_exec(third, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    QFETCH_GLOBAL(bool, server);
+    Place place(server);
+    Program a(place.location);
+    ThirdProgram third(place);
+    third.lock();
     a.edit(1002, QStringLiteral("Verwendungszweck"), QStringLiteral("Gas"));
     QCOMPARE(Program::outcome([&] { a.checks().Post(); }), DbMessages::CheckbookLocked());
     // The typed check stays, nothing is half-written.
     QCOMPARE(a.checks().State(), TDataSetState::dsEdit);
     QCOMPARE(a.h.Tbl_ScheckVerwendungszweck->AsString(), QStringLiteral("Gas"));
-    sqlite3_exec(third, "ROLLBACK", nullptr, nullptr, nullptr);
-    QCOMPARE(rawRows(file, QStringLiteral("SELECT Verwendungszweck FROM Scheck WHERE Schecknummer = 1002")),
+    third.release();
+    QCOMPARE(place.rows(QStringLiteral("SELECT Verwendungszweck FROM Scheck WHERE Schecknummer = 1002")),
              QStringList{QStringLiteral("Strom")});
     a.checks().Post();
-    QCOMPARE(rawRows(file, QStringLiteral("SELECT Verwendungszweck FROM Scheck WHERE Schecknummer = 1002")),
+    QCOMPARE(place.rows(QStringLiteral("SELECT Verwendungszweck FROM Scheck WHERE Schecknummer = 1002")),
              QStringList{QStringLiteral("Gas")});
     // A new check meets the same lock the same way.
-    QCOMPARE(sqlite3_exec(third, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    third.lock();
     a.checks().Append();
     a.h.Tbl_ScheckSchecknummer->SetAsInteger(1004);
     QCOMPARE(Program::outcome([&] { a.checks().Post(); }), DbMessages::CheckbookLocked());
     QCOMPARE(a.checks().State(), TDataSetState::dsInsert);
-    sqlite3_exec(third, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(third);
+    third.release();
     a.checks().Post();
-    QCOMPARE(rawRows(file, QStringLiteral("SELECT count(*) FROM Scheck")), QStringList{QStringLiteral("4")});
+    QCOMPARE(place.rows(QStringLiteral("SELECT count(*) FROM Scheck")), QStringList{QStringLiteral("4")});
 }
 
 void TestTwoPrograms::readsTheOthersCommits()
 {
-    QTemporaryDir dir;
-    makeCheckbook(dir.path());
-    Program a(dir.path());
-    Program b(dir.path());
+    QFETCH_GLOBAL(bool, server);
+    Place place(server);
+    Program a(place.location);
+    Program b(place.location);
     a.book.Monitor.Start();
     // A stands on 1003 with a new check being typed after it.
     a.go(1003);
@@ -352,10 +456,10 @@ void TestTwoPrograms::refreshDropsTheUntouchedNewCheck()
 {
     // The refresh after start: the new check nobody typed into goes, and the
     // rows are read again at the first request.
-    QTemporaryDir dir;
-    makeCheckbook(dir.path());
-    Program a(dir.path());
-    Program b(dir.path());
+    QFETCH_GLOBAL(bool, server);
+    Place place(server);
+    Program a(place.location);
+    Program b(place.location);
     a.checks().Append();
     b.go(1001);
     b.checks().Delete();

@@ -10,6 +10,8 @@
 //     directory unless the test names another, with the main window active;
 //   - seeding a checkbook with checks and check types as another program
 //     would write them, and reading its tables back;
+//   - typing a check into the entry row key by key, and the register's rows
+//     as the grid shows them;
 //   - waiting for windows, bounded, from support/windows.h.
 //
 //     WholeProgram p;                 // the default checkbook in p.programDirectory
@@ -27,6 +29,11 @@
 
 #include "base/filenames.h"
 #include "boundwidgets/boundhooks.h"
+#include "boundwidgets/dbedit.h"
+#include "boundwidgets/dbgrid.h"
+#include "boundwidgets/dblookupcombo.h"
+#include "dateedit/dateedit.h"
+#include "register/entryrow.h"
 #include "shell/hauptfenster.h"
 #include "shell/messageboxes.h"
 #include "shell/program.h"
@@ -36,6 +43,7 @@
 #include "support/rawsqlite.h"
 #include "support/windows.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QString>
@@ -43,6 +51,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 namespace testsupport {
@@ -152,6 +161,9 @@ public:
     MessageBoxAnswer questionAnswer = MessageBoxAnswer::Ja;       // "&Ja" / "&Nein"
     MessageBoxAnswer cancelQuestionAnswer = MessageBoxAnswer::Ja; // with "Abbrechen"
     void answerQuestions(MessageBoxAnswer answer) { questionAnswer = cancelQuestionAnswer = answer; }
+    // Runs as each message box comes, before it is answered: for a test
+    // that looks at the program at that moment.
+    std::function<void(const MessageBoxRequest &)> onBox;
     QStringList boxTexts() const
     {
         QStringList texts;
@@ -203,9 +215,63 @@ public:
     // The rows of an SQL statement on the check table, as rawRows gives them.
     QStringList checks(const QString &sql) const { return rawRows(checkFile(), sql); }
 
+    TEntryRow &row() { return *program->EntryRow; }
+    static QWidget *focus() { return QApplication::focusWidget(); }
+
+    // Types text into whatever has the focus, then Enter, and lets the
+    // queued focus moves happen.
+    static void enter(const QString &text)
+    {
+        QWidget *target = focus();
+        QVERIFY(target);
+        for (const QChar c : text) {
+            // keyClicks types Latin-1 only.
+            if (c.unicode() < 256)
+                QTest::keyClick(target, c.toLatin1());
+            else
+                QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+        QTest::keyClick(focus(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+
+    // A whole check through the row with the Enter key alone, from the date
+    // field on; the type list keeps its preset type 1, and its Enter saves
+    // the check unless save is false.
+    void typeCheck(const QString &date, const QString &number, const QString &purpose, const QString &amount,
+                   const QString &booked, bool save = true)
+    {
+        QCOMPARE(focus(), static_cast<QWidget *>(row().DateEdit1));
+        enter(date);
+        QCOMPARE(focus(), static_cast<QWidget *>(row().DBEdit1));
+        enter(number);
+        enter(purpose);
+        enter(amount);
+        enter(booked);
+        QCOMPARE(focus(), static_cast<QWidget *>(row().DBLookupCombo1));
+        if (save)
+            enter(QString());
+    }
+
+    // The numbers and purposes of the checks as the register shows them, from
+    // the top; the new check at the end shows as " ".
+    QStringList gridRows()
+    {
+        TDBGridModel *model = program->DBGrid1->GridModel();
+        const int number = model->ColumnOfField(QStringLiteral("Schecknummer"));
+        const int purpose = model->ColumnOfField(QStringLiteral("Verwendungszweck"));
+        QStringList rows;
+        for (int r = 0; r < model->rowCount(); ++r)
+            rows << model->index(r, number).data().toString() + QStringLiteral(" ")
+                    + model->index(r, purpose).data().toString();
+        return rows;
+    }
+
 private:
     ScopedMessageBoxResponder m_responder{[this](const MessageBoxRequest &request) {
         boxes << request;
+        if (onBox)
+            onBox(request);
         switch (request.kind) {
         case MessageBoxKind::Question:
             return questionAnswer;

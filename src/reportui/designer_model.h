@@ -60,6 +60,20 @@ QString ColumnField(const TListColumn &column);
 // A new column for a defined field, with the defaults of its kind.
 TListColumn ColumnForField(const QString &name, TFieldKind kind);
 
+// The narrowest a column added to a list becomes.
+constexpr double MinimumNewColumnMm = 15;
+// Fits column, about to join project's columns beside the one at neighbour
+// (-1: none), to the list: the detail line's font (the neighbour's, else the
+// first column's, so that its text sits on the same baseline) and the
+// printable width the other columns leave, at least MinimumNewColumnMm.
+void FitNewColumn(const TListProject &project, int neighbour, TListColumn &column);
+
+// By how much the columns are wider than the printable width; 0 when they fit.
+double ColumnsOverflowMm(const TListProject &project);
+// What the status line says of it: "Die Spalten sind %1 mm breiter als der
+// Druckbereich."; empty when they fit.
+QString ColumnsOverflowText(const TListProject &project);
+
 // Scales the column widths so that they fill the printable width; nothing
 // happens without columns or when their widths add up to nothing.
 void FitColumnsToPageWidth(TListProject &project);

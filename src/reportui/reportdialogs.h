@@ -1,14 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The report library's own German dialogs: the print options, the progress
-// box of a run, the printer and page setup; and the printers as the system
-// knows them.
+// The report library's German dialogs: the print options, the progress box
+// of a run, the printer and page setup. They are modal QDialogs with object
+// names a test can find: the print options "druckoptionen" (combo box
+// "drucker", spin box "exemplare"), the printer setup "druckereinrichtung"
+// (combo boxes "drucker", "papier", "duplex", radio buttons "hochformat" /
+// "querformat"), each with the buttons "ok" and "abbrechen"; without any
+// printer both show the label "keindrucker", and the print options offer
+// "vorschau" and "alspdf" in place of "ok"; the progress box "fortschritt"
+// with "abbrechen".
 #pragma once
 
 #include "reportlib/listproject.h"
+#include "reportlib/printers.h"
+#include "reportlib/reportwindows.h"
 
 #include <QDialog>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 class QLabel;
 class QComboBox;
@@ -18,18 +28,13 @@ class QRadioButton;
 
 namespace reportlib {
 
-// The printer to use for wanted: wanted itself while the system has it,
-// else the default printer, with a German notice over parent when notify
-// is set and wanted named a printer that is gone. Empty when the system has
-// no printer at all.
-QString ResolvePrinter(const QString &wanted, QWidget *parent, bool notify);
-
-// Shows the library's notice (the notice hook of TReportLib, else a message
-// box).
-void ShowNotice(QWidget *parent, const QString &text);
+// Asks where a PDF goes, starting at the home directory's fileName; the
+// path ends in ".pdf". Empty when the user cancelled.
+QString AskPdfFile(QWidget *parent, const QString &fileName);
 
 // Target printer and copies. In preview mode the printer only chooses the
-// page layout and the copies are not offered.
+// page layout and the copies are not offered. Without any printer a run for
+// the printer can go to the preview or into a PDF file instead.
 class TPrintOptionsDialog : public QDialog {
     Q_OBJECT
 public:
@@ -37,10 +42,19 @@ public:
                         bool offerPrinter);
     QString printer() const;
     int copies() const;
+    // What the user chose (after an accepted exec()).
+    TPrintOptionsChoice choice() const;
+    // Asks where the PDF goes; the seam tests answer (empty: cancelled).
+    static void SetPdfFileQuestion(std::function<QString(QWidget *parent)> question);
 
 private:
+    void choosePdfFile();
+
     QComboBox *m_printer = nullptr;
     QSpinBox *m_copies = nullptr;
+    bool m_preview = false;
+    TPrintOptionsChoice::TTarget m_target = TPrintOptionsChoice::Printer;
+    QString m_pdfFile;
 };
 
 // The box shown while a run lays out its pages: the box title, the progress

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The designer's page view.
-#include "reportlib/designer_preview.h"
+#include "reportui/designer_preview.h"
 
 #include "reportlib/expression.h"
 #include "reportlib/listrender.h"
@@ -18,7 +18,6 @@ namespace {
 
 constexpr double FrameSpace = 12.0;   // pixels around the page
 constexpr double EdgeGrip = 4.0;      // pixels either side of a column edge
-constexpr double MinimumColumnMm = 3.0;
 
 bool ReadsSampled(const QString &expression, const QSet<QString> &sampled)
 {
@@ -77,6 +76,11 @@ int LinesLeavingSummary(const TListProject &project, const QList<TReportField> &
 }
 
 } // namespace
+
+QColor TDesignerPreview::OverflowColor()
+{
+    return QColor(0xE0, 0x20, 0x20, 90);
+}
 
 TDesignerPreview::TDesignerPreview(QWidget *parent) : QWidget(parent)
 {
@@ -183,6 +187,15 @@ void TDesignerPreview::paintEvent(QPaintEvent *)
     painter.setPen(QPen(QColor(0x9A, 0xB8, 0xD8), 1, Qt::DotLine));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(printable);
+    // What lies beyond the right margin does not print where it is meant
+    // to: it is marked in red.
+    const double right = edgeX(int(m_project.columns.size()));
+    if (right > printable.right() + 0.5) {
+        const QRectF beyond(QPointF(printable.right(), printable.top()), QPointF(right, printable.bottom()));
+        painter.fillRect(beyond, OverflowColor());
+        painter.setPen(QPen(QColor(0xCC, 0, 0), 1));
+        painter.drawLine(beyond.topLeft(), beyond.bottomLeft());
+    }
     if (m_selected >= 0 && m_selected < m_project.columns.size()) {
         const QRectF column(QPointF(edgeX(m_selected), printable.top()), QPointF(edgeX(m_selected + 1), printable.bottom()));
         painter.fillRect(column, QColor(0x33, 0x77, 0xCC, 28));
@@ -236,7 +249,7 @@ void TDesignerPreview::mousePressEvent(QMouseEvent *event)
 void TDesignerPreview::mouseMoveEvent(QMouseEvent *event)
 {
     if (m_dragColumn >= 0) {
-        const double width = std::max(MinimumColumnMm,
+        const double width = std::max(MinimumColumnWidthMm,
                                       m_dragStartWidth + (event->position().x() - m_dragStartX) / dotsPerMm());
         // A tenth of a millimetre is as fine as the width field shows.
         m_project.columns[m_dragColumn].widthMm = std::round(width * 10.0) / 10.0;

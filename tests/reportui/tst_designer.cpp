@@ -2,12 +2,13 @@
 // The list designer driven through its widgets: the column list, the
 // editors, undo and redo, saving, the close question, damaged files, the
 // page view; and the designer's rules for formats, widths and sums.
-#include "reportlib/designer.h"
-#include "reportlib/designer_model.h"
-#include "reportlib/designer_preview.h"
-#include "reportlib/designer_widgets.h"
+#include "reportui/designer.h"
+#include "reportui/designer_model.h"
+#include "reportui/designer_preview.h"
+#include "reportui/designer_widgets.h"
 #include "reportlib/expression.h"
 #include "reportlib/listproject.h"
+#include "reportlib/listrun.h"
 #include "reportlib/reportlib.h"
 
 #include "support/files.h"
@@ -22,7 +23,9 @@
 #include <QClipboard>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QImage>
 #include <QLabel>
+#include <QLocale>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -280,6 +283,8 @@ private slots:
     void previewShowsFieldValuesInColumnOrder();
     void columnEdgeDragChangesWidth();
     void landscapeListWithSumPrintsAsDesigned();
+    void addedColumnFitsTheList();
+    void tooWideColumnsMarkedAndFittedInOneStep();
 
     void formatKinds_data();
     void formatKinds();
@@ -776,6 +781,102 @@ void tst_Designer::landscapeListWithSumPrintsAsDesigned()
     QVERIFY(!text.contains(QStringLiteral("Buchdatum")));
     QVERIFY2(text.contains(QStringLiteral("1.711,50")), qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("61,50")));
+}
+
+void tst_Designer::addedColumnFitsTheList()
+{
+    // A list in 9 pt Liberation Serif, its columns 120 mm of the 180 mm.
+    TListProject list;
+    for (const char *name : {"Schecknummer", "Verwendungszweck", "Gebucht"}) {
+        TListColumn column = ColumnForField(QLatin1String(name), KindOfField(QLatin1String(name), QString()));
+        column.font = TFontSpec{QStringLiteral("Liberation Serif"), 9};
+        column.widthMm = 40;
+        list.columns.append(column);
+    }
+    QVERIFY(SaveListProject(list, projectPath()));
+    TListDesigner designer(nullptr, QStringLiteral("Entwurf"), projectPath(), CheckFields());
+    QVERIFY(designer.LoadProject());
+    QMenu *add = designer.findChild<QMenu *>(QStringLiteral("spalteHinzufuegenMenu"));
+    const auto addAfterFirst = [&](const QString &field) {
+        designer.selectColumn(0);
+        ActionNamed(add, field)->trigger();
+        return designer.project().columns.at(1);
+    };
+    // Added, and removed and added again: the list's font and what is left.
+    for (int round = 0; round < 2; ++round) {
+        const TListColumn added = addAfterFirst(QStringLiteral("Betrag"));
+        QCOMPARE(added.expression, QStringLiteral("Betrag"));
+        QCOMPARE(added.font, list.columns.at(0).font);
+        QCOMPARE(added.widthMm, 60.0);
+        if (round == 0) {
+            Child<QPushButton>(designer, QStringLiteral("entfernen"))->click();
+            QCOMPARE(designer.project().columns.size(), 3);
+        }
+    }
+    // Nothing left: at least 15 mm.
+    QCOMPARE(addAfterFirst(QStringLiteral("Buchdatum")).widthMm, MinimumNewColumnMm);
+
+    // Its text sits on the line's baseline, with neighbours in another font
+    // size too.
+    TListProject laidOut = designer.project();
+    laidOut.columns[0].font.sizePt = 14;
+    class TValues : public TFieldSource {
+    public:
+        bool field(const QString &name, QString &value) const override
+        {
+            value = name == u"Betrag" ? QStringLiteral("12,5") : name == u"Schecknummer" ? QStringLiteral("4711")
+                                                                                        : QStringLiteral("Text");
+            return true;
+        }
+    } values;
+    TListRun run;
+    QString error;
+    QVERIFY2(run.prepare(laidOut, values, &error) && run.newPage(&error), qPrintable(error));
+    QCOMPARE(run.printLine(true, &error), TListRun::LinePrinted);
+    QList<float> baselines;
+    for (const TPageItem &item : run.pages().pages.front())
+        if (item.kind == TPageItem::Text && item.y > laidOut.page.marginTopMm + 8)
+            baselines.append(item.y);
+    QCOMPARE(baselines.size(), laidOut.columns.size());
+    for (float y : baselines)
+        QCOMPARE(y, baselines.front());
+}
+
+void tst_Designer::tooWideColumnsMarkedAndFittedInOneStep()
+{
+    TListDesigner designer(nullptr, QStringLiteral("Entwurf"), projectPath(), CheckFields());
+    QVERIFY(designer.LoadProject());
+    designer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&designer));
+    auto *hint = Child<QLabel>(designer, QStringLiteral("breitenhinweis"));
+    QVERIFY(!hint->isVisibleTo(&designer));
+    designer.selectColumn(2);
+    const double printable = designer.project().printableWidthMm();
+    const double free = printable - ColumnEdges(designer.project()).constLast();
+    Child<QDoubleSpinBox>(designer, QStringLiteral("spaltenBreite"))
+        ->setValue(designer.project().columns.at(2).widthMm + free + 12.5);
+    QVERIFY(std::abs(ColumnsOverflowMm(designer.project()) - 12.5) < 0.01);
+    QCOMPARE(hint->text(), QStringLiteral("Die Spalten sind %1 mm breiter als der Druckbereich.")
+                               .arg(QLocale().toString(ColumnsOverflowMm(designer.project()), 'f', 1)));
+    QVERIFY(hint->isVisibleTo(&designer));
+
+    // The page view marks what lies beyond the right margin in red.
+    TDesignerPreview *preview = designer.preview();
+    const QImage view = preview->grab().toImage();
+    const double marginX = preview->pageRect().left() + (designer.project().page.marginLeftMm + printable) * preview->dotsPerMm();
+    const QPoint beyond(int(marginX + 3 * preview->dotsPerMm()), int(preview->pageRect().center().y()));
+    const QColor red = view.pixelColor(beyond * view.devicePixelRatio());
+    QVERIFY2(red.red() > red.green() + 40 && red.red() > red.blue() + 40, qPrintable(red.name()));
+
+    // Saving stays allowed; the fit is one step that makes it fit.
+    QVERIFY(designer.Save());
+    QCOMPARE(LoadListProject(projectPath()).project, designer.project());
+    const int steps = designer.undoStack()->count();
+    Child<QPushButton>(designer, QStringLiteral("anpassen"))->click();
+    QCOMPARE(designer.undoStack()->count(), steps + 1);
+    QCOMPARE(ColumnsOverflowMm(designer.project()), 0.0);
+    QCOMPARE(ColumnEdges(designer.project()).constLast(), printable);
+    QVERIFY(!hint->isVisibleTo(&designer));
 }
 
 void tst_Designer::formatKinds_data()

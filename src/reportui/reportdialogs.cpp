@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The print options, progress box and printer setup dialogs.
-#include "reportlib/reportdialogs.h"
+#include "reportui/reportdialogs.h"
 
 #include "reportlib/reportlib.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -25,10 +27,7 @@ namespace reportlib {
 
 namespace {
 
-QString Quoted(const QString &text)
-{
-    return u'„' + text + u'“';
-}
+std::function<QString(QWidget *)> g_pdfFileQuestion;
 
 QDialogButtonBox *OkCancel(QDialog *dialog)
 {
@@ -55,30 +54,20 @@ void FillPrinters(QComboBox *combo, const QString &current)
 
 } // namespace
 
-QString ResolvePrinter(const QString &wanted, QWidget *parent, bool notify)
+// The label that says there is no printer, and what works without one.
+QLabel *NoPrinterLabel(QWidget *parent)
 {
-    const QStringList names = QPrinterInfo::availablePrinterNames();
-    if (!wanted.isEmpty() && names.contains(wanted))
-        return wanted;
-    QString fallback = QPrinterInfo::defaultPrinterName();
-    if (fallback.isEmpty() && !names.isEmpty())
-        fallback = names.front();
-    if (!wanted.isEmpty() && notify) {
-        ShowNotice(parent, fallback.isEmpty()
-                               ? QStringLiteral("Der Drucker %1 ist nicht mehr vorhanden, und es ist kein anderer "
-                                                "Drucker eingerichtet.")
-                                     .arg(Quoted(wanted))
-                               : QStringLiteral("Der Drucker %1 ist nicht mehr vorhanden. Es wird der Standarddrucker "
-                                                "%2 verwendet.")
-                                     .arg(Quoted(wanted), Quoted(fallback)));
-    }
-    return fallback;
+    auto *none = new QLabel(NoPrinterText() + u'\n' + NoPrinterOffer(), parent);
+    none->setObjectName(QStringLiteral("keindrucker"));
+    none->setWordWrap(true);
+    return none;
 }
 
 TPrintOptionsDialog::TPrintOptionsDialog(QWidget *parent, const QString &caption, const QString &printer, int copies,
                                          bool preview, bool offerPrinter)
-    : QDialog(parent)
+    : QDialog(parent), m_preview(preview)
 {
+    m_target = preview ? TPrintOptionsChoice::Preview : TPrintOptionsChoice::Printer;
     setObjectName(QStringLiteral("druckoptionen"));
     setWindowTitle(caption.isEmpty() ? QStringLiteral("Drucken") : caption);
     auto *layout = new QVBoxLayout(this);
@@ -100,13 +89,61 @@ TPrintOptionsDialog::TPrintOptionsDialog(QWidget *parent, const QString &caption
     layout->addLayout(form);
     QDialogButtonBox *buttons = OkCancel(this);
     if (m_printer->count() == 0) {
-        auto *none = new QLabel(QStringLiteral("Es ist kein Drucker eingerichtet."), this);
-        none->setObjectName(QStringLiteral("keindrucker"));
-        layout->addWidget(none);
-        // Without a printer there is nothing to print on; a preview still works.
-        buttons->findChild<QPushButton *>(QStringLiteral("ok"))->setEnabled(preview);
+        layout->addWidget(NoPrinterLabel(this));
+        if (!preview) {
+            // Nothing to print on: what works instead is offered in place
+            // of "OK".
+            auto *ok = buttons->findChild<QPushButton *>(QStringLiteral("ok"));
+            ok->hide();
+            ok->setEnabled(false);
+            QPushButton *toPreview = buttons->addButton(QStringLiteral("Druck&vorschau"), QDialogButtonBox::ActionRole);
+            toPreview->setObjectName(QStringLiteral("vorschau"));
+            toPreview->setDefault(true);
+            connect(toPreview, &QPushButton::clicked, this, [this] {
+                m_target = TPrintOptionsChoice::Preview;
+                accept();
+            });
+            QPushButton *toPdf = buttons->addButton(QStringLiteral("Als PDF &speichern..."), QDialogButtonBox::ActionRole);
+            toPdf->setObjectName(QStringLiteral("alspdf"));
+            connect(toPdf, &QPushButton::clicked, this, &TPrintOptionsDialog::choosePdfFile);
+        }
     }
     layout->addWidget(buttons);
+}
+
+void TPrintOptionsDialog::SetPdfFileQuestion(std::function<QString(QWidget *)> question)
+{
+    g_pdfFileQuestion = std::move(question);
+}
+
+QString AskPdfFile(QWidget *parent, const QString &fileName)
+{
+    QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("Als PDF speichern"), QDir::home().filePath(fileName),
+                                                QStringLiteral("PDF-Dateien (*.pdf)"), nullptr,
+                                                QFileDialog::DontUseNativeDialog);
+    if (!path.isEmpty() && !path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+        path += QStringLiteral(".pdf");
+    return path;
+}
+
+void TPrintOptionsDialog::choosePdfFile()
+{
+    const QString path = g_pdfFileQuestion ? g_pdfFileQuestion(this) : AskPdfFile(this, QStringLiteral("Liste.pdf"));
+    if (path.isEmpty())
+        return;
+    m_target = TPrintOptionsChoice::PdfFile;
+    m_pdfFile = path;
+    accept();
+}
+
+TPrintOptionsChoice TPrintOptionsDialog::choice() const
+{
+    TPrintOptionsChoice result;
+    result.target = m_target;
+    result.printer = printer();
+    result.copies = copies();
+    result.pdfFile = m_pdfFile;
+    return result;
 }
 
 QString TPrintOptionsDialog::printer() const
@@ -157,10 +194,16 @@ TPrinterSetupDialog::TPrinterSetupDialog(QWidget *parent, const TListProject &pr
     auto *form = new QFormLayout;
     m_printer = new QComboBox(this);
     m_printer->setObjectName(QStringLiteral("drucker"));
-    m_printer->addItem(QStringLiteral("Standarddrucker"), QString());
+    // The system's default printer stands for "whichever is the default";
+    // without any printer there is none to stand for, and the dialog says so
+    // as the print options do.
+    const bool printers = HasPrinters();
+    if (printers)
+        m_printer->addItem(QStringLiteral("Standarddrucker"), QString());
     FillPrinters(m_printer, printer);
     if (!project.printer.printerName.isEmpty() && m_printer->findData(printer) >= 0)
         m_printer->setCurrentIndex(m_printer->findData(printer));
+    m_printer->setEnabled(printers);
     form->addRow(QStringLiteral("&Drucker:"), m_printer);
 
     m_paper = new QComboBox(this);
@@ -221,6 +264,8 @@ TPrinterSetupDialog::TPrinterSetupDialog(QWidget *parent, const TListProject &pr
     form->addRow(QStringLiteral("&Exemplare:"), m_copies);
 
     layout->addLayout(form);
+    if (!printers)
+        layout->addWidget(NoPrinterLabel(this));
     layout->addWidget(OkCancel(this));
 }
 
@@ -261,7 +306,9 @@ void TPrinterSetupDialog::fillPapers()
 TListProject TPrinterSetupDialog::result() const
 {
     TListProject p = m_project;
-    p.printer.printerName = m_printer->currentData().toString();
+    // With no printer to choose the project keeps the one it names.
+    if (m_printer->isEnabled())
+        p.printer.printerName = m_printer->currentData().toString();
     p.page.paper = m_paper->currentData().toString();
     p.page.orientation = m_landscape->isChecked() ? TOrientation::Landscape : TOrientation::Portrait;
     p.page.marginLeftMm = m_margins[0]->value();

@@ -2,7 +2,8 @@
 // The designer's page view: the first page of the list project as a run lays
 // it out, with the defined field values as sample lines, fitted into the
 // widget. The edges of the columns can be dragged to change their widths; a
-// click selects the column under the mouse.
+// click selects the column under the mouse. Columns reaching beyond the
+// right margin are marked in red there.
 #pragma once
 
 #include "reportlib/listproject.h"
@@ -42,6 +43,9 @@ public:
     // The x position in the widget of a column edge (0 = left edge of the
     // first column, columns.size() = right edge of the last).
     double edgeX(int edge) const;
+
+    // The red over the part of the columns beyond the right margin.
+    static QColor OverflowColor();
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -3,6 +3,13 @@
 // with the bands and the column list on the left, the editor of what is
 // selected in the middle and the live page view on the right. Every change
 // can be undone; nothing reaches the file until the user saves.
+//
+// One class, in parts by what each does: the window with loading, saving
+// and closing (designer.cpp), the project tree (designer_tree.cpp), the
+// editors (designer_editors.cpp), the commands (designer_commands.cpp), the
+// page view (designer_preview.h), the small editor widgets
+// (designer_widgets.h) and the rules that need no window
+// (designer_model.h).
 #pragma once
 
 #include "reportlib/listproject.h"
@@ -123,6 +130,8 @@ protected:
 private:
     bool MayClose();
     void BuildWindow();
+    QWidget *BuildProjectTree(QWidget *splitter, QAction *removeAction, QAction *upAction, QAction *downAction,
+                              QAction *fitAction);
     QWidget *BuildPageEditor();
     QWidget *BuildBandEditor();
     QWidget *BuildColumnHeaderEditor();
@@ -221,6 +230,7 @@ private:
     QLabel *m_previewErrors = nullptr;
     QStatusBar *m_status = nullptr;
     QLabel *m_statusState = nullptr;
+    QLabel *m_statusWidth = nullptr;
 };
 
 } // namespace reportlib

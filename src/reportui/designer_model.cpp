@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The designer's rules over a list project that need no window.
-#include "reportlib/designer_model.h"
+#include "reportui/designer_model.h"
 
 #include "dates/datetext.h"
 #include "dates/regional.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -215,6 +216,37 @@ TListColumn ColumnForField(const QString &name, TFieldKind kind)
         break;
     }
     return column;
+}
+
+void FitNewColumn(const TListProject &project, int neighbour, TListColumn &column)
+{
+    if (!project.columns.isEmpty()) {
+        const int from = neighbour >= 0 && neighbour < project.columns.size() ? neighbour : 0;
+        column.font = project.columns.at(from).font;
+    }
+    double used = 0;
+    for (const TListColumn &other : project.columns)
+        used += other.widthMm;
+    column.widthMm = std::max(MinimumNewColumnMm, std::round((project.printableWidthMm() - used) * 10.0) / 10.0);
+}
+
+double ColumnsOverflowMm(const TListProject &project)
+{
+    double used = 0;
+    for (const TListColumn &column : project.columns)
+        used += column.widthMm;
+    const double over = used - project.printableWidthMm();
+    // A tenth of a millimetre is as fine as widths are set.
+    return over > 0.05 ? over : 0.0;
+}
+
+QString ColumnsOverflowText(const TListProject &project)
+{
+    const double over = ColumnsOverflowMm(project);
+    if (over <= 0)
+        return QString();
+    return QStringLiteral("Die Spalten sind %1 mm breiter als der Druckbereich.")
+        .arg(QLocale().toString(over, 'f', 1));
 }
 
 void FitColumnsToPageWidth(TListProject &project)

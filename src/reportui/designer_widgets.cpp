@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The designer's small editors.
-#include "reportlib/designer_widgets.h"
+#include "reportui/designer_widgets.h"
 
-#include "reportlib/designer_model.h"
+#include "reportui/designer_model.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The preview window.
-#include "reportlib/previewwindow.h"
+#include "reportui/previewwindow.h"
 
-#include "reportlib/reportdialogs.h"
+#include "reportlib/printers.h"
+#include "reportui/reportdialogs.h"
 #include "ui/errorreport.h"
 
 #include <QAction>
@@ -369,6 +370,14 @@ void TPreviewWindow::printClicked()
     if (options.exec() != QDialog::Accepted)
         return;
     QString error;
+    const TPrintOptionsChoice choice = options.choice();
+    if (choice.target == TPrintOptionsChoice::Preview)
+        return;  // without a printer: the preview is what is open
+    if (choice.target == TPrintOptionsChoice::PdfFile) {
+        if (!saveAs(choice.pdfFile, &error))
+            ShowErrorMessage(this, error);
+        return;
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool ok = printTo(options.printer(), options.copies(), &error);
     QApplication::restoreOverrideCursor();
@@ -398,14 +407,9 @@ bool TPreviewWindow::saveAs(const QString &path, QString *error)
 
 void TPreviewWindow::saveClicked()
 {
-    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Als PDF speichern"),
-                                                QDir::home().filePath(QFileInfo(m_pdfPath).baseName() + QStringLiteral(".pdf")),
-                                                QStringLiteral("PDF-Dateien (*.pdf)"), nullptr,
-                                                QFileDialog::DontUseNativeDialog);
+    const QString path = AskPdfFile(this, QFileInfo(m_pdfPath).baseName() + QStringLiteral(".pdf"));
     if (path.isEmpty())
         return;
-    if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
-        path += QStringLiteral(".pdf");
     QString error;
     if (!saveAs(path, &error))
         ShowErrorMessage(this, error);
