@@ -5,9 +5,9 @@
 
 #include "tables/engine.h"
 #include "tables/pgbackend.h"
+#include "tables/sqlitebackend.h"
 
 #include <algorithm>
-#include "tables/sqlitebackend.h"
 
 TOrderEdges TTableBackend::ReadOrderEdges(const std::vector<TOrderPart> &order, int count)
 {
