@@ -67,8 +67,9 @@ int RunCommand(const QStringList &arguments, QIODevice &out, QIODevice &err)
         return fail(err, QStringLiteral("Das Verzeichnis '%1' existiert nicht.").arg(directory));
     try {
         if (convert) {
+            // A damaged table file is reported by the conversion itself.
             const CheckbookFormat format = InspectCheckbook(directory);
-            if (!format.anyParadox())
+            if (!format.anyParadox() && format.damage().isEmpty())
                 return fail(err, QStringLiteral("Das Scheckbuch in '%1' liegt nicht im Paradox-Format vor; es gibt "
                                                 "nichts umzuwandeln.")
                                      .arg(directory));

@@ -4,7 +4,7 @@
 #include "legacy/csvexport.h"
 
 #include "legacy/conversion.h"
-#include "legacy/filewrite.h"
+#include "base/fileio.h"
 
 #include "base/errors.h"
 #include "dates/regional.h"

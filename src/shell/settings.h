@@ -34,7 +34,9 @@ void SetProgramDirectory(AppState &state);
 QString SettingsFilePath(const AppState &state);
 
 // Reads TALVERO.CFG as far as it can: the first failure ends the reading
-// silently, values read before it are kept. Reports nothing.
+// silently, values read before it are kept. Reports nothing. A file that is
+// no regular file (a FIFO, a device) is not opened; of a larger file only
+// its first few KiB are read.
 void ReadSettings(AppState &state);
 // The reading itself, on the file's bytes: the checkbook directory (first
 // line, at most 255 characters, after a byte order mark if the file has
