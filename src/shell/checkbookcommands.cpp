@@ -23,6 +23,11 @@ QString CheckbookCommands::chooseDirectory()
     const QString typed = m_chooser.ChooseCheckbookDirectory();
     if (typed.isEmpty())
         return QString();
+    // On the text as typed, before anything takes it for a path.
+    if (const QString problem = ControlCharacterProblem(typed); !problem.isEmpty()) {
+        ShowMessage(problem);
+        return QString();
+    }
     const QString directory = ResolveCheckbookDirectory(typed, m_chooser.Directory(), QDir::homePath());
     const QString problem = CheckbookDirectoryProblem(directory);
     if (!problem.isEmpty()) {

@@ -161,7 +161,11 @@ void ReadSettings(AppState &state)
 void ParseSettings(const QByteArray &bytes, AppState &state)
 {
     LineReader in(QString::fromUtf8(bytes));
+    // A directory with a control character names none: no checkbook lies
+    // in a directory a person could type or see.
     state.checkbookDirectory = leftCharacters(in.readLine(), 255);
+    if (ContainsControlCharacters(state.checkbookDirectory))
+        state.checkbookDirectory.clear();
     qint32 value = 0;
     if (!ParseSettingsInteger(in.readLine(), value))
         return;
@@ -175,8 +179,11 @@ void ParseSettings(const QByteArray &bytes, AppState &state)
         state.gridColour = value;
 }
 
-QByteArray SettingsText(const AppState &state, const QString &directory)
+QByteArray SettingsText(const AppState &state, const QString &given)
 {
+    // A control character, a line break above all, would make the first
+    // line name another directory; such a directory is written as none.
+    const QString directory = ContainsControlCharacters(given) ? QString() : given;
     const QString text = directory + QStringLiteral("\r\n") + (state.toolbarShown ? u'1' : u'0')
         + QStringLiteral("\r\n") + (state.navigatorShown ? u'1' : u'0') + QStringLiteral("\r\n")
         + QString::number(state.gridColour) + QStringLiteral("\r\n");

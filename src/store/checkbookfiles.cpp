@@ -55,8 +55,17 @@ QString ResolveCheckbookDirectory(const QString &typed, const QString &base, con
     return clean;
 }
 
+QString ControlCharacterProblem(const QString &text)
+{
+    if (ContainsControlCharacters(text))
+        return QStringLiteral("Der Pfad enthält Steuerzeichen und kann nicht verwendet werden.");
+    return QString();
+}
+
 QString CheckbookDirectoryProblem(const QString &directory)
 {
+    if (const QString problem = ControlCharacterProblem(directory); !problem.isEmpty())
+        return problem;
     // The settings file keeps 255 characters; a longer directory would name
     // another one after a restart.
     if (directory.size() > MaxCheckbookDirectoryLength)

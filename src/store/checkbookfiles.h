@@ -26,9 +26,16 @@ constexpr qsizetype MaxCheckbookDirectoryLength = 255;
 // Letter case stays as typed. Empty for an empty text.
 QString ResolveCheckbookDirectory(const QString &typed, const QString &base, const QString &home);
 
+// The message for a typed text that holds a control character (a line
+// feed, a carriage return, a tab, ...): such a text names no place a person
+// can see, and would break the lines of the settings file. Empty otherwise;
+// it says nothing else about the text, whatever it names.
+QString ControlCharacterProblem(const QString &text);
+
 // Why directory cannot be a checkbook directory, as the message for the
-// user; empty when nothing speaks against it. A directory that does not
-// exist is no problem here (it may be created).
+// user; empty when nothing speaks against it (ControlCharacterProblem
+// first). A directory that does not exist is no problem here (it may be
+// created).
 QString CheckbookDirectoryProblem(const QString &directory);
 
 // Whether directory holds the check table SCHECK.DB, in any letter case.
