@@ -75,10 +75,11 @@ void CheckbookCommands::Neu1Click()
     if (directory.isEmpty())
         return;
     const bool exists = HasCheckbook(directory);
-    // Any answer but "&Nein" overwrites, also the question's close box.
+    // Only "&Ja" overwrites: the question's close box is "&Nein", since a
+    // checkbook with its checks must not go without a yes.
     if (exists
         && AskQuestion(QStringLiteral("Das Scheckbuch existiert bereits! Möchten Sie es überschreiben?"))
-            == MessageBoxAnswer::Nein)
+            != MessageBoxAnswer::Ja)
         return;
     if (!LeaveCheckbook())
         return;

@@ -590,11 +590,12 @@ private Q_SLOTS:
         QTest::addColumn<MessageBoxAnswer>("answer");
         QTest::addColumn<bool>("replaced");
         QTest::newRow("Ja") << MessageBoxAnswer::Ja << true;
-        QTest::newRow("question closed") << MessageBoxAnswer::Closed << true;
+        QTest::newRow("question closed") << MessageBoxAnswer::Closed << false;
         QTest::newRow("Nein") << MessageBoxAnswer::Nein << false;
     }
-    // An existing checkbook is replaced only after the question: no checks,
-    // the types of the checkbook open before; other files stay.
+    // An existing checkbook is replaced only after "&Ja" to the question
+    // (its close box is "&Nein"): no checks, the types of the checkbook open
+    // before; other files stay.
     void overwrite()
     {
         QFETCH(MessageBoxAnswer, answer);
@@ -681,8 +682,10 @@ private Q_SLOTS:
         QTest::newRow("Abbruch") << "Abbruch";
         QTest::newRow("Escape") << "Escape";
         QTest::newRow("OK with an empty field") << "empty";
+        QTest::newRow("close box") << "close box";
     }
-    // No choice, no change: neither command does anything.
+    // No choice, no change: neither command does anything; the close box
+    // is "Abbruch", whatever the field shows.
     void nothingChosen()
     {
         QFETCH(QString, how);
@@ -697,6 +700,8 @@ private Q_SLOTS:
                     QTest::mouseClick(c.BitBtn2, Qt::LeftButton);
                 else if (how == QStringLiteral("Escape"))
                     QTest::keyClick(c.Edit1, Qt::Key_Escape);
+                else if (how == QStringLiteral("close box"))
+                    c.close();
                 else
                     clickOk(c);
             });
