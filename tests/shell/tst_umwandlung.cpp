@@ -14,6 +14,7 @@
 #include "store/checkbook.h"
 #include "store/checkbookfiles.h"
 #include "support/files.h"
+#include "support/rawsqlite.h"
 #include "support/wholeprogram.h"
 
 #include <QAction>
@@ -172,6 +173,16 @@ private Q_SLOTS:
         p.program->ChooseCsvFile = [](const QString &) { return QString(); };
         p.program->Hauptfenster->CsvExportItem->trigger();
         QCOMPARE(p.boxes.size(), 1);
+
+        // An amount another program stored as text goes out as stored, and
+        // the message says so.
+        testsupport::rawExec(p.file(ScheckFileName()), QStringLiteral("INSERT INTO Scheck (Schecknummer, Betrag) VALUES (1, 'abc')"));
+        p.program->ChooseCsvFile = [&](const QString &) { return file; };
+        p.program->Hauptfenster->CsvExportItem->trigger();
+        QCOMPARE(p.boxes.size(), 2);
+        QCOMPARE(p.boxes[1].text, QStringLiteral("1 Schecks nach '%1' exportiert.\n\nDiese Werte sind keine Zahlen; sie stehen so "
+                                                 "in der Datei, wie sie gespeichert sind:\nSatz 1: Betrag „abc“ ist keine Zahl.")
+                                      .arg(file));
     }
 };
 
