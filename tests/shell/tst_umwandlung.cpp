@@ -117,6 +117,33 @@ private Q_SLOTS:
         QCOMPARE(p.program->Book->ArtText(2), QStringLiteral("Überweisung"));
     }
 
+    // A checkbook whose other table file is damaged cannot be converted:
+    // the error says so before any question, and the open checkbook stays.
+    void damagedTableIsReportedBeforeTheQuestion()
+    {
+        Program p(false);
+        p.start();
+        QTemporaryDir old;
+        QVERIFY(pxw::writeOldCheckbook(old.path()));
+        const QString checks = QDir(old.path()).filePath(QStringLiteral("SCHECK.DB"));
+        testsupport::writeFile(checks, pxw::oldChecks().left(3000));
+        const auto before = pxw::snapshot(old.path());
+        ModalAnswerer answerer([&](QWidget *modal) {
+            if (auto *chooser = qobject_cast<TBuchauswahl *>(modal)) {
+                chooser->Edit1->setText(old.path());
+                chooser->BitBtn1Click();
+            }
+        });
+        p.main().OpenItem->trigger();
+        QCOMPARE(p.boxes.size(), 1);
+        QCOMPARE(p.boxes[0].kind, MessageBoxKind::Error);
+        QVERIFY2(p.boxes[0].text.startsWith(QStringLiteral("Die Datei '%1' ist beschädigt: ").arg(checks)),
+                 qPrintable(p.boxes[0].text));
+        QCOMPARE(p.program->Hauptfenster->appState().checkbookDirectory, p.programDirectory);
+        QVERIFY(p.program->Book->Hauptfenster.Tbl_Scheck.Active());
+        QCOMPARE(pxw::snapshot(old.path()), before);
+    }
+
     void neinLeavesEveryFile()
     {
         Program p;
