@@ -14,6 +14,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 QString withoutTrailingSlash(const QString &directory)
@@ -91,16 +94,19 @@ bool HasCheckbook(const QString &directory)
 
 bool DirectoryWritable(const QString &directory)
 {
-    const QString path = JoinPath(directory, QStringLiteral("DIRTST.TST"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    const QByteArray path = QFile::encodeName(JoinPath(directory, QStringLiteral("DIRTST.TST")));
+    // The file there is replaced, never opened: through a link it would
+    // truncate the file the link names, and a FIFO would block the open.
+    ::unlink(path.constData());
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
         return false;
     const char one = 1;
-    const bool written = file.write(&one, 1) == 1 && file.flush();
-    file.close();
-    if (!written || file.error() != QFileDevice::NoError)
+    const bool written = ::write(fd, &one, 1) == 1;
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed)
         return false;
-    QFile::remove(path);
+    ::unlink(path.constData());
     return true;
 }
 

@@ -41,9 +41,10 @@ QString CheckbookDirectoryProblem(const QString &directory);
 // Whether directory holds the check table SCHECK.DB, in any letter case.
 bool HasCheckbook(const QString &directory);
 
-// Creates directory/DIRTST.TST (replacing one), writes one byte of value 1,
-// closes and deletes it. False, without a message, when creating or writing
-// failed; a file that was created then stays.
+// Creates directory/DIRTST.TST (replacing whatever is there under that
+// name, a link or a FIFO too, without opening it), writes one byte of value
+// 1, closes and deletes it. False, without a message, when creating or
+// writing failed; a file that was created then stays.
 bool DirectoryWritable(const QString &directory);
 // Tries to create directory (a failure is not reported), then the write test.
 bool MakeCheckbookDirectory(const QString &directory);

@@ -216,6 +216,14 @@ private Q_SLOTS:
                  return QStringLiteral("umgewandelt");
              },
              QStringLiteral("SCHECK.PX' ist keine gewöhnliche Datei.")},
+            {"write test of a new checkbook's directory", "DIRTST.TST", {},
+             [](const QString &dir) {
+                 const bool writable = MakeCheckbookDirectory(dir);
+                 return QStringLiteral("%1, %2").arg(writable ? QStringLiteral("beschreibbar") : QStringLiteral("nicht beschreibbar"),
+                                                     QFileInfo::exists(fileIn(dir, "DIRTST.TST")) ? QStringLiteral("übrig")
+                                                                                                   : QStringLiteral("fort"));
+             },
+             QStringLiteral("beschreibbar, fort")},
             {"regional settings", "intl.ini", {},
              [](const QString &dir) {
                  return ReadRegionalSettings(QLocale(QLocale::German, QLocale::Germany), fileIn(dir, "intl.ini"))
