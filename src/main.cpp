@@ -6,8 +6,13 @@
 #include "shell/application.h"
 #include "shell/installation.h"
 
+#include <csignal>
+
 int main(int argc, char *argv[])
 {
+    // A write beyond the file size limit fails with EFBIG and is reported
+    // as a full disk; the signal would end the program without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (IsPrintPdfCommand(argc, argv))
         return RunPrintPdfCommand(argc, argv, [] { return CurrentProgramLayout().programDirectory; });
     if (IsTalveroCommand(argc, argv))

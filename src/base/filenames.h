@@ -6,6 +6,9 @@
 
 #include <QDir>
 #include <QString>
+#include <QStringView>
+
+#include <algorithm>
 
 // The path of the entry of directory that is called name in any mix of
 // case; the exact spelling wins when it exists. Empty when there is none.
@@ -26,4 +29,12 @@ inline QString FindFileNoCase(const QString &directory, const QString &name)
 inline QString JoinPath(const QString &directory, const QString &name)
 {
     return directory.endsWith(u'/') ? directory + name : directory + u'/' + name;
+}
+
+// Whether text holds a control character (C0 and C1 controls and DEL: a line
+// feed, a carriage return, a tab, ...). A path with one is refused: it would
+// break the lines of the settings file, and nobody can see or type it.
+inline bool ContainsControlCharacters(QStringView text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
 }

@@ -6,7 +6,7 @@
 #include "base/errors.h"
 #include "dates/datetime.h"
 #include "dates/regional.h"
-#include "legacy/filewrite.h"
+#include "base/fileio.h"
 #include "store/checkbook.h"
 #include "tables/datasource.h"
 #include "ui/errorreport.h"

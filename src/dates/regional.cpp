@@ -5,7 +5,8 @@
 
 #include "dates/datetext.h"
 
-#include <QFile>
+#include "base/fileio.h"
+
 #include <QHash>
 #include <QTextStream>
 
@@ -131,10 +132,17 @@ void keepDatesReadable(RegionalSettings &s)
 QHash<QString, QString> readIntlSection(const QString &path)
 {
     QHash<QString, QString> values;
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (path.isEmpty())
         return values;
-    QTextStream in(&file);
+    // A file that is no regular file (a FIFO) is not opened; of a large one
+    // the beginning is enough for a section of three keys.
+    QByteArray bytes;
+    try {
+        bytes = ReadRegularFile(path, 64 * 1024, OverLimit::Truncate);
+    } catch (const EInOutError &) {
+        return values;
+    }
+    QTextStream in(bytes);
     bool inIntl = false;
     while (!in.atEnd()) {
         const QString line = in.readLine().trimmed();

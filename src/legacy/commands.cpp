@@ -100,8 +100,9 @@ int RunCommand(const QStringList &arguments, QIODevice &out, QIODevice &err)
         return fail(err, QStringLiteral("Das Verzeichnis '%1' existiert nicht.").arg(directory));
     try {
         if (convert) {
+            // A damaged table file is reported by the conversion itself.
             const CheckbookFormat format = InspectCheckbook(directory);
-            if (!format.anyParadox())
+            if (!format.anyParadox() && format.damage().isEmpty())
                 return fail(err, QStringLiteral("Das Scheckbuch in '%1' liegt nicht im Paradox-Format vor; es gibt "
                                                 "nichts umzuwandeln.")
                                      .arg(directory));
@@ -111,11 +112,19 @@ int RunCommand(const QStringList &arguments, QIODevice &out, QIODevice &err)
         }
         // The register's order when it opens: by issue date.
         const QString order = QStringLiteral("Ausstelldatum");
+        // Values that are no numbers go out as stored, and are listed: on
+        // the standard output after the count, or on the error output when
+        // the standard output carries the file.
+        QStringList notNumbers;
         if (arguments.size() == 3) {
-            const int checks = ExportChecksCsv(directory, order, arguments.at(2));
+            const int checks = ExportChecksCsv(directory, order, arguments.at(2), &notNumbers);
             out.write(QStringLiteral("%1 Schecks nach '%2' geschrieben.\n").arg(checks).arg(arguments.at(2)).toUtf8());
+            if (!notNumbers.isEmpty())
+                out.write((NotNumbersReport(notNumbers, notNumbers.size()) + u'\n').toUtf8());
         } else {
-            out.write(ChecksAsCsv(directory, order));
+            out.write(ChecksAsCsv(directory, order, nullptr, &notNumbers));
+            if (!notNumbers.isEmpty())
+                err.write((NotNumbersReport(notNumbers, notNumbers.size()) + u'\n').toUtf8());
         }
         return 0;
     } catch (const Exception &error) {

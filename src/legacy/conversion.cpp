@@ -4,11 +4,11 @@
 // changes the directory is noted so that a failure can undo it.
 #include "legacy/conversion.h"
 
-#include "legacy/filewrite.h"
 #include "legacy/paradox.h"
 
 #include "base/clock.h"
 #include "base/errors.h"
+#include "base/fileio.h"
 #include "base/filenames.h"
 #include "store/checkbookfiles.h"
 #include "tables/table.h"
@@ -23,11 +23,9 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
+#include <memory>
 #include <set>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -112,7 +110,7 @@ struct Prepared {
     bool present = false;
     bool paradox = false;
     QString path;
-    QByteArray bytes;
+    ParadoxFile file;
     ParadoxTable table;
     std::vector<std::vector<Cell>> rows;
     TableConversion report;
@@ -130,7 +128,7 @@ void prepare(Prepared &p, const std::vector<TargetColumn> &columns, bool keyed)
 {
     p.report.fileName = QFileInfo(p.path).fileName();
     p.report.converted = true;
-    p.table = ReadParadoxTable(p.bytes, p.path);
+    p.table = ReadParadoxTable(p.file, p.path);
     const ParadoxTable &t = p.table;
     p.report.version = t.versionText();
     p.report.codePage = t.codePage;
@@ -449,7 +447,6 @@ struct Undo {
     QString backupFolder;
     bool backupCreated = false;
     QStringList backupFiles;
-    QStringList tempFiles;
     // Originals replaced by a new table, with their old bytes.
     std::vector<std::pair<QString, const QByteArray *>> replaced;
 
@@ -465,10 +462,6 @@ struct Undo {
                 problems << error.message();
             }
         }
-        for (const QString &temp : std::as_const(tempFiles)) {
-            QFile::remove(temp + QStringLiteral("-journal"));
-            QFile::remove(temp);
-        }
         if (backupCreated && problems.isEmpty()) {
             for (const QString &file : std::as_const(backupFiles))
                 QFile::remove(file);
@@ -479,24 +472,8 @@ struct Undo {
     }
 };
 
-// A temporary file in directory for building a table; empty, so that SQLite
-// takes it for a new database.
-QString makeTempFile(const QString &directory, const QString &fileName)
-{
-    QByteArray name = QFile::encodeName(JoinPath(directory, QStringLiteral(".%1-Umwandlung-XXXXXX").arg(fileName)));
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0)
-        throw EInOutError(QStringLiteral("Im Verzeichnis '%1' kann keine Datei angelegt werden: %2.")
-                              .arg(directory, FileErrorReason(errno)));
-    ::close(fd);
-    return QFile::decodeName(name);
-}
-
-void renameInto(const QString &from, const QString &to)
-{
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
-        throw EInOutError(QStringLiteral("Die Datei '%1' kann nicht ersetzt werden: %2.").arg(to, FileErrorReason(errno)));
-}
+// The infix of the temporary files a table is built in: ".SCHECK.DB-Umwandlung-XXXXXX".
+const QString BuildingInfix = QStringLiteral("-Umwandlung-");
 
 void checkOpens(const QString &directory, const QString &fileName, int rows)
 {
@@ -517,20 +494,46 @@ bool CheckbookFormat::mixed() const
     return (scheckParadox && scheckarSqlite) || (scheckarParadox && scheckSqlite);
 }
 
+QString CheckbookFormat::damage() const
+{
+    return scheckDamage.isEmpty() ? scheckarDamage : scheckDamage;
+}
+
+namespace {
+
+// What the table file at path is; nothing for a path that is empty.
+void inspectTable(const QString &path, bool &paradox, bool &sqlite, QString &damage)
+{
+    if (path.isEmpty())
+        return;
+    if (KindOfFile(path) != FileKind::Regular) {
+        damage = NotARegularFileMessage(path);
+        return;
+    }
+    try {
+        const ParadoxFile file = ReadParadoxFile(path);
+        sqlite = file.bytes.startsWith(QByteArrayView("SQLite format 3\0", 16));
+        if (sqlite)
+            return;
+        QString reason;
+        paradox = IsParadoxTable(file, &reason);
+        if (!paradox)
+            damage = QStringLiteral("Die Datei '%1' ist beschädigt: %2.").arg(path, reason);
+    } catch (const EInOutError &error) {
+        damage = error.message();
+    }
+}
+
+} // namespace
+
 CheckbookFormat InspectCheckbook(const QString &directory)
 {
     CheckbookFormat f;
     f.directory = directory;
     f.scheckPath = FindFileNoCase(directory, ScheckFileName());
     f.scheckarPath = FindFileNoCase(directory, ScheckarFileName());
-    f.scheckParadox = !f.scheckPath.isEmpty() && IsParadoxFile(f.scheckPath);
-    f.scheckarParadox = !f.scheckarPath.isEmpty() && IsParadoxFile(f.scheckarPath);
-    auto sqlite = [](const QString &path) {
-        QFile file(path);
-        return !path.isEmpty() && file.open(QIODevice::ReadOnly) && file.read(16) == QByteArray("SQLite format 3\0", 16);
-    };
-    f.scheckSqlite = sqlite(f.scheckPath);
-    f.scheckarSqlite = sqlite(f.scheckarPath);
+    inspectTable(f.scheckPath, f.scheckParadox, f.scheckSqlite, f.scheckDamage);
+    inspectTable(f.scheckarPath, f.scheckarParadox, f.scheckarSqlite, f.scheckarDamage);
     return f;
 }
 
@@ -569,7 +572,15 @@ ConversionResult ConvertCheckbook(const QString &directory, const QString &backu
     };
     const QString unchanged = QStringLiteral("Die alten Dateien sind unverändert.");
 
+    // What an interrupted conversion left is removed by the next one.
+    for (const QString &name : {ScheckFileName(), ScheckarFileName()}) {
+        const QString found = FindFileNoCase(directory, name);
+        RemoveStaleTemporaries(found.isEmpty() ? JoinPath(directory, name) : found, BuildingInfix);
+    }
+
     const CheckbookFormat format = InspectCheckbook(directory);
+    if (!format.damage().isEmpty())
+        throw failed(format.damage(), unchanged);
     if (!format.anyParadox())
         throw Exception(QStringLiteral("Das Scheckbuch in '%1' liegt nicht im Paradox-Format vor.").arg(directory));
 
@@ -586,8 +597,8 @@ ConversionResult ConvertCheckbook(const QString &directory, const QString &backu
     bool typesKnown = true;
     try {
         for (Prepared *p : {&scheck, &scheckar}) {
-            if (p->present)
-                p->bytes = ReadWholeFile(p->path);
+            if (p->paradox)
+                p->file = ReadParadoxFile(p->path);
         }
         if (scheck.paradox)
             prepare(scheck, ScheckColumns, false);
@@ -651,10 +662,10 @@ ConversionResult ConvertCheckbook(const QString &directory, const QString &backu
         for (const QString &name : std::as_const(files)) {
             const QString source = JoinPath(directory, name);
             const QString target = JoinPath(backupFolder, name);
-            const QByteArray bytes = ReadWholeFile(source);
+            const QByteArray bytes = ReadTableFile(source);
             undo.backupFiles << target;
             WriteNewFile(target, bytes);
-            if (ReadWholeFile(target) != bytes)
+            if (ReadTableFile(target) != bytes)
                 throw EInOutError(QStringLiteral("Die Sicherung '%1' weicht vom Original ab.").arg(target));
             result.backedUp << name;
         }
@@ -662,16 +673,15 @@ ConversionResult ConvertCheckbook(const QString &directory, const QString &backu
         SyncDirectory(directory);
         step(ConversionStep::BackupMade);
 
-        // 2. The new tables, both in one transaction.
-        QString scheckTemp, scheckarTemp;
-        if (scheck.paradox) {
-            scheckTemp = makeTempFile(directory, result.scheck.fileName);
-            undo.tempFiles << scheckTemp;
-        }
-        if (scheckar.paradox) {
-            scheckarTemp = makeTempFile(directory, result.scheckar.fileName);
-            undo.tempFiles << scheckarTemp;
-        }
+        // 2. The new tables, both in one transaction, each in a temporary
+        // file that is gone again on any failure.
+        std::unique_ptr<TTemporaryBeside> scheckBuilding, scheckarBuilding;
+        if (scheck.paradox)
+            scheckBuilding = std::make_unique<TTemporaryBeside>(scheck.path, BuildingInfix);
+        if (scheckar.paradox)
+            scheckarBuilding = std::make_unique<TTemporaryBeside>(scheckar.path, BuildingInfix);
+        const QString scheckTemp = scheckBuilding ? scheckBuilding->path() : QString();
+        const QString scheckarTemp = scheckarBuilding ? scheckarBuilding->path() : QString();
         {
             const QString first = scheck.paradox ? scheckTemp : scheckarTemp;
             const QString firstName = scheck.paradox ? scheck.path : scheckar.path;
@@ -709,12 +719,6 @@ ConversionResult ConvertCheckbook(const QString &directory, const QString &backu
             }
             db.exec("COMMIT", firstName);
         }
-        // The new files keep the access rights of the old ones.
-        for (const auto &[temp, original] : {std::pair{scheckTemp, scheck.path}, std::pair{scheckarTemp, scheckar.path}}) {
-            struct stat st {};
-            if (!temp.isEmpty() && ::stat(QFile::encodeName(original).constData(), &st) == 0)
-                ::chmod(QFile::encodeName(temp).constData(), st.st_mode & 07777);
-        }
         step(ConversionStep::TablesBuilt);
 
         // 3. The report, beside the old files.
@@ -724,16 +728,17 @@ ConversionResult ConvertCheckbook(const QString &directory, const QString &backu
         WriteNewFile(reportFile, result.report.toUtf8());
         step(ConversionStep::ReportWritten);
 
-        // 4. Into place: the type table first, then the checks.
+        // 4. Into place, with the access rights of the old files: the type
+        // table first, then the checks.
         bool first = true;
-        for (const auto &[temp, original] : {std::pair{scheckarTemp, &scheckar}, std::pair{scheckTemp, &scheck}}) {
-            if (temp.isEmpty())
+        for (const auto &[building, original] :
+             {std::pair{scheckarBuilding.get(), &scheckar}, std::pair{scheckBuilding.get(), &scheck}}) {
+            if (!building)
                 continue;
             if (!first)
                 step(ConversionStep::FirstRenamed);
-            renameInto(temp, original->path);
-            undo.tempFiles.removeAll(temp);
-            undo.replaced.emplace_back(original->path, &original->bytes);
+            building->ReplaceTarget();
+            undo.replaced.emplace_back(original->path, &original->file.bytes);
             first = false;
         }
         SyncDirectory(directory);

@@ -23,11 +23,18 @@ struct CheckbookFormat {
     bool scheckarParadox = false;
     bool scheckSqlite = false;   // begins as an SQLite database does
     bool scheckarSqlite = false;
+    // Why a table file that is there is neither an SQLite table nor a
+    // readable Paradox table ("Die Datei '...' ist beschädigt: <Grund>.", or
+    // that it is no regular file or cannot be read); empty otherwise.
+    QString scheckDamage;
+    QString scheckarDamage;
 
     bool anyParadox() const { return scheckParadox || scheckarParadox; }
     // One table is a Paradox table and the other one an SQLite table (left
     // so by a conversion that was cut short, or by copying).
     bool mixed() const;
+    // The message of the first damaged table file; empty when none is.
+    QString damage() const;
 };
 
 CheckbookFormat InspectCheckbook(const QString &directory);
@@ -72,7 +79,10 @@ using ConversionStepHook = std::function<void(ConversionStep)>;
 inline QString ConversionReportFileName() { return QStringLiteral("Umwandlung.txt"); }
 
 // Converts the Paradox tables of directory (see the file comment), writing
-// the backup into backupFolder, which must not exist yet. On failure the
+// the backup into backupFolder, which must not exist yet. A table file that
+// is damaged (CheckbookFormat::damage) fails the whole conversion before
+// anything is written; what an interrupted conversion left is removed
+// first. On failure the
 // directory is as it was before (the old files back in place, no temporary
 // files, no backup folder) and the error names what failed; only when
 // putting the old files back fails as well does the backup stay, and the

@@ -6,9 +6,11 @@
 
 #include "legacy/codepages.h"
 
+#include "base/fileio.h"
+
 #include <QDate>
 #include <QDateTime>
-#include <QFile>
+#include <QFileInfo>
 #include <QTime>
 
 #include <cmath>
@@ -143,7 +145,9 @@ struct NotATable {
 
 class Reader {
 public:
-    Reader(const QByteArray &bytes, const QString &fileName) : m_b(bytes), m_fileName(fileName) {}
+    Reader(const ParadoxFile &file, const QString &fileName) : m_b(file.bytes), m_size(file.size), m_fileName(fileName)
+    {
+    }
 
     ParadoxTable read(bool values);
 
@@ -156,6 +160,7 @@ private:
     QString text(const char *p, qsizetype length, bool forName) const;
 
     const QByteArray &m_b;
+    const qint64 m_size; // of the file, which m_b may hold only the head of
     const QString &m_fileName;
     ParadoxTable m_t;
     int m_recordSize = 0;
@@ -178,9 +183,11 @@ ParadoxTable Reader::read(bool values)
 
 void Reader::readHeader()
 {
-    const qsizetype size = m_b.size();
+    const qint64 size = m_size;
     if (size < 0x78)
         refuse(QStringLiteral("die Datei ist mit %1 Bytes kürzer als der Kopf einer Tabelle").arg(size));
+    if (m_b.size() < 0x78)
+        refuse(QStringLiteral("die Datei wurde beim Lesen kürzer"));
     if (m_b.startsWith(QByteArrayView("SQLite format 3\0", 16)))
         refuse(QStringLiteral("sie ist eine SQLite-Datenbank"));
     m_recordSize = u16le(m_b, 0x00);
@@ -222,6 +229,14 @@ void Reader::readHeader()
     const qsizetype blocksInFile = (size - m_headerSize) / m_blockBytes;
     if (m_fileBlocks > blocksInFile)
         refuse(QStringLiteral("der Kopf nennt %1 Blöcke, die Datei hält %2").arg(m_fileBlocks).arg(blocksInFile));
+    if (m_fileBlocks < blocksInFile)
+        refuse(QStringLiteral("nach den %1 Blöcken, die der Kopf nennt, folgen noch %2 Bytes")
+                   .arg(m_fileBlocks)
+                   .arg((blocksInFile - m_fileBlocks) * m_blockBytes));
+    // Only now is the rest of the file needed; it was read as the header
+    // names it.
+    if (m_b.size() != size)
+        refuse(QStringLiteral("die Datei wurde beim Lesen kürzer"));
 
     const bool extended = m_t.version >= 5;
     if (extended) {
@@ -458,20 +473,25 @@ int ParadoxTable::fieldIndex(const QString &name) const
     return -1;
 }
 
-ParadoxTable ReadParadoxTable(const QByteArray &bytes, const QString &fileName)
+ParadoxTable ReadParadoxTable(const ParadoxFile &file, const QString &fileName)
 {
     try {
-        return Reader(bytes, fileName).read(true);
+        return Reader(file, fileName).read(true);
     } catch (const NotATable &no) {
         throw EParadoxError(refusal(fileName, no.reason));
     }
 }
 
-bool IsParadoxTable(const QByteArray &bytes, QString *reason)
+ParadoxTable ReadParadoxTable(const QByteArray &bytes, const QString &fileName)
+{
+    return ReadParadoxTable(ParadoxFile{bytes, bytes.size()}, fileName);
+}
+
+bool IsParadoxTable(const ParadoxFile &file, QString *reason)
 {
     const QString none;
     try {
-        Reader(bytes, none).read(false);
+        Reader(file, none).read(false);
         return true;
     } catch (const NotATable &no) {
         if (reason)
@@ -480,28 +500,44 @@ bool IsParadoxTable(const QByteArray &bytes, QString *reason)
     }
 }
 
-QByteArray ReadWholeFile(const QString &path)
+bool IsParadoxTable(const QByteArray &bytes, QString *reason)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EInOutError(QStringLiteral("Die Datei '%1' kann nicht gelesen werden: %2").arg(path, file.errorString()));
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw EInOutError(QStringLiteral("Die Datei '%1' kann nicht gelesen werden: %2").arg(path, file.errorString()));
-    return bytes;
+    return IsParadoxTable(ParadoxFile{bytes, bytes.size()}, reason);
 }
 
-bool IsParadoxFile(const QString &path)
+QByteArray ReadTableFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    return ReadRegularFile(path, MaxParadoxFileBytes);
+}
+
+ParadoxFile ReadParadoxFile(const QString &path)
+{
+    // The header's first bytes say how large the table is; the rest is read
+    // only when the file is that large, and never more. A header that names
+    // no sizes, or a file of another size, is refused on these bytes.
+    ParadoxFile file;
+    file.bytes = ReadRegularFile(path, 0x78, OverLimit::Truncate);
+    file.size = file.bytes.size() < 0x78 ? file.bytes.size() : QFileInfo(path).size();
+    if (file.bytes.size() < 0x78)
+        return file;
+    const int headerSize = u16le(file.bytes, 0x02);
+    const int blockKiB = u8(file.bytes, 0x05);
+    const int fileBlocks = u16le(file.bytes, 0x0C);
+    if (headerSize == 0 || headerSize % 0x800 != 0 || blockKiB == 0 || blockKiB > 32)
+        return file;
+    const qint64 named = qint64(headerSize) + qint64(fileBlocks) * blockKiB * 1024;
+    if (file.size == named)
+        file.bytes = ReadRegularFile(path, named, OverLimit::Truncate);
+    return file;
+}
+
+bool IsParadoxFile(const QString &path, QString *reason)
+{
+    try {
+        return IsParadoxTable(ReadParadoxFile(path), reason);
+    } catch (const EInOutError &error) {
+        if (reason)
+            *reason = error.message();
         return false;
-    // An SQLite file, however large, is told by its first bytes.
-    if (file.peek(16) == QByteArray("SQLite format 3\0", 16))
-        return false;
-    // No table of the format is larger: 65535 blocks of 32 KiB after a
-    // header of at most 64 KiB.
-    if (file.size() > 65535LL * 32768 + 65536)
-        return false;
-    return IsParadoxTable(file.readAll());
+    }
 }

@@ -77,18 +77,37 @@ public:
     using Exception::Exception;
 };
 
-// Reads the table in bytes. Raises EParadoxError "Die Datei '<fileName>' ist
-// keine Paradox-Tabelle: <reason>." when a check fails, and another
-// EParadoxError when a text holds characters of a code page we have no table
-// for. Never reads outside bytes and ends on every input.
+// A table file as far as it was read: bytes (all of the file, or only its
+// head when the head shows that it is no table) and the file's size.
+struct ParadoxFile {
+    QByteArray bytes;
+    qint64 size = 0;
+};
+
+// No table of the format is larger: 65535 blocks of 32 KiB after a header of
+// at most 64 KiB.
+constexpr qint64 MaxParadoxFileBytes = 65535LL * 32768 + 65536;
+
+// Reads the table in bytes (or in file). Raises EParadoxError "Die Datei
+// '<fileName>' ist keine Paradox-Tabelle: <reason>." when a check fails, and
+// another EParadoxError when a text holds characters of a code page we have
+// no table for. Never reads outside bytes and ends on every input.
 ParadoxTable ReadParadoxTable(const QByteArray &bytes, const QString &fileName);
+ParadoxTable ReadParadoxTable(const ParadoxFile &file, const QString &fileName);
 
-// Whether bytes pass every check of a table; reason (when given) is set to
-// why not.
+// Whether bytes (or file) pass every check of a table; reason (when given)
+// is set to why not.
 bool IsParadoxTable(const QByteArray &bytes, QString *reason = nullptr);
+bool IsParadoxTable(const ParadoxFile &file, QString *reason = nullptr);
 
-// Reads the file at path; EInOutError when it cannot be read.
-QByteArray ReadWholeFile(const QString &path);
+// Reads the regular file at path as a table is read: its head, and the rest
+// only when the file is as large as the head says. EInOutError when it is no
+// regular file or cannot be read.
+ParadoxFile ReadParadoxFile(const QString &path);
+// Reads any file of a table (an index, a blob file) whole for a backup, at
+// most MaxParadoxFileBytes; EInOutError as ReadRegularFile raises it.
+QByteArray ReadTableFile(const QString &path);
 // Whether the file at path is a Paradox table. A file that cannot be read,
-// an SQLite file or anything else is not.
-bool IsParadoxFile(const QString &path);
+// an SQLite file or anything else is not; reason (when given) says why: the
+// check that failed, or the message of a file that cannot be read.
+bool IsParadoxFile(const QString &path, QString *reason = nullptr);

@@ -4,6 +4,7 @@
 // step per older version, atomic writes, damaged files kept aside.
 #include "reportlib/listproject.h"
 
+#include "base/fileio.h"
 #include "base/filenames.h"
 
 #include <QDateTime>
@@ -13,7 +14,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPageSize>
-#include <QSaveFile>
 #include <QSizeF>
 
 #include <algorithm>
@@ -563,20 +563,26 @@ TLoadResult ParseListProject(const QByteArray &bytes, const QString &fileName)
 TLoadResult LoadListProject(const QString &path, const QStringList &fieldNames)
 {
     const QString existing = ExistingPath(path);
-    QFile file(existing);
-    if (!file.exists()) {
-        TLoadResult result;
+    TLoadResult result;
+    switch (KindOfFile(existing)) {
+    case FileKind::Missing:
         result.status = TLoadStatus::Missing;
         result.project = TListProject::DefaultFor(fieldNames);
         return result;
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
-        TLoadResult result;
+    case FileKind::Regular:
+        break;
+    default:
         result.status = TLoadStatus::Damaged;
-        result.message = DamagedMessage(existing, file.errorString());
+        result.message = NotARegularFileMessage(QDir::toNativeSeparators(existing));
         return result;
     }
-    return ParseListProject(file.readAll(), existing);
+    try {
+        return ParseListProject(ReadRegularFile(existing, MaxListProjectBytes), existing);
+    } catch (const EInOutError &error) {
+        result.status = TLoadStatus::Damaged;
+        result.message = error.message();
+        return result;
+    }
 }
 
 QByteArray SerializeListProject(const TListProject &p)
@@ -677,11 +683,17 @@ bool SaveListProject(const TListProject &project, const QString &path, QString *
                            .arg(Quoted(QDir::toNativeSeparators(target)), why);
         return false;
     };
-    if (QFileInfo::exists(target)) {
-        QFile old(target);
-        const bool readable = old.open(QIODevice::ReadOnly);
-        const bool damaged = !readable || ParseListProject(old.readAll(), target).status != TLoadStatus::Loaded;
-        old.close();
+    const FileKind kind = KindOfFile(target);
+    // A FIFO or a device is neither read nor replaced.
+    if (kind != FileKind::Missing && kind != FileKind::Regular)
+        return fail(QStringLiteral("an ihrer Stelle steht keine gewöhnliche Datei"));
+    if (kind == FileKind::Regular) {
+        bool damaged = true;
+        try {
+            damaged = ParseListProject(ReadRegularFile(target, MaxListProjectBytes), target).status
+                != TLoadStatus::Loaded;
+        } catch (const EInOutError &) {
+        }
         if (damaged) {
             QString keep = DamagedCopyPath(target, QDateTime::currentDateTime());
             for (int i = 2; QFileInfo::exists(keep); ++i)
@@ -691,14 +703,11 @@ bool SaveListProject(const TListProject &project, const QString &path, QString *
                                 .arg(Quoted(QFileInfo(keep).fileName())));
         }
     }
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
-    const QByteArray bytes = SerializeListProject(project);
-    if (file.write(bytes) != bytes.size())
-        return fail(file.errorString());
-    if (!file.commit())
-        return fail(file.errorString());
+    try {
+        WriteFileAtomically(target, SerializeListProject(project));
+    } catch (const EFileWriteError &error) {
+        return fail(error.reason());
+    }
     return true;
 }
 

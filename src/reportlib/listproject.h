@@ -149,7 +149,12 @@ struct TLoadResult {
     int fileVersion = 0;  // the version found in the file (0 if none)
 };
 
-// Reads path. A missing file yields TListProject::DefaultFor(fieldNames).
+// The largest project file read; a larger one is refused as damaged.
+constexpr qint64 MaxListProjectBytes = 64 * 1024 * 1024;
+
+// Reads path. A missing file yields TListProject::DefaultFor(fieldNames);
+// one that is no regular file (a FIFO, a device) is Damaged without being
+// opened.
 TLoadResult LoadListProject(const QString &path, const QStringList &fieldNames = {});
 // Parses the bytes of a project file (what LoadListProject does after
 // reading); fileName only goes into messages. Never throws.
@@ -161,7 +166,8 @@ QByteArray SerializeListProject(const TListProject &project);
 // Writes project to path atomically. When the file there does not read as a
 // project (damaged), it is first renamed to "<path>.defekt-YYYY-MM-DD-hhmmss"
 // (local time). Returns false with a German message naming the file when the
-// project cannot be written (the old file then stays as it was).
+// project cannot be written (the old file then stays as it was), also when a
+// FIFO or a device stands at path.
 bool SaveListProject(const TListProject &project, const QString &path, QString *message = nullptr);
 
 // Where a damaged file at path is kept (name at the given moment).

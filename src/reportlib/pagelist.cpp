@@ -3,6 +3,8 @@
 // onto any painter, the PDF and the stored copy of the pages.
 #include "reportlib/pagelist.h"
 
+#include "base/fileio.h"
+
 #include <QDataStream>
 #include <QFile>
 #include <QFileInfo>
@@ -14,7 +16,6 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QTemporaryFile>
 
 #include <atomic>
@@ -386,43 +387,44 @@ static_assert(std::is_trivially_copyable_v<TPageItem>);
 
 bool TPageList::writeFile(const QString &path, QString *error) const
 {
-    QSaveFile file(path);
-    const auto fail = [&] {
+    try {
+        WriteFileAtomically(path, [this, &path](QIODevice &file) {
+            QDataStream out(&file);
+            out << PagesMagic << PagesVersion << pageWidthMm << pageHeightMm
+                << qint32(orientation == TOrientation::Landscape) << paper << qint32(fonts.size());
+            for (const TFontSpec &f : fonts)
+                out << f.family << f.sizePt << f.bold << f.italic << f.underline;
+            out << quint32(pages.size());
+            std::vector<TPageItem> items, rebased;
+            QString pageTexts, used;
+            for (int page = 0; page < pageCount(); ++page) {
+                const PageView whole = view(page, items, pageTexts);
+                // Each page carries the texts it draws, its items pointing into them.
+                rebased.clear();
+                used.clear();
+                for (TPageItem item : *whole.items) {
+                    if (item.kind == TPageItem::Text) {
+                        const quint32 offset = static_cast<quint32>(used.size());
+                        used.append(QStringView(*whole.texts).mid(item.textOffset, item.textLength));
+                        item.textOffset = offset;
+                    }
+                    rebased.push_back(item);
+                }
+                out << quint32(rebased.size());
+                out.writeRawData(reinterpret_cast<const char *>(rebased.data()),
+                                 static_cast<int>(rebased.size() * sizeof(TPageItem)));
+                out << quint32(used.size());
+                out.writeRawData(reinterpret_cast<const char *>(used.constData()), static_cast<int>(used.size() * 2));
+            }
+            if (out.status() != QDataStream::Ok)
+                throw EFileWriteError(path, QStringLiteral("die Seiten konnten nicht geschrieben werden"));
+        });
+    } catch (const EFileWriteError &failure) {
         if (error)
             *error = QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2")
-                         .arg(Quoted(QDir::toNativeSeparators(path)), file.errorString());
+                         .arg(Quoted(QDir::toNativeSeparators(path)), failure.reason());
         return false;
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        return fail();
-    QDataStream out(&file);
-    out << PagesMagic << PagesVersion << pageWidthMm << pageHeightMm << qint32(orientation == TOrientation::Landscape)
-        << paper << qint32(fonts.size());
-    for (const TFontSpec &f : fonts)
-        out << f.family << f.sizePt << f.bold << f.italic << f.underline;
-    out << quint32(pages.size());
-    std::vector<TPageItem> items, rebased;
-    QString pageTexts, used;
-    for (int page = 0; page < pageCount(); ++page) {
-        const PageView whole = view(page, items, pageTexts);
-        // Each page carries the texts it draws, its items pointing into them.
-        rebased.clear();
-        used.clear();
-        for (TPageItem item : *whole.items) {
-            if (item.kind == TPageItem::Text) {
-                const quint32 offset = static_cast<quint32>(used.size());
-                used.append(QStringView(*whole.texts).mid(item.textOffset, item.textLength));
-                item.textOffset = offset;
-            }
-            rebased.push_back(item);
-        }
-        out << quint32(rebased.size());
-        out.writeRawData(reinterpret_cast<const char *>(rebased.data()), static_cast<int>(rebased.size() * sizeof(TPageItem)));
-        out << quint32(used.size());
-        out.writeRawData(reinterpret_cast<const char *>(used.constData()), static_cast<int>(used.size() * 2));
     }
-    if (out.status() != QDataStream::Ok || !file.commit())
-        return fail();
     return true;
 }
 
@@ -435,6 +437,9 @@ bool TPageList::readFile(const QString &path, QString *error)
                          .arg(Quoted(QDir::toNativeSeparators(path)), why);
         return false;
     };
+    // A FIFO here would block the open.
+    if (KindOfFile(path) == FileKind::Other)
+        return fail(NotARegularFileMessage(QDir::toNativeSeparators(path)));
     if (!file.open(QIODevice::ReadOnly))
         return fail(file.errorString());
     QDataStream in(&file);
@@ -493,25 +498,29 @@ bool TPageList::readFile(const QString &path, QString *error)
 
 bool WritePdf(const TPageList &pages, const QString &path, QString *error)
 {
-    QSaveFile file(path);
     const auto fail = [&](const QString &why) {
         if (error)
             *error = QStringLiteral("Die PDF-Datei %1 kann nicht geschrieben werden: %2")
                          .arg(Quoted(QDir::toNativeSeparators(path)), why);
         return false;
     };
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
-    {
-        QPdfWriter writer(&file);
-        writer.setResolution(static_cast<int>(MetricsDpi));
-        writer.setCreator(QStringLiteral("Talvero"));
-        writer.setPageLayout(pages.pageLayout());
-        if (!pages.playAll(writer, MetricsDpi / 25.4))
-            return fail(QStringLiteral("die Seiten lassen sich nicht zeichnen"));
+    // Raised inside the writer when the pages cannot be drawn; the file
+    // then stays as it was.
+    struct NotDrawn {};
+    try {
+        WriteFileAtomically(path, [&pages](QIODevice &file) {
+            QPdfWriter writer(&file);
+            writer.setResolution(static_cast<int>(MetricsDpi));
+            writer.setCreator(QStringLiteral("Talvero"));
+            writer.setPageLayout(pages.pageLayout());
+            if (!pages.playAll(writer, MetricsDpi / 25.4))
+                throw NotDrawn{};
+        });
+    } catch (const EFileWriteError &failure) {
+        return fail(failure.reason());
+    } catch (const NotDrawn &) {
+        return fail(QStringLiteral("die Seiten lassen sich nicht zeichnen"));
     }
-    if (!file.commit())
-        return fail(file.errorString());
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "boundwidgets/dbgrid.h"
 #include "boundwidgets/dbnavigator.h"
 #include "store/checkbook.h"
+#include "ui/errorreport.h"
 #include "ui/fonts.h"
 #include "ui/formscaling.h"
 
@@ -101,6 +102,10 @@ void TScheckArt::TBL_ScheckArtBeforeDelete(TDataSet &)
 
 void TScheckArt::BitBtn1Click()
 {
+    // A name still being typed is saved as a move to another row saves it;
+    // a refused save is shown and the dialog stays, the row still editing.
+    if (!RunGuarded(this, [this] { m_data.TBL_ScheckArt.CheckBrowseMode(); }))
+        return;
     accept();
 }
 

@@ -30,7 +30,9 @@ public:
     // the silent abort. A type without a number fails with the engine's
     // message.
     void TBL_ScheckArtBeforeDelete(TDataSet &dataSet);
-    // Closes the dialog; a change being typed stays pending in the table.
+    // "OK": saves a change being typed by the leave rule, as moving to
+    // another row does, then closes the dialog; when the save is refused
+    // its message is shown and the dialog stays open with the row editing.
     void BitBtn1Click();
 
     // The plain notice (one OK button) of the program; the composition sets

@@ -2,6 +2,7 @@
 // The preview window.
 #include "reportui/previewwindow.h"
 
+#include "base/fileio.h"
 #include "reportlib/printers.h"
 #include "reportui/reportdialogs.h"
 #include "ui/errorreport.h"
@@ -21,7 +22,6 @@
 #include <QPdfView>
 #include <QPrinter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QSpinBox>
 #include <QSplitter>
@@ -388,7 +388,6 @@ void TPreviewWindow::printClicked()
 bool TPreviewWindow::saveAs(const QString &path, QString *error)
 {
     QFile source(m_pdfPath);
-    QSaveFile target(path);
     const auto fail = [&](const QString &why) {
         if (error)
             *error = QStringLiteral("Die Datei %1 kann nicht gespeichert werden: %2")
@@ -397,11 +396,11 @@ bool TPreviewWindow::saveAs(const QString &path, QString *error)
     };
     if (!source.open(QIODevice::ReadOnly))
         return fail(source.errorString());
-    if (!target.open(QIODevice::WriteOnly))
-        return fail(target.errorString());
-    const QByteArray bytes = source.readAll();
-    if (target.write(bytes) != bytes.size() || !target.commit())
-        return fail(target.errorString());
+    try {
+        WriteFileAtomically(path, source.readAll());
+    } catch (const EFileWriteError &failure) {
+        return fail(failure.reason());
+    }
     return true;
 }
 

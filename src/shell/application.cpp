@@ -11,19 +11,15 @@
 #include "shell/program.h"
 #include "shell/messageboxes.h"
 #include "shell/settings.h"
+#include "shell/termination.h"
 #include "ui/errorreport.h"
 
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QSocketNotifier>
+#include <QScopeGuard>
 
-#include <csignal>
 #include <cstdio>
-#include <functional>
-#include <memory>
-#include <sys/socket.h>
-#include <unistd.h>
 
 QString TKeyNames::translate(const char *context, const char *sourceText, const char *disambiguation, int n) const
 {
@@ -53,58 +49,6 @@ QString IntlFilePath(const QString &programDirectory)
     const QString found = FindFileNoCase(programDirectory, name);
     return found.isEmpty() ? JoinPath(programDirectory, name) : found;
 }
-
-int TerminationPipe[2] = {-1, -1};
-
-extern "C" void NoteTermination(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(TerminationPipe[1], &byte, 1);
-}
-
-// SIGTERM, SIGINT and SIGHUP (the session ending, a shutdown, Ctrl+C in the
-// terminal) end the program as a confirmed close does, without the question
-// no one is there to answer: the settings are written, a check still being
-// typed is dropped. The signal handler only writes a byte; the work runs in
-// the message loop once Watch() was called, so a signal that comes while the
-// windows are being created waits for them.
-class TerminationWatcher {
-public:
-    TerminationWatcher()
-    {
-        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, TerminationPipe) != 0)
-            return;
-        struct sigaction action = {};
-        action.sa_handler = NoteTermination;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        for (const int signal : {SIGTERM, SIGINT, SIGHUP})
-            ::sigaction(signal, &action, nullptr);
-    }
-    ~TerminationWatcher()
-    {
-        struct sigaction action = {};
-        action.sa_handler = SIG_DFL;
-        for (const int signal : {SIGTERM, SIGINT, SIGHUP})
-            ::sigaction(signal, &action, nullptr);
-    }
-    TerminationWatcher(const TerminationWatcher &) = delete;
-    TerminationWatcher &operator=(const TerminationWatcher &) = delete;
-
-    void Watch(std::function<void()> end)
-    {
-        if (TerminationPipe[0] < 0)
-            return;
-        m_notifier = std::make_unique<QSocketNotifier>(TerminationPipe[0], QSocketNotifier::Read);
-        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this, end = std::move(end)] {
-            m_notifier->setEnabled(false);
-            end();
-        });
-    }
-
-private:
-    std::unique_ptr<QSocketNotifier> m_notifier;
-};
 
 } // namespace
 
@@ -136,6 +80,9 @@ int RunTalvero(int argc, char *argv[])
     // shows the main window, which runs its show handler, and ends when the
     // main window has closed.
     TalveroProgram program;
+    // A signal's end may be on its way while the program goes: it finds
+    // nothing to do once the windows are being taken down.
+    const auto unwatch = qScopeGuard([&watcher] { watcher.Watch({}); });
     if (!program.HasReportJobs())
         return 1;
     bool ended = false;

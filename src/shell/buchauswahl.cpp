@@ -257,6 +257,15 @@ void TBuchauswahl::BitBtn2Click()
     reject();
 }
 
+void TBuchauswahl::done(int result)
+{
+    // Every way out but "OK" is "Abbruch": the close box and the system
+    // menu must not choose the directory the field happens to show.
+    if (result != QDialog::Accepted)
+        Edit1->clear();
+    QDialog::done(result);
+}
+
 void TBuchauswahl::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
@@ -281,8 +290,7 @@ void TBuchauswahl::resizeEvent(QResizeEvent *event)
 
 void TBuchauswahl::keyPressEvent(QKeyEvent *event)
 {
-    // Escape is "Abbruch": closing by the key must not choose the directory
-    // the field happens to show.
+    // Escape is "Abbruch", as every way out but "OK" is (done()).
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         BitBtn2Click();
         return;

@@ -40,7 +40,8 @@ public:
     void SetProgramDirectory(const QString &directory);
 
     // Shows the chooser modally; the text of Edit1 once it has closed: the
-    // chosen directory, empty after "Abbruch".
+    // chosen directory after "OK", empty after "Abbruch", Escape, the close
+    // box or any other way of closing it.
     QString ChooseCheckbookDirectory();
 
     // The list's current directory: a relative typed path is taken from
@@ -56,6 +57,8 @@ public:
     void BitBtn1Click();
     // "Abbruch" (and Escape): Edit1 is emptied, then the dialog closes.
     void BitBtn2Click();
+    // Closing in any way but "OK" empties Edit1 as "Abbruch" does.
+    void done(int result) override;
 
     QFrame *Panel2;
     QPushButton *BitBtn1;

@@ -25,6 +25,11 @@ QString CheckbookCommands::chooseDirectory()
     const QString typed = m_chooser.ChooseCheckbookDirectory();
     if (typed.isEmpty())
         return QString();
+    // On the text as typed, before anything takes it for a path.
+    if (const QString problem = ControlCharacterProblem(typed); !problem.isEmpty()) {
+        ShowMessage(problem);
+        return QString();
+    }
     const QString directory = ResolveCheckbookDirectory(typed, m_chooser.Directory(), QDir::homePath());
     const QString problem = CheckbookDirectoryProblem(directory);
     if (!problem.isEmpty()) {
@@ -105,10 +110,11 @@ void CheckbookCommands::Neu1Click()
     if (directory.isEmpty())
         return;
     const bool exists = HasCheckbook(directory);
-    // Any answer but "&Nein" overwrites, also the question's close box.
+    // Only "&Ja" overwrites: the question's close box is "&Nein", since a
+    // checkbook with its checks must not go without a yes.
     if (exists
         && AskQuestion(QStringLiteral("Das Scheckbuch existiert bereits! Möchten Sie es überschreiben?"))
-            == MessageBoxAnswer::Nein)
+            != MessageBoxAnswer::Ja)
         return;
     if (!LeaveCheckbook())
         return;

@@ -30,7 +30,7 @@ public:
     // other runs the open step.
     void OpenRecent(const QString &directory);
     // "&Neues Scheckbuch anlegen...": the chosen directory (made if need be,
-    // an existing checkbook there only after the question) receives the
+    // an existing checkbook there only after "&Ja" to the question) receives the
     // tables of the open checkbook, its check types and no checks, and
     // becomes the checkbook. Until both tables exist the open checkbook
     // stays bound.

@@ -3,6 +3,7 @@
 #include "shell/helpwindow.h"
 
 #include "base/errors.h"
+#include "base/fileio.h"
 
 #include <QAction>
 #include <QDir>
@@ -60,8 +61,9 @@ HelpWindow::HelpWindow(QWidget *parent)
 
 void HelpWindow::ShowContents(const QString &helpFile)
 {
+    // A FIFO under the name would block the browser's own open.
     QFile file(helpFile);
-    if (!file.open(QIODevice::ReadOnly))
+    if (KindOfFile(helpFile) == FileKind::Other || !file.open(QIODevice::ReadOnly))
         throw Exception(QStringLiteral("Die Hilfedatei %1 kann nicht geöffnet werden.")
                             .arg(QDir::toNativeSeparators(helpFile)));
     file.close();

@@ -3,6 +3,7 @@
 // directory.
 #include "shell/installation.h"
 
+#include "base/fileio.h"
 #include "base/filenames.h"
 #include "shell/settings.h"
 
@@ -16,6 +17,10 @@
 namespace {
 
 const QString ProgramFolder = QStringLiteral("talvero");
+
+// The files a user's directory receives are small; a larger one is no copy
+// of ours.
+constexpr qint64 MaxSeededFileBytes = 256 * 1024 * 1024;
 
 // Canonical when the directory exists, cleaned otherwise, so that /bin and
 // /usr/bin compare equal on a merged-/usr system.
@@ -53,35 +58,21 @@ bool MakePrivatePath(const QString &directory)
 
 // Copies source to target through a temporary file beside target, so that a
 // failed copy leaves no half file that would later count as present; the
-// final rename refuses to replace a file.
+// final rename refuses to replace a file. The reason of a failure, empty
+// when the copy is there.
 QString CopyWithoutReplacing(const QString &source, const QString &target)
 {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return in.errorString();
-    const QByteArray bytes = in.readAll();
-    if (in.error() != QFileDevice::NoError)
-        return in.errorString();
-
-    const QString temporary = target + QStringLiteral(".neu-%1").arg(::getpid());
-    QFile out(temporary);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-        return out.errorString();
+    try {
+        CreateFileAtomically(target, ReadRegularFile(source, MaxSeededFileBytes), 0600);
+    } catch (const EFileWriteError &error) {
+        QString reason = error.reason();
+        if (!reason.isEmpty())
+            reason[0] = reason[0].toUpper();
+        return reason + u'.';
+    } catch (const EInOutError &error) {
+        return error.message();
     }
-    QString reason;
-    if (out.write(bytes) != bytes.size())
-        reason = QStringLiteral("Der Datenträger ist voll.");
-    else if (!out.flush() || ::fsync(out.handle()) != 0)
-        reason = out.errorString();
-    out.close();
-    if (reason.isEmpty() && !out.setPermissions(QFile::ReadOwner | QFile::WriteOwner))
-        reason = out.errorString();
-    if (reason.isEmpty() && !QFile::rename(temporary, target))
-        reason = QFileInfo::exists(target) ? QStringLiteral("Die Datei ist inzwischen vorhanden.")
-                                           : QStringLiteral("Sie kann nicht umbenannt werden.");
-    if (!reason.isEmpty())
-        QFile::remove(temporary);
-    return reason;
+    return QString();
 }
 
 } // namespace

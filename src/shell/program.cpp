@@ -227,8 +227,12 @@ void TalveroProgram::exportCsv()
         return;
     // The register's order at this moment; a check still being typed is
     // not stored and not exported.
-    const int checks = ExportChecksCsv(directory, Book->Hauptfenster.Tbl_Scheck.IndexFieldNames(), file);
-    ShowMessage(QStringLiteral("%1 Schecks nach '%2' exportiert.").arg(checks).arg(file));
+    QStringList notNumbers;
+    const int checks = ExportChecksCsv(directory, Book->Hauptfenster.Tbl_Scheck.IndexFieldNames(), file, &notNumbers);
+    QString report = QStringLiteral("%1 Schecks nach '%2' exportiert.").arg(checks).arg(file);
+    if (!notNumbers.isEmpty())
+        report += QStringLiteral("\n\n") + NotNumbersReport(notNumbers);
+    ShowMessage(report);
 }
 
 void TalveroProgram::wireCommands()

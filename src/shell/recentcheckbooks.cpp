@@ -3,7 +3,7 @@
 #include "shell/recentcheckbooks.h"
 
 #include "base/filenames.h"
-#include "legacy/filewrite.h"
+#include "base/fileio.h"
 #include "shell/settings.h"
 #include "store/checkbookfiles.h"
 

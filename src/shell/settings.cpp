@@ -3,18 +3,22 @@
 #include "shell/settings.h"
 
 #include "base/errors.h"
+#include "base/fileio.h"
 #include "base/filenames.h"
 #include "shell/installation.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <limits>
 
 namespace {
 
 const QString SettingsFileName = QStringLiteral("TALVERO.CFG");
+
+// The most that is read of the file: a directory of 255 characters of up to
+// four bytes each, three short lines, line ends and a byte order mark.
+constexpr qint64 MaxSettingsBytes = 4096;
 
 // The file's text as lines, in the way the original text-file reader saw
 // it: character 26 ends the file, CR LF, LF or CR alone end a line.
@@ -70,22 +74,6 @@ QString leftCharacters(const QString &text, qsizetype n)
     if (n > 0 && text.at(n - 1).isHighSurrogate())
         --n;
     return text.left(n);
-}
-
-// Why a file could not be written, in German for the usual causes; the
-// system's own text otherwise.
-QString WriteFailureReason(const QFileDevice &file)
-{
-    switch (file.error()) {
-    case QFileDevice::PermissionsError:
-        return QStringLiteral("Keine Schreibberechtigung.");
-    case QFileDevice::ResourceError:
-        return QStringLiteral("Der Datenträger ist voll.");
-    case QFileDevice::OpenError:
-        return QStringLiteral("Die Datei kann nicht angelegt werden (%1).").arg(file.errorString());
-    default:
-        return QStringLiteral("Schreibfehler (%1).").arg(file.errorString());
-    }
 }
 
 } // namespace
@@ -160,22 +148,24 @@ bool ParseSettingsInteger(const QString &text, qint32 &value)
 
 void ReadSettings(AppState &state)
 {
-    QFile file(SettingsFilePath(state));
-    if (!file.exists())
+    QByteArray bytes;
+    try {
+        // The four lines need little room; what follows them is never read.
+        bytes = ReadRegularFile(SettingsFilePath(state), MaxSettingsBytes, OverLimit::Truncate);
+    } catch (const EInOutError &) {
         return;
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return;
-    file.close();
+    }
     ParseSettings(bytes, state);
 }
 
 void ParseSettings(const QByteArray &bytes, AppState &state)
 {
     LineReader in(QString::fromUtf8(bytes));
+    // A directory with a control character names none: no checkbook lies
+    // in a directory a person could type or see.
     state.checkbookDirectory = leftCharacters(in.readLine(), 255);
+    if (ContainsControlCharacters(state.checkbookDirectory))
+        state.checkbookDirectory.clear();
     qint32 value = 0;
     if (!ParseSettingsInteger(in.readLine(), value))
         return;
@@ -189,8 +179,11 @@ void ParseSettings(const QByteArray &bytes, AppState &state)
         state.gridColour = value;
 }
 
-QByteArray SettingsText(const AppState &state, const QString &directory)
+QByteArray SettingsText(const AppState &state, const QString &given)
 {
+    // A control character, a line break above all, would make the first
+    // line name another directory; such a directory is written as none.
+    const QString directory = ContainsControlCharacters(given) ? QString() : given;
     const QString text = directory + QStringLiteral("\r\n") + (state.toolbarShown ? u'1' : u'0')
         + QStringLiteral("\r\n") + (state.navigatorShown ? u'1' : u'0') + QStringLiteral("\r\n")
         + QString::number(state.gridColour) + QStringLiteral("\r\n");
@@ -203,18 +196,12 @@ QByteArray SettingsText(const AppState &state, const QString &directory)
 void WriteSettings(const AppState &state, const QString &directory)
 {
     const QString path = SettingsFilePath(state);
-    QSaveFile file(path);
-    const QByteArray bytes = SettingsText(state, directory);
-    // Unbuffered, so that a short write (a full disk) shows in write()'s
-    // count: a buffered QSaveFile commits a truncated file after one.
-    QString reason;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        reason = WriteFailureReason(file);
-    else if (file.write(bytes) != bytes.size())
-        reason = QStringLiteral("Der Datenträger ist voll.");
-    else if (!file.commit())
-        reason = WriteFailureReason(file);
-    if (!reason.isEmpty()) {
-        throw EInOutError(QStringLiteral("Die Einstellungsdatei '%1' kann nicht geschrieben werden. %2").arg(path, reason));
+    try {
+        WriteFileAtomically(path, SettingsText(state, directory));
+    } catch (const EFileWriteError &error) {
+        QString reason = error.reason();
+        if (!reason.isEmpty())
+            reason[0] = reason[0].toUpper();
+        throw EInOutError(QStringLiteral("Die Einstellungsdatei '%1' kann nicht geschrieben werden. %2.").arg(path, reason));
     }
 }

@@ -34,15 +34,19 @@ void SetProgramDirectory(AppState &state);
 QString SettingsFilePath(const AppState &state);
 
 // Reads TALVERO.CFG as far as it can: the first failure ends the reading
-// silently, values read before it are kept. Reports nothing.
+// silently, values read before it are kept. Reports nothing. A file that is
+// no regular file (a FIFO, a device) is not opened; of a larger file only
+// its first few KiB are read.
 void ReadSettings(AppState &state);
 // The reading itself, on the file's bytes: the checkbook directory (first
 // line, at most 255 characters, after a byte order mark if the file has
-// one), the two bar flags and the grid colour.
+// one; empty when it holds a control character), the two bar flags and the
+// grid colour.
 // Widget-free and without files, so that any bytes can be fed to it.
 void ParseSettings(const QByteArray &bytes, AppState &state);
-// The bytes WriteSettings writes: directory and the flags and colour of
-// state, one per line; ParseSettings reads them back as they were.
+// The bytes WriteSettings writes: directory (an empty line in place of one
+// with a control character) and the flags and colour of state, one per
+// line; ParseSettings reads them back as they were.
 QByteArray SettingsText(const AppState &state, const QString &directory);
 
 // Writes TALVERO.CFG from directory and the flags and colour of state. The

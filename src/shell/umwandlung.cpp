@@ -3,6 +3,7 @@
 #include "shell/umwandlung.h"
 
 #include "base/clock.h"
+#include "base/errors.h"
 #include "legacy/conversion.h"
 #include "shell/messageboxes.h"
 #include "tables/backend.h"
@@ -43,6 +44,9 @@ void OfferConversion(QWidget *parent, const QString &directory)
     const CheckbookFormat format = InspectCheckbook(directory);
     if (!format.anyParadox())
         return;
+    // Nothing to ask about when the conversion cannot succeed.
+    if (!format.damage().isEmpty())
+        throw Exception(format.damage());
     const QString backup = BackupFolderFor(directory, CurrentDateTime());
     if (AskQuestion(ConversionQuestion(format, backup)) != MessageBoxAnswer::Ja)
         return;

@@ -15,6 +15,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 QString withoutTrailingSlash(const QString &directory)
@@ -58,8 +61,17 @@ QString ResolveCheckbookDirectory(const QString &typed, const QString &base, con
     return clean;
 }
 
+QString ControlCharacterProblem(const QString &text)
+{
+    if (ContainsControlCharacters(text))
+        return QStringLiteral("Der Pfad enthält Steuerzeichen und kann nicht verwendet werden.");
+    return QString();
+}
+
 QString CheckbookDirectoryProblem(const QString &directory)
 {
+    if (const QString problem = ControlCharacterProblem(directory); !problem.isEmpty())
+        return problem;
     // The settings file keeps 255 characters; a longer directory would name
     // another one after a restart.
     if (directory.size() > MaxCheckbookDirectoryLength)
@@ -89,16 +101,19 @@ bool HasCheckbook(const QString &directory)
 
 bool DirectoryWritable(const QString &directory)
 {
-    const QString path = JoinPath(directory, QStringLiteral("DIRTST.TST"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    const QByteArray path = QFile::encodeName(JoinPath(directory, QStringLiteral("DIRTST.TST")));
+    // The file there is replaced, never opened: through a link it would
+    // truncate the file the link names, and a FIFO would block the open.
+    ::unlink(path.constData());
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
         return false;
     const char one = 1;
-    const bool written = file.write(&one, 1) == 1 && file.flush();
-    file.close();
-    if (!written || file.error() != QFileDevice::NoError)
+    const bool written = ::write(fd, &one, 1) == 1;
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed)
         return false;
-    QFile::remove(path);
+    ::unlink(path.constData());
     return true;
 }
 

@@ -27,10 +27,17 @@ constexpr qsizetype MaxCheckbookDirectoryLength = 255;
 // connection text (IsServerLocation) stays the text, trimmed.
 QString ResolveCheckbookDirectory(const QString &typed, const QString &base, const QString &home);
 
+// The message for a typed text that holds a control character (a line
+// feed, a carriage return, a tab, ...): such a text names no place a person
+// can see, and would break the lines of the settings file. Empty otherwise;
+// it says nothing else about the text, whatever it names.
+QString ControlCharacterProblem(const QString &text);
+
 // Why directory cannot be a checkbook directory, as the message for the
-// user; empty when nothing speaks against it. A directory that does not
-// exist is no problem here (it may be created). A connection text is
-// refused when it carries a password or libpq cannot read it.
+// user; empty when nothing speaks against it (ControlCharacterProblem
+// first). A directory that does not exist is no problem here (it may be
+// created). A connection text is refused when it carries a password or
+// libpq cannot read it.
 QString CheckbookDirectoryProblem(const QString &directory);
 
 // Whether directory holds the check table SCHECK.DB, in any letter case; for
@@ -38,9 +45,10 @@ QString CheckbookDirectoryProblem(const QString &directory);
 // the engine's message when the server cannot be reached).
 bool HasCheckbook(const QString &directory);
 
-// Creates directory/DIRTST.TST (replacing one), writes one byte of value 1,
-// closes and deletes it. False, without a message, when creating or writing
-// failed; a file that was created then stays.
+// Creates directory/DIRTST.TST (replacing whatever is there under that
+// name, a link or a FIFO too, without opening it), writes one byte of value
+// 1, closes and deletes it. False, without a message, when creating or
+// writing failed; a file that was created then stays.
 bool DirectoryWritable(const QString &directory);
 // Tries to create directory (a failure is not reported), then the write test.
 bool MakeCheckbookDirectory(const QString &directory);

@@ -16,7 +16,8 @@ QString TableDirectory(const QString &databaseName)
 QString FindTableFile(const QString &directory, const QString &fileName)
 {
     const QString path = FindFileNoCase(TableDirectory(directory), fileName);
-    if (path.isEmpty() || !QFileInfo(path).isFile())
+    // A FIFO or a device under the name is found, and refused when opened.
+    if (path.isEmpty() || !QFileInfo::exists(path) || QFileInfo(path).isDir())
         return QString();
     return path;
 }

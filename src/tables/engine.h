@@ -18,7 +18,8 @@ int BusyTimeout();
 QString TableDirectory(const QString &databaseName);
 
 // The path of the table file fileName in directory, matched without regard
-// to case; the exact spelling wins. Empty when there is none.
+// to case; the exact spelling wins. Empty when there is none (a directory is
+// none; a FIFO or a device is one, which opening refuses).
 QString FindTableFile(const QString &directory, const QString &fileName);
 
 // The name of the table that a table file holds: its file name without the

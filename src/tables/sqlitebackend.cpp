@@ -10,19 +10,17 @@
 #include "tables/rowfilter.h"
 #include "tables/sqliteconnection.h"
 
+#include "base/fileio.h"
 #include "base/filenames.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -58,15 +56,6 @@ struct StatementReset {
         sqlite3_clear_bindings(stmt);
     }
 };
-
-void syncPath(const QString &path, bool directory)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | (directory ? O_DIRECTORY : 0));
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
 
 QByteArray quoted(const QString &name)
 {
@@ -1074,16 +1063,15 @@ void CreateSqliteTable(const QString &databaseName, const QString &fileName, con
 
     // The new file is built whole beside the target and takes its place in
     // one rename: the old table is there until the new one is complete.
-    QTemporaryFile reserve(JoinPath(directory, QStringLiteral(".%1-XXXXXX.tmp").arg(fileName)));
-    if (!reserve.open())
+    // What an interrupted creation left beside it goes first.
+    RemoveStaleTemporaries(target);
+    std::unique_ptr<TTemporaryBeside> building;
+    try {
+        building = std::make_unique<TTemporaryBeside>(target);
+    } catch (const EFileWriteError &) {
         throw EDBEngineError(DbMessages::NoWriteAccessToDirectory().arg(target, directory), SQLITE_CANTOPEN);
-    const QString temp = reserve.fileName();
-    reserve.setAutoRemove(false);
-    reserve.close();
-    auto cleanup = [&temp] {
-        QFile::remove(temp + QStringLiteral("-journal"));
-        QFile::remove(temp);
-    };
+    }
+    const QString temp = building->path();
     try {
         {
             auto db = SqliteConnection::CreateFile(temp);
@@ -1096,33 +1084,17 @@ void CreateSqliteTable(const QString &databaseName, const QString &fileName, con
             }
             transaction.commit();
         }
-        // QTemporaryFile made the file private; the table gets the old
-        // file's access rights, or those of any new file.
-        struct stat st {};
-        mode_t mode = 0;
-        if (::stat(QFile::encodeName(target).constData(), &st) == 0) {
-            mode = st.st_mode & 07777;
-        } else {
-            const mode_t mask = ::umask(0);
-            ::umask(mask);
-            mode = 0666 & ~mask;
-        }
-        ::chmod(QFile::encodeName(temp).constData(), mode);
-        syncPath(temp, false);
         settleOldFile(target);
-        if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0) {
-            const int err = errno;
-            throw EngineError(SQLITE_CANTOPEN, nullptr, target, EngineAction::Create, err);
+        // With the old file's access rights, or those of any new file.
+        try {
+            building->ReplaceTarget();
+        } catch (const EFileWriteError &error) {
+            throw EngineError(SQLITE_CANTOPEN, nullptr, target, EngineAction::Create, error.errorNumber());
         }
-        syncPath(directory, true);
     } catch (const EDBEngineError &error) {
-        cleanup();
         // Messages about the building file name the table being created.
         QString message = error.message();
         message.replace(temp, target);
         throw EDBEngineError(message, error.SqliteCode());
-    } catch (...) {
-        cleanup();
-        throw;
     }
 }

@@ -6,6 +6,8 @@
 
 #include "tables/engine.h"
 
+#include "base/fileio.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
@@ -92,7 +94,8 @@ EDBEngineError EngineError(int code, sqlite3 *db, const QString &file, EngineAct
             text = QStringLiteral("Die Datei '%1' kann nicht geöffnet werden.").arg(file);
         break;
     case SQLITE_IOERR:
-        if (err == ENOSPC)
+        // EFBIG: the file size limit, which the program meets as a full disk.
+        if (err == ENOSPC || err == EFBIG || err == EDQUOT)
             text = DbMessages::DiskFull().arg(file);
         else if (isAccessErrno(err))
             text = DbMessages::NoWriteAccess().arg(file);
@@ -140,8 +143,21 @@ SqliteConnection::~SqliteConnection()
     sqlite3_close_v2(m_db);
 }
 
+namespace {
+
+// SQLite would open a FIFO and wait for ever for its first page, and read a
+// device as long as it gives bytes: a table file must be a regular file.
+void requireRegularFile(const QString &path)
+{
+    if (KindOfFile(path) == FileKind::Other)
+        throw EDBEngineError(NotARegularFileMessage(path), SQLITE_CANTOPEN);
+}
+
+} // namespace
+
 std::unique_ptr<SqliteConnection> SqliteConnection::OpenFile(const QString &path)
 {
+    requireRegularFile(path);
     sqlite3 *db = nullptr;
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -329,6 +345,7 @@ void SqliteConnection::attach(const QString &file, const QString &schema)
 
 void SqliteConnection::attachFile(const QString &file, const QString &schema)
 {
+    requireRegularFile(file);
     // Read-only, and as a URI so that a missing file is never created.
     const QString uri = QStringLiteral("file:") + QString::fromLatin1(QUrl::toPercentEncoding(file, "/"))
         + QStringLiteral("?mode=ro");

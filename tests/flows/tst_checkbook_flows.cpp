@@ -576,11 +576,12 @@ private Q_SLOTS:
         QTest::addColumn<MessageBoxAnswer>("answer");
         QTest::addColumn<bool>("replaced");
         QTest::newRow("Ja") << MessageBoxAnswer::Ja << true;
-        QTest::newRow("question closed") << MessageBoxAnswer::Closed << true;
+        QTest::newRow("question closed") << MessageBoxAnswer::Closed << false;
         QTest::newRow("Nein") << MessageBoxAnswer::Nein << false;
     }
-    // An existing checkbook is replaced only after the question: no checks,
-    // the types of the checkbook open before; other files stay.
+    // An existing checkbook is replaced only after "&Ja" to the question
+    // (its close box is "&Nein"): no checks, the types of the checkbook open
+    // before; other files stay.
     void overwrite()
     {
         QFETCH(MessageBoxAnswer, answer);
@@ -667,8 +668,10 @@ private Q_SLOTS:
         QTest::newRow("Abbruch") << "Abbruch";
         QTest::newRow("Escape") << "Escape";
         QTest::newRow("OK with an empty field") << "empty";
+        QTest::newRow("close box") << "close box";
     }
-    // No choice, no change: neither command does anything.
+    // No choice, no change: neither command does anything; the close box
+    // is "Abbruch", whatever the field shows.
     void nothingChosen()
     {
         QFETCH(QString, how);
@@ -683,6 +686,8 @@ private Q_SLOTS:
                     QTest::mouseClick(c.BitBtn2, Qt::LeftButton);
                 else if (how == QStringLiteral("Escape"))
                     QTest::keyClick(c.Edit1, Qt::Key_Escape);
+                else if (how == QStringLiteral("close box"))
+                    c.close();
                 else
                     clickOk(c);
             });
@@ -692,23 +697,40 @@ private Q_SLOTS:
         QCOMPARE(p.data().Tbl_Scheck.RecordCount(), 2);
     }
 
-    // The close box leaves the field as it is, trailing "/" and all; the
-    // directory is still found and kept without it.
-    void closeBoxWithTrailingSlash()
+    void controlCharacters_data()
     {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("line feed") << QStringLiteral("zwei\nZeilen");
+        QTest::newRow("carriage return") << QStringLiteral("zwei\rZeilen");
+        QTest::newRow("tab") << QStringLiteral("mit\tTab");
+        QTest::newRow("escape") << QStringLiteral("mit\x1b" "Escape");
+        QTest::newRow("C1 control") << QStringLiteral("mit\u0085NEL");
+    }
+    // A path with a control character is refused by both commands, typed
+    // or picked in the list where a directory of that name exists; the open
+    // checkbook stays, and it is what the settings file names at the end.
+    void controlCharacters()
+    {
+        QFETCH(QString, name);
         Program p;
-        const QString other = p.dir.filePath(QStringLiteral("anderes"));
-        makeCheckbook(other, {QStringLiteral("Scheck")}, {QStringLiteral("'2026-01-01', 3, 'Drei', 'Nein', 3, 1")});
+        const QString odd = p.dir.filePath(name);
+        makeCheckbook(odd, {QStringLiteral("Scheck")}, {QStringLiteral("'2026-01-01', 7, 'Sieben', 'Nein', 7, 1")});
         p.start();
-        QString left;
-        p.inChooser("OpenItem", [&](TBuchauswahl &c) {
-            typeInto(c.Edit1, other + u'/');
-            c.close();
-            left = c.Edit1->text();
-        });
-        QCOMPARE(left, other + u'/');
-        QCOMPARE(p.boxTexts(), QStringList());
-        p.verifyWorksOn(other, {QStringLiteral("3 Drei")}, QStringLiteral("3,00 €"));
+        const QString refused = QStringLiteral("Der Pfad enthält Steuerzeichen und kann nicht verwendet werden.");
+        for (const char *command : {"OpenItem", "Neu1"}) {
+            p.inChooser(command, [&](TBuchauswahl &c) {
+                c.Edit1->setText(odd);
+                clickOk(c);
+            });
+            p.inChooser(command, [&](TBuchauswahl &c) {
+                c.SetDirectory(odd);
+                clickOk(c);
+            });
+        }
+        QCOMPARE(p.boxTexts(), QStringList(4, refused));
+        QCOMPARE(p.checkbook(), p.programDirectory);
+        QCOMPARE(checkCount(odd), 1);
+        QCOMPARE(p.endAndReadSettings(), p.programDirectory);
     }
 
     // By keyboard alone: open a second checkbook, create a third, switch back

@@ -279,8 +279,8 @@ private Q_SLOTS:
         QCOMPARE(p.menuEntries(), entries);
     }
 
-    // Four at most; a checkbook whose path holds a control character opens
-    // but is never listed.
+    // Four at most; a path that holds a control character is refused by the
+    // chooser and never listed.
     void fourAndNoControlCharacters()
     {
         Program p;
@@ -299,7 +299,9 @@ private Q_SLOTS:
         const QString escaped = p.dir.filePath(QStringLiteral("roh\x1b[2Jbuch"));
         makeCheckbook(escaped, QStringLiteral("Roh"));
         p.choose(p.main().OpenItem, escaped);
-        QCOMPARE(p.checkbook(), escaped);
+        QCOMPARE(p.checkbook(), opened.front());
+        QVERIFY(!p.boxes.isEmpty());
+        QCOMPARE(p.boxes.back().text, QStringLiteral("Der Pfad enthält Steuerzeichen und kann nicht verwendet werden."));
         QCOMPARE(p.menuEntries(), entries);
         QVERIFY(!readFile(p.listFile()).contains('\x1b'));
     }

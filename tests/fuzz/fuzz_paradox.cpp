@@ -78,6 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QDir(directory()).removeRecursively();
     QDir().mkpath(directory());
     fuzz::WriteFile(QDir(directory()).filePath(QStringLiteral("SCHECK.DB")), bytes);
+    // Read from the file by the sizes its header names, the table is the same.
+    FUZZ_CHECK(IsParadoxFile(QDir(directory()).filePath(QStringLiteral("SCHECK.DB"))),
+               QStringLiteral("the file reads otherwise than its bytes"));
     const auto before = snapshot(directory());
     try {
         ConvertCheckbook(directory(), QDir(directory()).filePath(QStringLiteral("Paradox-Sicherung")));

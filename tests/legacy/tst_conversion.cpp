@@ -121,6 +121,10 @@ private Q_SLOTS:
         QTemporaryDir dir;
         QVERIFY(writeOldCheckbook(dir.path()));
         const auto before = snapshot(dir.path());
+        // What a conversion cut short left goes with this one.
+        for (const char *left : {".SCHECK.DB-Umwandlung-AbC123", ".SCHECK.DB-Umwandlung-AbC123-journal",
+                                 ".SCHECKAR.DB-Umwandlung-XyZ789"})
+            testsupport::writeFile(QDir(dir.path()).filePath(QString::fromLatin1(left)), "übrig");
         const ConversionResult r = ConvertCheckbook(dir.path(), backupOf(dir.path()));
 
         // The backup: every file of both tables, byte for byte, and the report.
@@ -291,6 +295,49 @@ private Q_SLOTS:
         QCOMPARE(rawRows(types.fileName(), QStringLiteral("SELECT * FROM Scheckar ORDER BY Scheck_art")), convertedTypes());
         QCOMPARE(r.missingTypes, QList<int>{9});
         QVERIFY(!InspectCheckbook(dir.path()).anyParadox());
+    }
+
+    void damagedTable_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        const QByteArray checks = oldChecks();
+        QTest::newRow("truncated") << "SCHECK.DB" << checks.left(checks.size() - 1024)
+                                   << QStringLiteral("der Kopf nennt 4 Blöcke, die Datei hält 3");
+        QTest::newRow("trailing junk") << "SCHECK.DB" << checks + QByteArray(100, 'j')
+                                       << QStringLiteral("nach dem Kopf folgen %1 Bytes, keine ganze Zahl von Blöcken zu 1024 Bytes")
+                                              .arg(checks.size() - 0x800 + 100);
+        QTest::newRow("a block of junk") << "SCHECK.DB" << checks + QByteArray(1024, 'j')
+                                         << QStringLiteral("nach den 4 Blöcken, die der Kopf nennt, folgen noch 1024 Bytes");
+        QByteArray header = checks;
+        header[5] = 7;
+        QTest::newRow("broken header") << "SCHECK.DB" << header << QStringLiteral("die Blockgröße 7 KiB ist unbekannt");
+        QTest::newRow("the type table, a text")
+            << "SCHECKAR.DB" << QByteArray("kaputt") << QStringLiteral("die Datei ist mit 6 Bytes kürzer als der Kopf einer Tabelle");
+    }
+    // A table file that is neither SQLite nor a readable Paradox table
+    // fails the whole conversion before anything is written: exit 1 with
+    // the file and the reason, the directory as it was.
+    void damagedTable()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QVERIFY(writeOldCheckbook(dir.path()));
+        const QString path = QDir(dir.path()).filePath(file);
+        testsupport::writeFile(path, bytes);
+        const auto before = snapshot(dir.path());
+        QBuffer out, err;
+        out.open(QIODevice::WriteOnly);
+        err.open(QIODevice::WriteOnly);
+        QCOMPARE(RunCommand({QStringLiteral("--convert"), dir.path()}, out, err), 1);
+        QCOMPARE(out.data(), QByteArray());
+        const QString message = QString::fromUtf8(err.data());
+        QVERIFY2(message.contains(QStringLiteral("Die Datei '%1' ist beschädigt: %2.").arg(path, reason)), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("Die alten Dateien sind unverändert.")), qPrintable(message));
+        QCOMPARE(snapshot(dir.path()), before);
     }
 
     void command_data()

@@ -2,6 +2,7 @@
 // The CSV export: a table of tricky checks written and read back with a
 // CSV parser of the test's own, the order of the register, the regional
 // decimal separator, and the atomic write.
+#include "legacy/commands.h"
 #include "legacy/csvexport.h"
 #include "legacy/paradoxcheckbook.h"
 
@@ -11,6 +12,7 @@
 #include "support/files.h"
 #include "support/rawsqlite.h"
 
+#include <QBuffer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -138,6 +140,8 @@ private Q_SLOTS:
         QTest::newRow("no thousands separator") << 1234567.891 << QStringLiteral("1234567,89") << QStringLiteral("1234567.89");
         QTest::newRow("rounded up") << 0.125 << QStringLiteral("0,13") << QStringLiteral("0.13");
         QTest::newRow("no negative zero") << -0.001 << QStringLiteral("0,00") << QStringLiteral("0.00");
+        QTest::newRow("beyond exact cents") << 1e308 << QStringLiteral("1e+308") << QStringLiteral("1e+308");
+        QTest::newRow("beyond exact cents, a fraction") << -1.5e20 << QStringLiteral("-1,5e+20") << QStringLiteral("-1.5e+20");
     }
     void amounts()
     {
@@ -195,6 +199,60 @@ private Q_SLOTS:
                                        QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8")}));
     }
 
+    // What another program stored that is no number goes out as stored:
+    // the export never fails for one check, and lists what is no number.
+    void foreignValues()
+    {
+        QTemporaryDir dir;
+        CreateDefaultCheckbook(dir.path());
+        testsupport::rawExec(QDir(dir.path()).filePath(QStringLiteral("SCHECK.DB")), QStringLiteral(
+            "INSERT INTO Scheck (Ausstelldatum, Schecknummer, Verwendungszweck, Gebucht, Betrag, Scheck_art) VALUES"
+            " ('2026-01-01', 1e20, 'groß', 'Nein', 1, 1),"
+            " ('2026-01-02', 2, 'Text', 'Nein', 'abc', 1),"
+            " ('2026-01-03', 3, 'NaN', 'Nein', 'NaN', 1),"
+            " ('2026-01-04', 4, 'riesig', 'Nein', 1e308, 1),"
+            " ('2026-01-05', 5, 'unendlich', 'Nein', -1e999, 1),"
+            " ('2026-01-06', 9007199254740993, 'Art als Text', 'Nein', 12.5, 'Bar'),"
+            " ('garbage', 7, 'deutsch', 'Nein', '12,50', 2)"));
+        int checks = 0;
+        QStringList notNumbers;
+        const QByteArray bytes = ChecksAsCsv(dir.path(), QStringLiteral("Ausstelldatum"), &checks, &notNumbers);
+        QCOMPARE(checks, 7);
+        bool wellFormed = false;
+        const QList<QStringList> records = parseCsv(QString::fromUtf8(bytes.mid(3)), &wellFormed);
+        QVERIFY(wellFormed);
+        QStringList shown;
+        for (const QStringList &r : records.mid(1))
+            shown << QStringList{r[0], r[1], r[4], r[5]}.join(u'|');
+        QCOMPARE(shown, (QStringList{
+                            QStringLiteral("2026-01-01|1e+20|1,00|Scheck"),
+                            QStringLiteral("2026-01-02|2|abc|Scheck"),
+                            QStringLiteral("2026-01-03|3|NaN|Scheck"),
+                            QStringLiteral("2026-01-04|4|1e+308|Scheck"),
+                            QStringLiteral("2026-01-05|5|-Inf|Scheck"),
+                            QStringLiteral("2026-01-06|9007199254740993|12,50|unbekannt"),
+                            QStringLiteral("garbage|7|12,50|Barscheck"),
+                        }));
+        QCOMPARE(notNumbers, (QStringList{
+                                 QStringLiteral("Satz 2: Betrag „abc“ ist keine Zahl"),
+                                 QStringLiteral("Satz 3: Betrag „NaN“ ist keine Zahl"),
+                                 QStringLiteral("Satz 5: Betrag „-Inf“ ist keine Zahl"),
+                                 QStringLiteral("Satz 6: Scheck_art „Bar“ ist keine Zahl"),
+                             }));
+
+        // The command lists them after its count.
+        QBuffer out, err;
+        out.open(QIODevice::WriteOnly);
+        err.open(QIODevice::WriteOnly);
+        const QString file = QDir(dir.path()).filePath(QStringLiteral("s.csv"));
+        QCOMPARE(RunCommand({QStringLiteral("--export-csv"), dir.path(), file}, out, err), 0);
+        QCOMPARE(QString::fromUtf8(out.data()),
+                 QStringLiteral("7 Schecks nach '%1' geschrieben.\nDiese Werte sind keine Zahlen; sie stehen so in der Datei, "
+                                "wie sie gespeichert sind:\n%2.\n")
+                     .arg(file, notNumbers.join(QStringLiteral(".\n"))));
+        QCOMPARE(err.data(), QByteArray());
+    }
+
     void paradoxCheckbookIsNamed()
     {
         QTemporaryDir dir;
@@ -214,6 +272,11 @@ private Q_SLOTS:
         const QString file = QDir(dir.path()).filePath(QStringLiteral("Schecks.csv"));
         QCOMPARE(ExportChecksCsv(dir.path(), QStringLiteral("Ausstelldatum"), file), 8);
         QCOMPARE(testsupport::readFile(file), ChecksAsCsv(dir.path(), QStringLiteral("Ausstelldatum")));
+
+        // What an export cut short left goes with the next one.
+        testsupport::writeFile(QDir(dir.path()).filePath(QStringLiteral(".Schecks.csv.AbC123")), "halb");
+        ExportChecksCsv(dir.path(), QStringLiteral("Ausstelldatum"), file);
+        QVERIFY(!QFileInfo::exists(QDir(dir.path()).filePath(QStringLiteral(".Schecks.csv.AbC123"))));
 
         // A full disk leaves the old file whole and no temporary file behind.
         testsupport::writeFile(file, "alt");

@@ -315,6 +315,7 @@ private Q_SLOTS:
         QTest::newRow("alpha of 0 bytes") << patched(good, 0x7B, QByteArray(1, '\0')) << QStringLiteral("Größe 0");
         QTest::newRow("sizes not the record size") << patched(good, 0, u16(11)) << QStringLiteral("ergeben 10 Bytes");
         QTest::newRow("a partial block") << good + QByteArray(100, '\0') << QStringLiteral("keine ganze Zahl von Blöcken");
+        QTest::newRow("a whole block beyond those counted") << good + QByteArray(1024, '\0') << QStringLiteral("folgen noch 1024 Bytes");
         QTest::newRow("more blocks in use than in the file") << patched(good, 0x0C, u16(3)) << QStringLiteral("nennt 3 Blöcke");
         QTest::newRow("encrypted 4.x") << patched(good, 0x5C, "\x01\x02\x03\x04") << QStringLiteral("verschlüsselt");
         QTest::newRow("encrypted 4.x, first field") << patched(good, 0x25, "\x11\x22\x33\x44") << QStringLiteral("verschlüsselt");

@@ -19,6 +19,7 @@
 #include "shell/program.h"
 #include "store/checkbook.h"
 #include "store/checkbookfiles.h"
+#include "tables/engine.h"
 
 #include "support/germandates.h"
 #include "support/wholeprogram.h"
@@ -28,10 +29,12 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 
 #include <functional>
+#include <sqlite3.h>
 #include <memory>
 
 using namespace testsupport;
@@ -442,32 +445,73 @@ private Q_SLOTS:
         QCOMPARE(rawRows(p.file("SCHECK.DB"), QStringLiteral("SELECT COUNT(*) FROM Scheck")), QStringList{QStringLiteral("1")});
     }
 
-    // A name being typed when the dialog closes stays pending in the
-    // dialog's table, shows again at the next showing and is saved by the
-    // next move; the cancel button drops it.
-    void pendingNameAcrossShowings()
+    // "OK" saves a name being typed, as a move to another row does. A save
+    // the table refuses (another program holds the file) is shown and the
+    // dialog stays, the name still being typed, for the next "OK". Closed by
+    // its close box the dialog leaves a name pending: shown again at the
+    // next showing and saved by the next move; closing the checkbook drops
+    // it; the cancel button drops it too.
+    void okSavesTheTypedName()
     {
+        // The lock below is waited for a moment only.
+        const int busy = BusyTimeout();
+        SetBusyTimeout(100);
+        const auto restore = qScopeGuard([busy] { SetBusyTimeout(busy); });
         Program p;
         TScheckArt &w = p.typeDialog();
         ScheckArtData &d = w.Data();
+        if (!inModal(
+                w, [&] { p.main().mglicheScheckarten1->trigger(); },
+                [&] {
+                    QTRY_VERIFY(w.DBGrid1->hasFocus());
+                    typeText(QStringLiteral("Euroscheck"));
+                    QTest::mouseClick(w.BitBtn1, Qt::LeftButton);
+                },
+                QStringLiteral("the check type dialog"), LeftOpen::Fail))
+            return;
+        QCOMPARE(d.TBL_ScheckArt.State(), TDataSetState::dsBrowse);
+        QCOMPARE(p.types().value(0), QStringLiteral("1|Euroscheck"));
+
+        sqlite3 *other = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(p.file("SCHECKAR.DB")).constData(), &other), SQLITE_OK);
+        bool stayed = false;
+        if (!inModal(
+                w, [&] { p.main().mglicheScheckarten1->trigger(); },
+                [&] {
+                    QTRY_VERIFY(w.DBGrid1->hasFocus());
+                    typeText(QStringLiteral("Gesperrt"));
+                    QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+                    QTest::mouseClick(w.BitBtn1, Qt::LeftButton);
+                    stayed = w.isVisible() && d.TBL_ScheckArt.State() == TDataSetState::dsEdit;
+                    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+                    QTest::mouseClick(w.BitBtn1, Qt::LeftButton);
+                },
+                QStringLiteral("the check type dialog"), LeftOpen::Fail))
+            return;
+        sqlite3_close(other);
+        QVERIFY(stayed);
+        QCOMPARE(p.boxes.size(), 1);
+        QCOMPARE(p.boxes.first().kind, MessageBoxKind::Error);
+        QCOMPARE(p.types().value(0), QStringLiteral("1|Gesperrt"));
+        p.boxes.clear();
+
         if (!p.showTypes([&] {
             QTRY_VERIFY(w.DBGrid1->hasFocus());
-            typeText(QStringLiteral("Euroscheck"));
-            QTest::mouseClick(w.BitBtn1, Qt::LeftButton);
+            typeText(QStringLiteral("Offen"));
+            w.close();
         }))
             return;
         QCOMPARE(d.TBL_ScheckArt.State(), TDataSetState::dsEdit);
-        QCOMPARE(p.types().value(0), QStringLiteral("1|Scheck"));
-        QCOMPARE(p.program->EntryRow->DBLookupCombo1->DisplayValue(), QStringLiteral("Scheck"));
+        QCOMPARE(p.types().value(0), QStringLiteral("1|Gesperrt"));
         QStringList shown;
         if (!p.showTypes([&] {
             shown = gridRows(w.DBGrid1);
             w.DBNavigator->Button(TNavigateBtn::nbNext)->click();
         }))
             return;
-        QCOMPARE(shown.value(0), QStringLiteral("Euroscheck"));
-        QCOMPARE(p.types().value(0), QStringLiteral("1|Euroscheck"));
-        QCOMPARE(p.program->EntryRow->DBLookupCombo1->DisplayValue(), QStringLiteral("Euroscheck"));
+        QCOMPARE(shown.value(0), QStringLiteral("Offen"));
+        QCOMPARE(p.types().value(0), QStringLiteral("1|Offen"));
+        QCOMPARE(p.program->EntryRow->DBLookupCombo1->DisplayValue(), QStringLiteral("Offen"));
 
         if (!p.showTypes([&] {
             QTRY_VERIFY(w.DBGrid1->hasFocus());
@@ -480,11 +524,10 @@ private Q_SLOTS:
         QCOMPARE(shown.value(1), QStringLiteral("Barscheck"));
         QCOMPARE(p.types().value(1), QStringLiteral("2|Barscheck"));
 
-        // Closing the checkbook drops a name still pending.
         if (!p.showTypes([&] {
             QTRY_VERIFY(w.DBGrid1->hasFocus());
             typeText(QStringLiteral("Verloren"));
-            w.BitBtn1Click();
+            w.close();
         }))
             return;
         QCOMPARE(d.TBL_ScheckArt.State(), TDataSetState::dsEdit);

@@ -85,8 +85,9 @@ private Q_SLOTS:
 
     // The face as designed: caption, size, topmost, font, the buttons with
     // their glyphs, the list at the bottom with items 16 high; the focus on
-    // "OK"; the field refilled from the list each time, so a text typed on
-    // an earlier use does not survive.
+    // "OK"; the close box is "Abbruch", whatever was typed; the field
+    // refilled from the list each time, so a text typed on an earlier use
+    // does not survive.
     void face()
     {
         QWidget parent;
@@ -114,7 +115,7 @@ private Q_SLOTS:
             chooser.close();
         });
         QCOMPARE(focusAtStart, QStringLiteral("BitBtn1"));
-        QCOMPARE(text, m_start + QStringLiteral("/anders"));
+        QCOMPARE(text, QString());
         QCOMPARE(Use(chooser, [&] { QTest::mouseClick(chooser.BitBtn1, Qt::LeftButton); }), m_start);
     }
 

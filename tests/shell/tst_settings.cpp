@@ -96,6 +96,8 @@ private Q_SLOTS:
         QTest::newRow("empty file leaves an empty directory") << QByteArray() << "" << true << true << -6;
         QTest::newRow("a byte order mark starts no directory")
             << QByteArray("\xef\xbb\xbf/a\r\n1\r\n0\r\n-6\r\n") << "/a" << true << false << -6;
+        QTest::newRow("a directory with a control character is none")
+            << QByteArray("/a\tb\r\n1\r\n0\r\n-6\r\n") << "" << true << false << -6;
         QTest::newRow("UTF-8 directory") << QByteArray("/home/j\xc3\xb6rg/B\xc3\xbc" "cher\r\n1\r\n1\r\n-6\r\n")
                                           << QString::fromUtf8("/home/jörg/Bücher") << true << true << -6;
     }
@@ -148,6 +150,11 @@ private Q_SLOTS:
         QCOMPARE(back.toolbarShown, false);
         QCOMPARE(back.navigatorShown, true);
         QCOMPARE(back.gridColour, 12632256);
+
+        // A directory with a line break would be read as two lines: it is
+        // written as none, and the lines after it stay in their places.
+        WriteSettings(s, QStringLiteral("/zwei\nZeilen"));
+        QCOMPARE(readFile(dir.filePath(QStringLiteral("TALVERO.CFG"))), QByteArray("\r\n0\r\n1\r\n12632256\r\n"));
 
         // A directory whose name begins with the character of a byte order
         // mark keeps it, although the reader takes a mark off the file.

@@ -14,6 +14,7 @@
 #include "store/checkbook.h"
 #include "store/checkbookfiles.h"
 #include "support/files.h"
+#include "support/rawsqlite.h"
 #include "support/wholeprogram.h"
 
 #include <QAction>
@@ -116,6 +117,33 @@ private Q_SLOTS:
         QCOMPARE(p.program->Book->ArtText(2), QStringLiteral("Überweisung"));
     }
 
+    // A checkbook whose other table file is damaged cannot be converted:
+    // the error says so before any question, and the open checkbook stays.
+    void damagedTableIsReportedBeforeTheQuestion()
+    {
+        Program p(false);
+        p.start();
+        QTemporaryDir old;
+        QVERIFY(pxw::writeOldCheckbook(old.path()));
+        const QString checks = QDir(old.path()).filePath(QStringLiteral("SCHECK.DB"));
+        testsupport::writeFile(checks, pxw::oldChecks().left(3000));
+        const auto before = pxw::snapshot(old.path());
+        ModalAnswerer answerer([&](QWidget *modal) {
+            if (auto *chooser = qobject_cast<TBuchauswahl *>(modal)) {
+                chooser->Edit1->setText(old.path());
+                chooser->BitBtn1Click();
+            }
+        });
+        p.main().OpenItem->trigger();
+        QCOMPARE(p.boxes.size(), 1);
+        QCOMPARE(p.boxes[0].kind, MessageBoxKind::Error);
+        QVERIFY2(p.boxes[0].text.startsWith(QStringLiteral("Die Datei '%1' ist beschädigt: ").arg(checks)),
+                 qPrintable(p.boxes[0].text));
+        QCOMPARE(p.program->Hauptfenster->appState().checkbookDirectory, p.programDirectory);
+        QVERIFY(p.program->Book->Hauptfenster.Tbl_Scheck.Active());
+        QCOMPARE(pxw::snapshot(old.path()), before);
+    }
+
     void neinLeavesEveryFile()
     {
         Program p;
@@ -172,6 +200,16 @@ private Q_SLOTS:
         p.program->ChooseCsvFile = [](const QString &) { return QString(); };
         p.program->Hauptfenster->CsvExportItem->trigger();
         QCOMPARE(p.boxes.size(), 1);
+
+        // An amount another program stored as text goes out as stored, and
+        // the message says so.
+        testsupport::rawExec(p.file(ScheckFileName()), QStringLiteral("INSERT INTO Scheck (Schecknummer, Betrag) VALUES (1, 'abc')"));
+        p.program->ChooseCsvFile = [&](const QString &) { return file; };
+        p.program->Hauptfenster->CsvExportItem->trigger();
+        QCOMPARE(p.boxes.size(), 2);
+        QCOMPARE(p.boxes[1].text, QStringLiteral("1 Schecks nach '%1' exportiert.\n\nDiese Werte sind keine Zahlen; sie stehen so "
+                                                 "in der Datei, wie sie gespeichert sind:\nSatz 1: Betrag „abc“ ist keine Zahl.")
+                                      .arg(file));
     }
 };
 
