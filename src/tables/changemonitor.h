@@ -30,7 +30,11 @@ public:
     // How often the datasets are asked; at most a second.
     void SetInterval(int milliseconds) { m_timer.setInterval(milliseconds); }
     int Interval() const { return m_timer.interval(); }
-    void Start() { m_timer.start(); }
+    void Start()
+    {
+        followSockets();
+        m_timer.start();
+    }
     void Stop() { m_timer.stop(); }
 
     // One round now: the datasets that read their tables again.
