@@ -8,6 +8,7 @@
 #include "boundwidgets/dblookupcombo.h"
 #include "boundwidgets/dbtext.h"
 #include "dateedit/dateedit.h"
+#include "dates/datetext.h"
 #include "register/checksaverules.h"
 #include "store/checkbook.h"
 
@@ -115,6 +116,15 @@ void TEntryRow::DateEdit1KeyPress(QChar &key)
     if (key.unicode() != 13)
         return;
     key = QChar(0);
+    // A text that is no date keeps the focus here, before anything typed
+    // after this Enter could reach the number or the purpose.
+    if (!DateEdit1->CheckText())
+        return;
+    // An empty date is today's, and Enter goes on with it: the focus does
+    // not come back for it, so that the number typed next lands in the
+    // number field.
+    if (DateEdit1->text().trimmed().isEmpty())
+        DateEdit1->setText(FormatDate(DateEdit1->DateFormat, Today()));
     DBEdit1->setFocus(Qt::TabFocusReason);
 }
 

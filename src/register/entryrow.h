@@ -28,7 +28,8 @@ public:
     ~TEntryRow() override;
 
     // Enter in the date field: on to the check number (leaving the field
-    // commits its text as a date).
+    // commits its text as a date); a text that is no date is refused and
+    // the focus stays.
     void DateEdit1KeyPress(QChar &key);
     // Enter in one of the four edits: the focus moves to the next control
     // after the key has been handled.

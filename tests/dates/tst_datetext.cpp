@@ -119,7 +119,10 @@ private Q_SLOTS:
         QTest::newRow("four-digit year") << de << "28.12.1996" << QDate(1996, 12, 28);
         QTest::newRow("two-digit year 96") << de << "28.12.96" << QDate(1996, 12, 28);
         QTest::newRow("blanks around everything") << de << " 28 . 12 . 96 " << QDate(1996, 12, 28);
-        QTest::newRow("final separator needs a year") << de << "28.12." << none;
+        QTest::newRow("final separator without year is this year") << de << "28.12." << QDate(2026, 12, 28);
+        QTest::newRow("day and month with final separator") << de << "5.3." << QDate(2026, 3, 5);
+        QTest::newRow("final separator, blanks after it") << de << "5.3. " << QDate(2026, 3, 5);
+        QTest::newRow("two final separators") << de << "5.3.." << none;
         QTest::newRow("missing year is this year") << de << "28.12" << QDate(2026, 12, 28);
         QTest::newRow("1900 is no leap year") << de << "29.2.1900" << none;
         QTest::newRow("2000 is a leap year") << de << "29.2.2000" << QDate(2000, 2, 29);

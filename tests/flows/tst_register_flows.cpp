@@ -21,7 +21,7 @@
 
 #include "support/files.h"
 #include "support/germandates.h"
-#include "support/wholeprogram.h"
+#include "support/entryrow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -39,70 +39,14 @@ using namespace testsupport;
 namespace {
 
 // The program on a fresh default checkbook that is also its program
-// directory; the question about a typed check that is not saved is answered
-// "&Nein" unless a test says otherwise.
-struct Program : WholeProgram {
-    explicit Program(Files files = Files::DefaultCheckbook) : WholeProgram(files)
-    {
-        cancelQuestionAnswer = MessageBoxAnswer::Nein;
-    }
+// directory, with the entry row at hand.
+struct Program : RegisterProgram {
+    using RegisterProgram::RegisterProgram;
 
-    TEntryRow &row() { return *program->EntryRow; }
-    QStringList checks(const char *sql = "SELECT Ausstelldatum, Schecknummer, Verwendungszweck, Gebucht, "
-                                         "Betrag, Scheck_art, Buchdatum FROM Scheck ORDER BY rowid") const
-    {
-        return WholeProgram::checks(QString::fromUtf8(sql));
-    }
-
-    static QWidget *focus() { return QApplication::focusWidget(); }
-
-    // A right click on the grid's row, through the window as a mouse
-    // gives it, so the context menu follows the press.
-    void rightClickRow(int row)
-    {
-        TDBGrid *grid = program->DBGrid1;
-        const QRect cell = grid->visualRect(grid->GridModel()->index(row, 2));
-        QVERIFY(cell.isValid());
-        QWidget *window = grid->window();
-        const QPoint at = grid->viewport()->mapTo(window, cell.center());
-        QTest::mouseClick(window->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
-    }
+    void rightClickRow(int row) { clickRow(row, Qt::RightButton); }
 
     // The current record's issue date as the date field shows it.
     QString currentDate() { return data().Tbl_ScheckAusstelldatum->AsString(); }
-
-    // Types text into whatever has the focus, then Enter, and lets the
-    // queued focus moves happen.
-    static void enter(const QString &text)
-    {
-        QWidget *target = focus();
-        QVERIFY(target);
-        for (const QChar c : text) {
-            // keyClicks types Latin-1 only.
-            if (c.unicode() < 256)
-                QTest::keyClick(target, c.toLatin1());
-            else
-                QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
-        }
-        QTest::keyClick(focus(), Qt::Key_Return);
-        QCoreApplication::processEvents();
-    }
-
-    // A whole check through the row with the Enter key alone; the type list
-    // keeps its preset type 1.
-    void typeCheck(const QString &date, const QString &number, const QString &purpose, const QString &amount,
-                   const QString &booked)
-    {
-        QCOMPARE(focus(), static_cast<QWidget *>(row().DateEdit1));
-        enter(date);
-        QCOMPARE(focus(), static_cast<QWidget *>(row().DBEdit1));
-        enter(number);
-        enter(purpose);
-        enter(amount);
-        enter(booked);
-        QCOMPARE(focus(), static_cast<QWidget *>(row().DBLookupCombo1));
-        enter(QString());
-    }
 };
 
 QStringList L(std::initializer_list<const char *> texts)
@@ -433,17 +377,6 @@ private Q_SLOTS:
         QCOMPARE(date->text(), QStringLiteral("20.02.2026"));
         QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
         QCOMPARE(date->text(), QStringLiteral("30.03.2026"));
-        QVERIFY(p.boxes.isEmpty());
-    }
-
-    void invalidDateBecomesTodayAndKeepsTheFocus()
-    {
-        Program p;
-        p.start();
-        Program::enter(QStringLiteral("32.12"));
-        QCoreApplication::processEvents();
-        QTRY_COMPARE(Program::focus(), static_cast<QWidget *>(p.row().DateEdit1));
-        QCOMPARE(p.row().DateEdit1->text(), QStringLiteral("15.06.2026"));
         QVERIFY(p.boxes.isEmpty());
     }
 

@@ -1,0 +1,125 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the user typed is what is stored: the whole program on a checkbook in
+// a temporary directory, checks typed key by key through the entry row as a
+// user does who types ahead without looking, and what lands in SCHECK.DB
+// read back with SQLite. Dates, numbers, amounts and purposes that the row
+// must neither change nor send on to another field.
+#include "boundwidgets/dbedit.h"
+#include "boundwidgets/dbgrid.h"
+#include "dateedit/dateedit.h"
+#include "register/entryrow.h"
+#include "shell/hauptfenster.h"
+#include "shell/messageboxes.h"
+
+#include "support/entryrow.h"
+#include "support/germandates.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+
+using namespace testsupport;
+
+namespace {
+
+QString noDate(const QString &text)
+{
+    return QStringLiteral("'%1' ist kein gültiges Datum").arg(text);
+}
+
+} // namespace
+
+class TestTypingFlows : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { SetRegionalSettings(german()); }
+    void init() { fixClock(QDateTime(QDate(2026, 6, 15), QTime(10, 0))); }
+    void cleanup() { SetClock({}); }
+
+    // The date typed first, then the rest of the check typed ahead through
+    // the row. A date is stored as that day; a text that is no date is
+    // refused where it was typed: one message, the text selected, and the
+    // keys after it never reach the number or the purpose.
+    void datesAsTyped_data()
+    {
+        QTest::addColumn<QString>("typed");  // into the date field, then Enter
+        QTest::addColumn<QString>("stored"); // empty: refused
+        QTest::addColumn<QString>("kept");   // what the date field holds when refused
+        QTest::newRow("day and month with final full stop") << "5.3." << "2026-03-05" << "";
+        QTest::newRow("28.12. is this year's") << "28.12." << "2026-12-28" << "";
+        QTest::newRow("day and month") << "28.12" << "2026-12-28" << "";
+        QTest::newRow("whole date") << "06.01.2026" << "2026-01-06" << "";
+        QTest::newRow("empty is today") << "" << "2026-06-15" << "";
+        // The slash is no key of the date field: 15/3/25 arrives as 15325.
+        QTest::newRow("slashes discarded") << "15/3/25" << "" << "15325";
+        QTest::newRow("digits only") << "030425" << "" << "030425";
+        QTest::newRow("no such day") << "32.1.2026" << "" << "32.1.2026";
+        QTest::newRow("no 29 February in 2026") << "29.2." << "" << "29.2.";
+    }
+    void datesAsTyped()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        QFETCH(QString, kept);
+        RegisterProgram p;
+        p.start();
+        RegisterProgram::enter(typed);
+        if (stored.isEmpty()) {
+            QCOMPARE(p.boxTexts(), QStringList{noDate(kept)});
+            QCOMPARE(RegisterProgram::focus(), static_cast<QWidget *>(p.row().DateEdit1));
+            QCOMPARE(p.row().DateEdit1->text(), kept);
+            QCOMPARE(p.row().DateEdit1->selectedText(), kept);
+            // Typed ahead: 725 replaces the refused text and is refused in
+            // turn; the purpose's letter is no key of the date field.
+            RegisterProgram::enter(QStringLiteral("725"));
+            RegisterProgram::enter(QStringLiteral("j"));
+            QCOMPARE(RegisterProgram::focus(), static_cast<QWidget *>(p.row().DateEdit1));
+            QCOMPARE(p.row().DBEdit1->text(), QString());
+            QCOMPARE(p.row().DBEdit2->text(), QString());
+            QCOMPARE(p.boxTexts(), (QStringList{noDate(kept), noDate(QStringLiteral("725")),
+                                                noDate(QStringLiteral("725"))}));
+            QCOMPARE(p.checks(), QStringList());
+            return;
+        }
+        QCOMPARE(RegisterProgram::focus(), static_cast<QWidget *>(p.row().DBEdit1));
+        for (const char *rest : {"725", "Strom", "10", "", ""})
+            RegisterProgram::enter(QString::fromLatin1(rest));
+        QVERIFY2(p.boxes.isEmpty(), qPrintable(p.boxTexts().join(u'\n')));
+        QCOMPARE(p.checks("SELECT Ausstelldatum, Schecknummer, Verwendungszweck FROM Scheck"),
+                 QStringList{stored + QStringLiteral("|725|Strom")});
+    }
+
+    // Leaving the date field with the mouse or the Tab key: the same
+    // refusal, the focus back in the field, once, and the check unsaved.
+    void dateRefusedOnLeaving_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Tab") << "tab";
+        QTest::newRow("a click into the number") << "click";
+    }
+    void dateRefusedOnLeaving()
+    {
+        QFETCH(QString, how);
+        RegisterProgram p;
+        p.start();
+        RegisterProgram::type(QStringLiteral("32.1.2026"));
+        if (how == QStringLiteral("tab")) {
+            QTest::keyClick(RegisterProgram::focus(), Qt::Key_Tab);
+        } else {
+            QWidget *window = &p.main();
+            const QPoint at = p.row().DBEdit1->mapTo(window, p.row().DBEdit1->rect().center());
+            QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+        }
+        QTRY_COMPARE(p.boxTexts(), QStringList{noDate(QStringLiteral("32.1.2026"))});
+        QTRY_COMPARE(RegisterProgram::focus(), static_cast<QWidget *>(p.row().DateEdit1));
+        runQueuedWork();
+        QCOMPARE(RegisterProgram::focus(), static_cast<QWidget *>(p.row().DateEdit1));
+        QCOMPARE(p.row().DateEdit1->selectedText(), QStringLiteral("32.1.2026"));
+        QCOMPARE(p.boxes.size(), 1);
+        QCOMPARE(p.checks(), QStringList());
+    }
+};
+
+QTEST_MAIN(TestTypingFlows)
+#include "tst_typing_flows.moc"
