@@ -22,6 +22,9 @@ HauptfensterData::HauptfensterData()
     Tbl_ScheckArt = Tbl_Scheck.AddCalculatedField(QStringLiteral("Art"), TFieldType::ftString, 40);
     Tbl_ScheckArt->SetDisplayWidth(12);
     Tbl_ScheckBetrag = Tbl_Scheck.AddField(QStringLiteral("Betrag"), TFieldType::ftCurrency);
+    // Amounts beyond ten trillion are typing errors, and beyond them a
+    // double no longer holds every cent.
+    Tbl_ScheckBetrag->SetRange(-MaxAmount, MaxAmount);
     Tbl_ScheckScheck_art = Tbl_Scheck.AddField(QStringLiteral("Scheck_art"), TFieldType::ftInteger);
     Tbl_ScheckScheck_art->SetVisible(false);
     Tbl_ScheckBuchdatum = Tbl_Scheck.AddField(QStringLiteral("Buchdatum"), TFieldType::ftDate);

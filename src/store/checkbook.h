@@ -15,6 +15,9 @@
 
 #include <array>
 
+// The largest amount a check may be given in the register, either sign.
+inline constexpr double MaxAmount = 1e13;
+
 // THauptfenster: the register and its entry row.
 struct HauptfensterData {
     HauptfensterData();

@@ -429,6 +429,37 @@ private Q_SLOTS:
             QCOMPARE(value, expected);
     }
 
+    // Amounts for a currency field also take whole units with dashes; a
+    // plain number (a report's expression) does not.
+    void parseCurrency_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("plain number") << "12,30" << true << 12.3;
+        QTest::newRow("one dash") << "30,-" << true << 30.0;
+        QTest::newRow("two dashes") << "30,--" << true << 30.0;
+        QTest::newRow("dash, then the symbol") << "30,- €" << true << 30.0;
+        QTest::newRow("symbol first") << "€ 1.250,--" << true << 1250.0;
+        QTest::newRow("negative") << "-5,-" << true << -5.0;
+        QTest::newRow("no whole part") << ",-" << false << 0.0;
+        QTest::newRow("a dash without the separator") << "30-" << false << 0.0;
+        QTest::newRow("text after the dash") << "30,-x" << false << 0.0;
+        QTest::newRow("separator before the dashes twice") << "30,,-" << false << 0.0;
+    }
+    void parseCurrency()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        QFETCH(double, expected);
+        double value = 0;
+        QCOMPARE(ParseCurrency(text, value, german()), ok);
+        if (ok)
+            QCOMPARE(value, expected);
+        if (text.contains(u'-') && !text.startsWith(u'-'))
+            QVERIFY(!ParseFloat(text, value, german()));
+    }
+
     // The general number format of report fields: no grouping, no trailing
     // zeros, 15 significant digits, the exponent form only far from 1.
     void generalNumberText_data()

@@ -119,6 +119,54 @@ private Q_SLOTS:
         QCOMPARE(p.boxes.size(), 1);
         QCOMPARE(p.checks(), QStringList());
     }
+
+    // Amounts typed through the row and saved with Enter in the type list:
+    // whole euros written with dashes, and the refusal of amounts beyond
+    // ten trillion, which names the field and keeps the text as typed.
+    void amountsAsTyped_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored"); // empty: refused with message
+        QTest::addColumn<QString>("message");
+        const QString range = QStringLiteral("'%1' liegt für Feld 'Betrag' außerhalb des erlaubten Bereichs von "
+                                             "-10.000.000.000.000,00 € bis 10.000.000.000.000,00 €.");
+        QTest::newRow("30,- is whole euros") << "30,-" << "30.0" << "";
+        QTest::newRow("30,-- is whole euros") << "30,--" << "30.0" << "";
+        QTest::newRow("grouped, with a dash") << "1.234,-" << "1234.0" << "";
+        QTest::newRow("negative, with a dash") << "-30,-" << "-30.0" << "";
+        QTest::newRow("ten trillion is the largest") << "10.000.000.000.000" << "10000000000000.0" << "";
+        QTest::newRow("minus ten trillion is the smallest") << "-10000000000000" << "-10000000000000.0" << "";
+        QTest::newRow("a cent beyond") << "10.000.000.000.000,01" << "" << range.arg(QStringLiteral("10.000.000.000.000,01"));
+        QTest::newRow("below minus ten trillion") << "-10000000000001" << "" << range.arg(QStringLiteral("-10000000000001"));
+        QTest::newRow("in exponent form") << "1e14" << "" << range.arg(QStringLiteral("1e14"));
+        QTest::newRow("a dash after a digit is no amount")
+            << "30,5-" << "" << QStringLiteral("'30,5-' ist kein gültiger Gleitkommawert für Feld 'Betrag'");
+        QTest::newRow("three dashes are no amount")
+            << "30,---" << "" << QStringLiteral("'30,---' ist kein gültiger Gleitkommawert für Feld 'Betrag'");
+    }
+    void amountsAsTyped()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        QFETCH(QString, message);
+        RegisterProgram p;
+        p.start();
+        for (const char *first : {"3.1.2026", "7", "Strom"})
+            RegisterProgram::enter(QString::fromLatin1(first));
+        RegisterProgram::enter(typed);
+        if (!stored.isEmpty()) {
+            RegisterProgram::enter(QString());
+            RegisterProgram::enter(QString());
+            QVERIFY2(p.boxes.isEmpty(), qPrintable(p.boxTexts().join(u'\n')));
+            QCOMPARE(p.checks("SELECT printf('%.1f', Betrag) FROM Scheck"), QStringList{stored});
+            return;
+        }
+        // Refused on leaving the amount: the text kept, the focus back.
+        QTRY_COMPARE(p.boxTexts(), QStringList{message});
+        QTRY_COMPARE(RegisterProgram::focus(), static_cast<QWidget *>(p.row().DBEdit3));
+        QCOMPARE(p.row().DBEdit3->text(), typed);
+        QCOMPARE(p.checks(), QStringList());
+    }
 };
 
 QTEST_MAIN(TestTypingFlows)
