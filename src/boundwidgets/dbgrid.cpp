@@ -587,17 +587,25 @@ void TDBGrid::keyPressEvent(QKeyEvent *event)
 
 void TDBGrid::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::RightButton) {
+    const QModelIndex index = indexAt(event->position().toPoint());
+    TDataSet *dataSet = m_model->DataSet();
+    const bool left = event->button() == Qt::LeftButton;
+    const bool otherRow = index.isValid() && index.row() != m_model->CurrentRow();
+    m_pressHandled = false;
+    // A press on the current row (the start of editing a cell, a double
+    // click) and the other buttons are the view's.
+    if ((!left || !otherRow) && event->button() != Qt::RightButton) {
         QTableView::mousePressEvent(event);
         return;
     }
     // Qt's own press would move by the row number, which the removal of the
-    // pending record may have given to another record.
+    // pending record may have given to another record: the record under
+    // the mouse is made current by its identity, for the left button as for
+    // the right one (whose menu then acts on it).
+    m_pressHandled = true;
     m_menuRefused = false;
     if (focusPolicy() & Qt::ClickFocus)
         setFocus(Qt::MouseFocusReason);
-    const QModelIndex index = indexAt(event->position().toPoint());
-    TDataSet *dataSet = m_model->DataSet();
     if (index.isValid() && dataSet && dataSet->Active()) {
         m_currentColumn = index.column();
         bool reached = false;
@@ -610,7 +618,8 @@ void TDBGrid::mousePressEvent(QMouseEvent *event)
 
 void TDBGrid::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::RightButton) {
+    if (m_pressHandled) {
+        m_pressHandled = false;
         event->accept();
         return;
     }

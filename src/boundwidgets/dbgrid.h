@@ -127,11 +127,11 @@ public:
     // Sees every typed character (Enter included) before the grid does.
     TKeyPressEvent OnKeyPress;
 
-    // The context menu. A right click first makes the record under the
-    // mouse current, also when the leave rule removes the pending record on
-    // the way and the rows shift, so the menu acts on the row the user
-    // pointed at; the menu does not open when that record could not become
-    // current.
+    // The context menu. A click (left or right) on another row makes the
+    // record under the mouse current, also when the leave rule removes the
+    // pending record on the way and the rows shift, so the grid and its menu
+    // act on the row the user pointed at; the menu does not open when that
+    // record could not become current.
     QMenu *PopupMenu = nullptr;
 
 protected slots:
@@ -164,4 +164,5 @@ private:
     bool m_syncing = false;
     int m_currentColumn = 0;
     bool m_menuRefused = false; // the last right click could not reach its row
+    bool m_pressHandled = false; // the last press moved the record itself, not the view
 };

@@ -48,12 +48,23 @@ TBuchen::TBuchen(HauptfensterData &book, QWidget *parent)
 void TBuchen::BitBtn1Click()
 {
     // A failure keeps the dialog open with the record in editing. A check
-    // without number is removed by the save rules without a message; the
-    // dialog then closes, since a further OK would book whichever check
-    // became current, one the user never chose.
+    // without number is refused or removed by the save rules; the dialog
+    // then closes, since a further OK would book whichever check became
+    // current, one the user never chose.
     bool removed = false;
-    RunGuarded(this, [this, &removed] {
+    bool unnumbered = false;
+    RunGuarded(this, [this, &removed, &unnumbered] {
         TTable &table = m_data.Tbl_Scheck;
+        // A new check gets its number before it is booked: the save rules
+        // ask for it while the check is still as the user typed it, and the
+        // dialog closes so that the number can be typed.
+        if (table.State() == TDataSetState::dsInsert) {
+            table.UpdateRecord();
+            if (m_data.Tbl_ScheckSchecknummer->AsInteger() == 0) {
+                unnumbered = true;
+                table.Post();
+            }
+        }
         table.Edit();
         m_data.Tbl_ScheckGebucht->SetAsString(QStringLiteral("Ja"));
         m_data.Tbl_ScheckBuchdatum->SetAsString(DateEdit1->text());
@@ -65,7 +76,7 @@ void TBuchen::BitBtn1Click()
         }
         accept();
     });
-    if (removed)
+    if (removed || unnumbered)
         reject();
 }
 

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QMetaObject>
 #include <QPointer>
+#include <QTimer>
 
 namespace {
 
@@ -98,6 +99,7 @@ TEntryRow::TEntryRow(Checkbook &book, QWidget *parent) : QWidget(parent), m_book
     setTabOrder(DBEdit4, DBLookupCombo1);
 
     m_rules = std::make_unique<CheckSaveRules>(m_book, *DateEdit1);
+    m_rules->NumberMissing = [this] { numberMissing(); };
 }
 
 TEntryRow::~TEntryRow() = default;
@@ -187,14 +189,7 @@ bool TEntryRow::HasUnsavedCheck() const
         return true;
     if (table.State() == TDataSetState::dsEdit)
         return table.Modified() || m_rules->DateTyped();
-    // A new check: anything but its preset type was written into it.
-    for (const TField *field : table.Fields()) {
-        if (field->Calculated())
-            continue;
-        if (field == checks.Tbl_ScheckScheck_art ? field->AsInteger() != 1 : !field->IsNull())
-            return true;
-    }
-    return false;
+    return m_rules->NewCheckHoldsValues();
 }
 
 bool TEntryRow::NoChosenCheck() const
@@ -211,8 +206,12 @@ void TEntryRow::SavePendingCheck()
     TTable &table = checks.Tbl_Scheck;
     table.UpdateRecord();
     const bool noNumber = DBEdit1->text().isEmpty() || checks.Tbl_ScheckSchecknummer->AsInteger() == 0;
-    if (noNumber || DBEdit2->text().isEmpty()) {
-        (noNumber ? DBEdit1 : DBEdit2)->setFocus(Qt::OtherFocusReason);
+    if (noNumber) {
+        DBEdit1->setFocus(Qt::OtherFocusReason);
+        throw Exception(CheckSaveRules::NumberMissingMessage());
+    }
+    if (DBEdit2->text().isEmpty()) {
+        DBEdit2->setFocus(Qt::OtherFocusReason);
         throw Exception(QStringLiteral("Der Scheck kann ohne Schecknummer und Verwendungszweck nicht gespeichert "
                                        "werden."));
     }
@@ -222,13 +221,32 @@ void TEntryRow::SavePendingCheck()
 
 void TEntryRow::SaveAndContinue()
 {
+    m_numberRefused = false;
+    TTable &table = m_book.Hauptfenster.Tbl_Scheck;
     if (!DBEdit1->text().isEmpty() && !DBEdit2->text().isEmpty()) {
-        RunGuarded(this, [this] {
-            TTable &table = m_book.Hauptfenster.Tbl_Scheck;
+        RunGuarded(this, [&table] {
             table.Edit();
             table.Post();
             table.Append();
         });
+    } else if (DBEdit1->text().isEmpty() && table.Active() && table.State() == TDataSetState::dsInsert
+               && HasUnsavedCheck()) {
+        // Nothing is saved and nothing is lost: the number is asked for.
+        RunGuarded(this, [this] {
+            numberMissing();
+            throw Exception(CheckSaveRules::NumberMissingMessage());
+        });
     }
-    DateEdit1->setFocus(Qt::OtherFocusReason);
+    if (!m_numberRefused)
+        DateEdit1->setFocus(Qt::OtherFocusReason);
+}
+
+void TEntryRow::numberMissing()
+{
+    m_numberRefused = true;
+    // Once the message is closed; never inside the save that asked.
+    QTimer::singleShot(0, DBEdit1, [this] {
+        DBEdit1->setFocus(Qt::OtherFocusReason);
+        DBEdit1->selectAll();
+    });
 }

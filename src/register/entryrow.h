@@ -42,7 +42,10 @@ public:
     void DBNavigator1Click();
 
     // Save and continue: with number and purpose shown, edit, save and
-    // append a new check; in every case the focus goes to the date field.
+    // append a new check, and the focus goes to the date field. A new check
+    // with typed values but no number is kept: the message, and the focus
+    // goes into the number field. Otherwise nothing is saved and the focus
+    // goes to the date field.
     void SaveAndContinue();
 
     // Whether the row holds a check with values the user typed that is not
@@ -71,7 +74,10 @@ public:
 
 private:
     QLabel *addLabel(const QString &caption, int left);
+    // The number was asked for: the focus goes into the number field.
+    void numberMissing();
 
     Checkbook &m_book;
     std::unique_ptr<CheckSaveRules> m_rules;
+    bool m_numberRefused = false; // the last save and continue asked for the number
 };

@@ -44,6 +44,11 @@ const QStringList GridColumns = {
     QStringLiteral("Buchdatum"),
 };
 
+QString UnsavedCheckQuestion()
+{
+    return QStringLiteral("Der Scheck in der Eingabezeile ist noch nicht gespeichert. Soll er gespeichert werden?");
+}
+
 void placeInto(QWidget *box, QWidget *child)
 {
     QLayout *layout = box->layout();
@@ -129,6 +134,18 @@ void TalveroProgram::placeRegister()
         return AskQuestion(QStringLiteral("Der Scheck hat keine Schecknummer mehr. Soll er gelöscht werden?"))
             == MessageBoxAnswer::Ja;
     };
+    // Moving away from a typed check without number: "Ja" asks for the
+    // number, "Nein" gives the check up, "Abbrechen" stays on it.
+    EntryRow->Rules().AskLeaveWithoutNumber = [] {
+        switch (AskQuestionWithCancel(UnsavedCheckQuestion())) {
+        case MessageBoxAnswer::Ja:
+            return CheckSaveRules::WithoutNumber::Number;
+        case MessageBoxAnswer::Nein:
+            return CheckSaveRules::WithoutNumber::Drop;
+        default:
+            return CheckSaveRules::WithoutNumber::Stay;
+        }
+    };
 }
 
 void TalveroProgram::watchOtherPrograms()
@@ -149,8 +166,7 @@ bool TalveroProgram::SettlePendingCheck()
 {
     if (!EntryRow->HasUnsavedCheck())
         return true;
-    switch (AskQuestionWithCancel(
-        QStringLiteral("Der Scheck in der Eingabezeile ist noch nicht gespeichert. Soll er gespeichert werden?"))) {
+    switch (AskQuestionWithCancel(UnsavedCheckQuestion())) {
     case MessageBoxAnswer::Ja:
         return RunGuarded(Hauptfenster.get(), [this] { EntryRow->SavePendingCheck(); });
     case MessageBoxAnswer::Nein:

@@ -124,28 +124,6 @@ private Q_SLOTS:
         QVERIFY(p.boxes.isEmpty());
     }
 
-    void checkWithoutNumberVanishes_data()
-    {
-        QTest::addColumn<QString>("number");
-        QTest::newRow("number 0") << "0";
-        QTest::newRow("no number, purpose only") << "";
-    }
-    void checkWithoutNumberVanishes()
-    {
-        QFETCH(QString, number);
-        Program p;
-        p.start();
-        p.typeCheck(QStringLiteral("1.2.2026"), number, QStringLiteral("Zweck"), QStringLiteral("10"), QString());
-        QCOMPARE(p.checks(), QStringList());
-        QVERIFY(p.boxes.isEmpty());
-        QCOMPARE(Program::focus(), static_cast<QWidget *>(p.row().DateEdit1));
-        if (!number.isEmpty()) {
-            // Number 0: the save removed the check, nothing was appended.
-            QCOMPARE(p.data().Tbl_Scheck.State(), TDataSetState::dsBrowse);
-            QCOMPARE(p.data().Tbl_Scheck.RecordCount(), 0);
-        }
-    }
-
     void storedCheckWithNumberCleared_data()
     {
         QTest::addColumn<bool>("deleteIt");
@@ -337,9 +315,9 @@ private Q_SLOTS:
             QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
                               grid->visualRect(grid->GridModel()->index(row, 2)).center());
         };
-        // The first click removes the untouched new check and stays on the
-        // last check; the field shows that check, not today.
-        clickRow(0);
+        // The first click removes the untouched new check and reaches the
+        // check under the mouse; the field shows that check, not today.
+        clickRow(2);
         QCOMPARE(p.data().Tbl_ScheckSchecknummer->AsInteger(), 20);
         QCOMPARE(date->text(), QStringLiteral("30.03.2026"));
         clickRow(0);
@@ -639,29 +617,6 @@ private Q_SLOTS:
         QCOMPARE(table.State(), TDataSetState::dsInsert); // still on the new check
         QCOMPARE(p.checks("SELECT Schecknummer, Gebucht, Buchdatum FROM Scheck"),
                  QStringList{QStringLiteral("5|Nein|NULL")});
-    }
-
-    // A new check with a typed value but no number is removed by the first
-    // OK, and the dialog closes: no further OK can book another check.
-    void bookingANewCheckWithoutNumberClosesTheDialog()
-    {
-        Program p;
-        p.start();
-        p.typeCheck(QStringLiteral("1.2.2026"), QStringLiteral("5"), QStringLiteral("Gas"), QStringLiteral("50"), QString());
-        p.row().DBEdit2->setFocus();
-        QTest::keyClicks(p.row().DBEdit2, QStringLiteral("Strom"));
-        TBuchen &dialog = *p.program->Buchen;
-        bool openAfterOk = true;
-        if (!execWith(dialog, [&] {
-            QTest::mouseClick(dialog.BitBtn1, Qt::LeftButton);
-            openAfterOk = dialog.isVisible();
-        }, BookingDialog))
-            return;
-        QVERIFY(!openAfterOk);
-        QVERIFY(p.boxes.isEmpty());
-        QCOMPARE(p.checks("SELECT Schecknummer, Gebucht, Buchdatum FROM Scheck"),
-                 QStringList{QStringLiteral("5|Nein|NULL")});
-        QCOMPARE(p.data().Tbl_Scheck.State(), TDataSetState::dsBrowse);
     }
 
     // Abbruch changes nothing, whatever was typed in the dialog, and the

@@ -6,6 +6,8 @@
 // must neither change nor send on to another field.
 #include "boundwidgets/dbedit.h"
 #include "boundwidgets/dbgrid.h"
+#include "boundwidgets/dbnavigator.h"
+#include "register/buchen.h"
 #include "dateedit/dateedit.h"
 #include "register/entryrow.h"
 #include "shell/hauptfenster.h"
@@ -17,6 +19,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
+#include <QToolButton>
 
 using namespace testsupport;
 
@@ -166,6 +169,138 @@ private Q_SLOTS:
         QTRY_COMPARE(RegisterProgram::focus(), static_cast<QWidget *>(p.row().DBEdit3));
         QCOMPARE(p.row().DBEdit3->text(), typed);
         QCOMPARE(p.checks(), QStringList());
+    }
+
+    // A new check typed without a number is kept, whichever way the user
+    // goes on; only the untouched new check goes silently. The number asked
+    // for, the focus in the number field, every typed value still there.
+    void checkWithoutNumberIsKept_data()
+    {
+        QTest::addColumn<QString>("number"); // typed into the number field
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("answer");     // to the unsaved-check question, when asked
+        QTest::addColumn<QStringList>("boxes");
+        QTest::addColumn<bool>("kept");
+        const QString question =
+            QStringLiteral("Der Scheck in der Eingabezeile ist noch nicht gespeichert. Soll er gespeichert werden?");
+        const QString askNumber = QStringLiteral("Bitte geben Sie eine Schecknummer ein.");
+        const int none = int(MessageBoxAnswer::Ok);
+        QTest::newRow("Enter in the type list") << "" << "enter" << none << QStringList{askNumber} << true;
+        QTest::newRow("Enter in the type list, number 0") << "0" << "enter" << none << QStringList{askNumber} << true;
+        QTest::newRow("the post button") << "" << "post" << none << QStringList{askNumber} << true;
+        QTest::newRow("Strg+B") << "" << "book" << none << QStringList{askNumber} << true;
+        QTest::newRow("a click on another check, Ja") << "" << "click" << int(MessageBoxAnswer::Ja)
+                                                      << QStringList{question, askNumber} << true;
+        QTest::newRow("a click on another check, Abbrechen")
+            << "" << "click" << int(MessageBoxAnswer::Abbrechen) << QStringList{question} << true;
+        QTest::newRow("a click on another check, Nein gives it up")
+            << "" << "click" << int(MessageBoxAnswer::Nein) << QStringList{question} << false;
+        QTest::newRow("F5, Ja") << "" << "F5" << int(MessageBoxAnswer::Ja) << QStringList{question, askNumber} << true;
+    }
+    void checkWithoutNumberIsKept()
+    {
+        QFETCH(QString, number);
+        QFETCH(QString, how);
+        QFETCH(int, answer);
+        QFETCH(QStringList, boxes);
+        QFETCH(bool, kept);
+        RegisterProgram p;
+        p.seed({QStringLiteral("'2026-01-05', 5, 'Miete', 'Nein', 500, 1")});
+        p.start();
+        p.cancelQuestionAnswer = MessageBoxAnswer(answer);
+        for (const QString &typed : {QStringLiteral("6.1.2026"), number, QStringLiteral("Strom"), QStringLiteral("50,50")})
+            RegisterProgram::enter(typed);
+        THauptfenster &main = p.main();
+        if (how == QStringLiteral("enter")) {
+            RegisterProgram::enter(QString()); // the booked flag
+            QCOMPARE(RegisterProgram::focus(), static_cast<QWidget *>(p.row().DBLookupCombo1));
+            RegisterProgram::enter(QString());
+        } else if (how == QStringLiteral("post")) {
+            p.program->DBNavigator2->Button(TNavigateBtn::nbPost)->click();
+        } else if (how == QStringLiteral("book")) {
+            // The dialog opens on the typed check; booking it asks for the
+            // number, and the dialog closes for it.
+            TBuchen &dialog = *p.program->Buchen;
+            if (!inModal(dialog, [&] { QTest::keyClick(RegisterProgram::focus(), Qt::Key_B, Qt::ControlModifier); },
+                         [&] { QTest::keyClick(dialog.DateEdit1, Qt::Key_Return); }, QStringLiteral("the booking dialog"),
+                         LeftOpen::Fail))
+                return;
+        } else if (how == QStringLiteral("click")) {
+            p.clickRow(0);
+        } else {
+            QTest::keyClick(RegisterProgram::focus(), Qt::Key_F5);
+        }
+        if (!activate(&main, QStringLiteral("the main window")))
+            return;
+        runQueuedWork();
+        QCOMPARE(p.boxTexts(), boxes);
+        QCOMPARE(p.checks("SELECT Schecknummer FROM Scheck"), QStringList{QStringLiteral("5")});
+        if (!kept) {
+            // Given up: the click went on to the check under the mouse.
+            QCOMPARE(p.data().Tbl_Scheck.State(), TDataSetState::dsBrowse);
+            QCOMPARE(p.data().Tbl_ScheckSchecknummer->AsInteger(), 5);
+            return;
+        }
+        QCOMPARE(p.data().Tbl_Scheck.State(), TDataSetState::dsInsert);
+        QCOMPARE(p.row().DateEdit1->text(), QStringLiteral("06.01.2026"));
+        QCOMPARE(p.row().DBEdit2->text(), QStringLiteral("Strom"));
+        QCOMPARE(p.data().Tbl_ScheckBetrag->AsFloat(), 50.5);
+        QCOMPARE(p.row().DBEdit4->text(), QString()); // not marked as booked on the way
+        if (boxes.last() != QStringLiteral("Bitte geben Sie eine Schecknummer ein."))
+            return;
+        QTRY_COMPARE(RegisterProgram::focus(), static_cast<QWidget *>(p.row().DBEdit1));
+        // The number typed now, the check is saved with Enter on through the row.
+        RegisterProgram::type(QStringLiteral("1002"));
+        QTest::keyClick(p.row().DBEdit1, Qt::Key_Tab); // leave it as it was
+        p.row().DBLookupCombo1->setFocus();
+        RegisterProgram::enter(QString());
+        QCOMPARE(p.checks("SELECT Ausstelldatum, Schecknummer, Verwendungszweck, Betrag FROM Scheck ORDER BY 2"),
+                 (QStringList{QStringLiteral("2026-01-05|5|Miete|500"), QStringLiteral("2026-01-06|1002|Strom|50.5")}));
+    }
+
+    // The untouched new check is given up silently, and the click reaches
+    // the check under the mouse whatever the removal shifted; Strg+B then
+    // books exactly that check.
+    void leftClickChoosesTheCheckUnderTheMouse_data()
+    {
+        QTest::addColumn<bool>("insertedAbove"); // the new check put before the first one with F4
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("number");
+        QTest::newRow("above the appended new check") << false << 1 << 2;
+        QTest::newRow("below a new check inserted above, rows shift") << true << 3 << 3;
+        QTest::newRow("the last check below the inserted one") << true << 1 << 1;
+    }
+    void leftClickChoosesTheCheckUnderTheMouse()
+    {
+        QFETCH(bool, insertedAbove);
+        QFETCH(int, row);
+        QFETCH(int, number);
+        RegisterProgram p;
+        p.seed({QStringLiteral("'2026-02-01', 1, 'A', 'Nein', 1, 1"), QStringLiteral("'2026-02-02', 2, 'B', 'Nein', 2, 1"),
+                QStringLiteral("'2026-02-03', 3, 'C', 'Nein', 3, 1")});
+        p.start();
+        TTable &table = p.data().Tbl_Scheck;
+        if (insertedAbove) {
+            table.Cancel();
+            table.First();
+            QTest::keyClick(RegisterProgram::focus(), Qt::Key_F4);
+            QCOMPARE(table.CurrentRow(), 0);
+        }
+        QCOMPARE(p.grid().GridModel()->index(row, 1).data().toString(), QString::number(number));
+        p.clickRow(row);
+        QCOMPARE(table.State(), TDataSetState::dsBrowse);
+        QCOMPARE(p.data().Tbl_ScheckSchecknummer->AsInteger(), number);
+        const QModelIndexList selected = p.grid().selectionModel()->selectedRows();
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(p.grid().GridModel()->index(selected.first().row(), 1).data().toString(), QString::number(number));
+
+        TBuchen &dialog = *p.program->Buchen;
+        if (!inModal(dialog, [&] { QTest::keyClick(RegisterProgram::focus(), Qt::Key_B, Qt::ControlModifier); },
+                     [&] { QTest::mouseClick(dialog.BitBtn1, Qt::LeftButton); }, QStringLiteral("the booking dialog"),
+                     LeftOpen::Fail))
+            return;
+        QCOMPARE(p.checks("SELECT Schecknummer FROM Scheck WHERE Gebucht = 'Ja'"), QStringList{QString::number(number)});
+        QVERIFY(p.boxes.isEmpty());
     }
 };
 
