@@ -100,6 +100,7 @@ TEntryRow::TEntryRow(Checkbook &book, QWidget *parent) : QWidget(parent), m_book
 
     m_rules = std::make_unique<CheckSaveRules>(m_book, *DateEdit1);
     m_rules->NumberMissing = [this] { numberMissing(); };
+    DBEdit1->OnExit = [this] { DBEdit1Exit(); };
 }
 
 TEntryRow::~TEntryRow() = default;
@@ -175,6 +176,34 @@ void TEntryRow::DBNavigator1Click()
     // was answered Cancel must not take a typed date away.
     if (m_book.Hauptfenster.Tbl_Scheck.State() == TDataSetState::dsBrowse)
         m_rules->CopyDateToField();
+}
+
+void TEntryRow::DBEdit1Exit()
+{
+    HauptfensterData &checks = m_book.Hauptfenster;
+    const TTable &table = checks.Tbl_Scheck;
+    QString status;
+    // Only a number the user gave the check: a stored check's own number
+    // names that check itself.
+    if (table.Active() && table.State() != TDataSetState::dsBrowse && !checks.Tbl_ScheckSchecknummer->IsNull()) {
+        const qint32 number = checks.Tbl_ScheckSchecknummer->AsInteger();
+        const QVariant stored = checks.Tbl_ScheckSchecknummer->OldValue();
+        const bool own = table.State() == TDataSetState::dsEdit && stored.isValid() && stored.toInt() == number;
+        if (number != 0 && !own) {
+            if (const std::optional<QString> date = checks.IssueDateOfNumber(number)) {
+                status = date->isEmpty()
+                    ? QStringLiteral("Die Schecknummer %1 gibt es schon.").arg(number)
+                    : QStringLiteral("Die Schecknummer %1 gibt es schon (Scheck vom %2).").arg(number).arg(*date);
+            }
+        }
+    }
+    // Nothing to say, and nothing said before: the status bar keeps the
+    // hint it shows.
+    if (status.isEmpty() && m_numberStatus.isEmpty())
+        return;
+    m_numberStatus = status;
+    if (ShowStatus)
+        ShowStatus(status);
 }
 
 bool TEntryRow::HasUnsavedCheck() const

@@ -8,6 +8,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class Checkbook;
@@ -40,6 +41,12 @@ public:
     void DBGrid1KeyPress(QChar &key);
     // After any button of the moving navigator.
     void DBNavigator1Click();
+    // Leaving the number field: a number another stored check has already
+    // is named in the status bar (saving it stays allowed).
+    void DBEdit1Exit();
+
+    // Shows a text in the main window's status bar; empty clears it.
+    std::function<void(const QString &text)> ShowStatus;
 
     // Save and continue: with number and purpose shown, edit, save and
     // append a new check, and the focus goes to the date field. A new check
@@ -80,4 +87,5 @@ private:
     Checkbook &m_book;
     std::unique_ptr<CheckSaveRules> m_rules;
     bool m_numberRefused = false; // the last save and continue asked for the number
+    QString m_numberStatus;       // what DBEdit1Exit put into the status bar
 };

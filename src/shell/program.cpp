@@ -128,6 +128,7 @@ void TalveroProgram::placeRegister()
     main->DateEdit1 = EntryRow->DateEdit1;
     main->DBLookupCombo1 = EntryRow->DBLookupCombo1;
 
+    EntryRow->ShowStatus = [main](const QString &text) { main->ShowHint(text); };
     DBNavigator1->OnClick = [this](TNavigateBtn) { EntryRow->DBNavigator1Click(); };
     DBGrid1->OnKeyPress = [this](QChar &key) { EntryRow->DBGrid1KeyPress(key); };
     EntryRow->Rules().AskDeleteWithoutNumber = [] {

@@ -37,6 +37,28 @@ HauptfensterData::HauptfensterData()
                         QStringLiteral("WHERE Gebucht='Nein'"), QString()});
     SQL_SchecksSumme = SQL_Schecks.AddField(QStringLiteral("Summe"), TFieldType::ftCurrency);
 
+    // Other checks with a number, through the number's index.
+    SQL_Nummer.SetSQL({QStringLiteral("SELECT Ausstelldatum FROM Scheck"),
+                       QStringLiteral("WHERE Schecknummer = :Schecknummer"),
+                       QStringLiteral("ORDER BY Ausstelldatum DESC"), QStringLiteral("LIMIT 1")});
+    SQL_NummerAusstelldatum = SQL_Nummer.AddField(QStringLiteral("Ausstelldatum"), TFieldType::ftDate);
+    // Earlier purposes: the newest checks through the date's index, then
+    // the purposes among them that begin with the typed text, compared in
+    // lower case (the pattern comes lowered, its wildcards escaped).
+    SQL_Zwecke.SetSQL({QStringLiteral("SELECT Verwendungszweck FROM"),
+                       QStringLiteral("  (SELECT Verwendungszweck, Ausstelldatum FROM Scheck"),
+                       QStringLiteral("   ORDER BY Ausstelldatum DESC LIMIT %1) AS Neueste").arg(RecentChecks),
+                       QStringLiteral("WHERE lower(Verwendungszweck) LIKE :Anfang ESCAPE '\\'"),
+                       QStringLiteral("GROUP BY Verwendungszweck"),
+                       QStringLiteral("ORDER BY max(Ausstelldatum) DESC, Verwendungszweck"),
+                       QStringLiteral("LIMIT :Anzahl")});
+    SQL_ZweckeVerwendungszweck = SQL_Zwecke.AddField(QStringLiteral("Verwendungszweck"), TFieldType::ftString, 60);
+    // The widest amount the register shows; runs again with every change of
+    // the checks, like the open balance.
+    SQL_Breite.SetSQL({QStringLiteral("SELECT max(abs(Betrag)) AS Betrag FROM Scheck")});
+    SQL_BreiteBetrag = SQL_Breite.AddField(QStringLiteral("Betrag"), TFieldType::ftCurrency);
+    SQL_Breite.SetDataSource(&Scr_Schecks);
+
     Scr_Schecks.SetDataSet(&Tbl_Scheck);
     Scr_Scheck_art.SetDataSet(&Tbl_Scheck_Art);
     Scr_Sql_Schecks.SetDataSet(&SQL_Schecks);
@@ -84,6 +106,35 @@ ScheckListeData::ScheckListeData()
     SQL_Gesamt.SetDataSource(&DataSource1);
     SQL_Offen.SetDataSource(&DataSource1);
     SQL_Bezahlt.SetDataSource(&DataSource1);
+}
+
+std::optional<QString> HauptfensterData::IssueDateOfNumber(qint32 number)
+{
+    SQL_Nummer.Close();
+    SQL_Nummer.SetParam(QStringLiteral("Schecknummer"), number);
+    SQL_Nummer.Open();
+    std::optional<QString> date;
+    if (!SQL_Nummer.IsEmpty())
+        date = SQL_NummerAusstelldatum->AsString();
+    SQL_Nummer.Close();
+    return date;
+}
+
+QStringList HauptfensterData::PurposesBeginningWith(const QString &prefix, int limit)
+{
+    QString pattern = prefix.toLower();
+    pattern.replace(u'\\', QStringLiteral("\\\\"));
+    pattern.replace(u'%', QStringLiteral("\\%"));
+    pattern.replace(u'_', QStringLiteral("\\_"));
+    SQL_Zwecke.Close();
+    SQL_Zwecke.SetParam(QStringLiteral("Anfang"), QString(pattern + u'%'));
+    SQL_Zwecke.SetParam(QStringLiteral("Anzahl"), limit);
+    SQL_Zwecke.Open();
+    QStringList purposes;
+    for (int row = 0; row < SQL_Zwecke.RowCount(); ++row)
+        purposes << SQL_Zwecke.RowText(row, SQL_ZweckeVerwendungszweck, false);
+    SQL_Zwecke.Close();
+    return purposes;
 }
 
 void ScheckListeData::Reopen()
@@ -186,6 +237,8 @@ void Checkbook::CloseCheckbookDatasets()
 {
     for (TDataSet *dataSet : CheckbookDatasets())
         dataSet->Close();
+    for (TDataSet *dataSet : Hauptfenster.RegisterLookups())
+        dataSet->Close();
 }
 
 bool Checkbook::OpenedAtBinding(size_t position)
@@ -201,6 +254,8 @@ void Checkbook::BindCheckbook(const QString &directory)
     const QString name = directoryName ? directory + u'/' : directory;
     const auto dataSets = CheckbookDatasets();
     for (TDataSet *dataSet : dataSets)
+        dataSet->SetDatabaseName(name);
+    for (TDataSet *dataSet : Hauptfenster.RegisterLookups())
         dataSet->SetDatabaseName(name);
     for (size_t i = 0; i < dataSets.size(); ++i) {
         if (OpenedAtBinding(i))

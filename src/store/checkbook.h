@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 
 // The largest amount a check may be given in the register, either sign.
 inline constexpr double MaxAmount = 1e13;
@@ -44,6 +45,27 @@ struct HauptfensterData {
     TField *Tbl_ScheckKonto;
     // The open balance; empty when no check is open.
     TField *SQL_SchecksSumme;
+
+    // The entry row's lookups, bound with the datasets above and run when
+    // asked; each reads through the table's indexes or a bounded part of
+    // the table, never the whole register row by row.
+    TQuery SQL_Nummer{QStringLiteral("SQL_Nummer")}; // the newest check with a number
+    TQuery SQL_Zwecke{QStringLiteral("SQL_Zwecke")}; // recent purposes that begin with a text
+    TQuery SQL_Breite{QStringLiteral("SQL_Breite")}; // the largest amount either way, master Scr_Schecks
+    TField *SQL_NummerAusstelldatum;
+    TField *SQL_ZweckeVerwendungszweck;
+    TField *SQL_BreiteBetrag;
+    std::array<TDataSet *, 3> RegisterLookups() { return {&SQL_Nummer, &SQL_Zwecke, &SQL_Breite}; }
+
+    // Whether a stored check has this number, and then the issue date of
+    // the newest such check as text (empty for a check without a date).
+    std::optional<QString> IssueDateOfNumber(qint32 number);
+    // The purposes of this checkbook that begin with prefix (case and
+    // diacritics of the letters aside), each once, the most recently issued
+    // first, at most limit of them; only the newest RecentChecks checks are
+    // looked at, so that typing stays quick in a register of any size.
+    QStringList PurposesBeginningWith(const QString &prefix, int limit);
+    static constexpr int RecentChecks = 20000;
 };
 
 // TScheckListe: the overview by check type. Query1 is the master of the

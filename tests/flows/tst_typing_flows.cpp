@@ -302,6 +302,75 @@ private Q_SLOTS:
         QCOMPARE(p.checks("SELECT Schecknummer FROM Scheck WHERE Gebucht = 'Ja'"), QStringList{QString::number(number)});
         QVERIFY(p.boxes.isEmpty());
     }
+
+    // Leaving the number field with a number another check has already:
+    // the status bar names that check, and saving stays allowed. The check
+    // is found in a register larger than the rows read so far.
+    void numberThatAnotherCheckHas_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("status"); // after leaving the number field
+        QTest::addColumn<int>("stored");     // checks with the number after the save
+        QTest::newRow("the number of an older check")
+            << "1002" << "Die Schecknummer 1002 gibt es schon (Scheck vom 06.01.2026)." << 2;
+        QTest::newRow("the newest of two with that number")
+            << "77" << "Die Schecknummer 77 gibt es schon (Scheck vom 01.03.2026)." << 3;
+        QTest::newRow("a check without date has it") << "88" << "Die Schecknummer 88 gibt es schon." << 2;
+        QTest::newRow("a new number") << "5000" << "" << 1;
+    }
+    void numberThatAnotherCheckHas()
+    {
+        QFETCH(QString, number);
+        QFETCH(QString, status);
+        QFETCH(int, stored);
+        RegisterProgram p;
+        QStringList checks;
+        for (int i = 1; i <= 3000; ++i)
+            checks << QStringLiteral("'2025-01-01', %1, 'Zweck %1', 'Nein', 1, 1").arg(10000 + i);
+        checks << QStringLiteral("'2026-01-06', 1002, 'Strom', 'Nein', 50.5, 1")
+               << QStringLiteral("'2026-02-01', 77, 'A', 'Nein', 1, 1") << QStringLiteral("'2026-03-01', 77, 'B', 'Nein', 1, 1")
+               << QStringLiteral("NULL, 88, 'C', 'Nein', 1, 1");
+        p.seed(checks);
+        p.start();
+        QLabel *bar = p.main().StatusBar;
+        RegisterProgram::enter(QStringLiteral("7.1.2026"));
+        RegisterProgram::enter(number);
+        QCOMPARE(RegisterProgram::focus(), static_cast<QWidget *>(p.row().DBEdit2));
+        QCOMPARE(bar->text(), status);
+        for (const char *rest : {"Gas", "12", "", ""})
+            RegisterProgram::enter(QString::fromLatin1(rest));
+        QVERIFY2(p.boxes.isEmpty(), qPrintable(p.boxTexts().join(u'\n')));
+        QCOMPARE(p.checks(qPrintable(QStringLiteral("SELECT count(*) FROM Scheck WHERE Schecknummer = %1").arg(number))),
+                 QStringList{QString::number(stored)});
+        if (status.isEmpty())
+            return;
+        // The next check with a number of its own takes the word back.
+        RegisterProgram::enter(QStringLiteral("8.1.2026"));
+        RegisterProgram::enter(QStringLiteral("5001"));
+        QCOMPARE(bar->text(), QString());
+    }
+
+    // A stored check left with its own number is no other check; given
+    // another check's number it is named.
+    void storedCheckKeepsItsOwnNumber()
+    {
+        RegisterProgram p;
+        p.seed({QStringLiteral("'2026-01-06', 1002, 'Strom', 'Nein', 50.5, 1"),
+                QStringLiteral("'2026-01-07', 1003, 'Gas', 'Nein', 20, 1")});
+        p.start();
+        p.clickRow(0);
+        QCOMPARE(p.data().Tbl_ScheckSchecknummer->AsInteger(), 1002);
+        TDBEdit *number = p.row().DBEdit1;
+        number->setFocus();
+        number->selectAll();
+        RegisterProgram::enter(QStringLiteral("1002"));
+        QCOMPARE(p.data().Tbl_Scheck.State(), TDataSetState::dsEdit);
+        QCOMPARE(p.main().StatusBar->text(), QString());
+        number->setFocus();
+        number->selectAll();
+        RegisterProgram::enter(QStringLiteral("1003"));
+        QCOMPARE(p.main().StatusBar->text(), QStringLiteral("Die Schecknummer 1003 gibt es schon (Scheck vom 07.01.2026)."));
+    }
 };
 
 QTEST_MAIN(TestTypingFlows)
