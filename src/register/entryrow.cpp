@@ -10,6 +10,7 @@
 #include "dateedit/dateedit.h"
 #include "dates/datetext.h"
 #include "register/checksaverules.h"
+#include "register/purposeoffer.h"
 #include "store/checkbook.h"
 
 #include <QApplication>
@@ -99,6 +100,9 @@ TEntryRow::TEntryRow(Checkbook &book, QWidget *parent) : QWidget(parent), m_book
     setTabOrder(DBEdit4, DBLookupCombo1);
 
     m_rules = std::make_unique<CheckSaveRules>(m_book, *DateEdit1);
+    PurposeOffer = new TPurposeOffer(DBEdit2, [this](const QString &typed, int limit) {
+        return m_book.Hauptfenster.PurposesBeginningWith(typed, limit);
+    });
     m_rules->NumberMissing = [this] { numberMissing(); };
     DBEdit1->OnExit = [this] { DBEdit1Exit(); };
 }

@@ -18,6 +18,7 @@ class TDateEdit;
 class TDBEdit;
 class TDBLookupCombo;
 class TDBText;
+class TPurposeOffer;
 
 class TEntryRow : public QWidget {
     Q_OBJECT
@@ -75,6 +76,8 @@ public:
     TDBEdit *DBEdit4; // Gebucht
     TDBLookupCombo *DBLookupCombo1;
     TDBText *DBText1; // offener Bestand
+    // Earlier purposes offered under DBEdit2 while the user types.
+    TPurposeOffer *PurposeOffer;
 
     // The save rules the row hangs on the check table.
     CheckSaveRules &Rules() { return *m_rules; }

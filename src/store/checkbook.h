@@ -60,10 +60,10 @@ struct HauptfensterData {
     // Whether a stored check has this number, and then the issue date of
     // the newest such check as text (empty for a check without a date).
     std::optional<QString> IssueDateOfNumber(qint32 number);
-    // The purposes of this checkbook that begin with prefix (case and
-    // diacritics of the letters aside), each once, the most recently issued
-    // first, at most limit of them; only the newest RecentChecks checks are
-    // looked at, so that typing stays quick in a register of any size.
+    // The purposes of this checkbook that begin with prefix (without regard
+    // to case), each once, the most recently issued first, at most limit of
+    // them; only the newest RecentChecks checks are looked at, so that
+    // typing stays quick in a register of any size.
     QStringList PurposesBeginningWith(const QString &prefix, int limit);
     static constexpr int RecentChecks = 20000;
 };

@@ -10,6 +10,7 @@
 #include "register/buchen.h"
 #include "dateedit/dateedit.h"
 #include "register/entryrow.h"
+#include "register/purposeoffer.h"
 #include "shell/hauptfenster.h"
 #include "shell/messageboxes.h"
 
@@ -18,12 +19,21 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QListWidget>
 #include <QTest>
 #include <QToolButton>
 
 using namespace testsupport;
 
 namespace {
+
+QStringList L(std::initializer_list<const char *> texts)
+{
+    QStringList list;
+    for (const char *text : texts)
+        list << QString::fromUtf8(text);
+    return list;
+}
 
 QString noDate(const QString &text)
 {
@@ -370,6 +380,129 @@ private Q_SLOTS:
         number->selectAll();
         RegisterProgram::enter(QStringLiteral("1003"));
         QCOMPARE(p.main().StatusBar->text(), QStringLiteral("Die Schecknummer 1003 gibt es schon (Scheck vom 07.01.2026)."));
+    }
+
+    // The purpose field offers earlier purposes of the checkbook that begin
+    // with what is typed, without regard to case, each once, the most
+    // recently issued first; % and _ are letters like others.
+    void purposesOffered_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("offers"); // empty: no list
+        QTest::newRow("most recent first, each once")
+            << "mie" << L({"miete März", "Miete Januar", "Miete Februar"});
+        QTest::newRow("upper case typed") << "MIETE F" << L({"Miete Februar"});
+        QTest::newRow("an umlaut in the other case") << "ä" << L({"Ärztin"});
+        QTest::newRow("a percent sign is no wildcard") << "100%" << L({"100% Rabatt"});
+        QTest::newRow("an underscore is no wildcard") << "10_" << L({"10_Jahre"});
+        QTest::newRow("nothing begins so") << "x" << QStringList();
+        QTest::newRow("what is typed is no offer") << "Strom" << QStringList();
+        QTest::newRow("at most eight") << "zweck" << L({"Zweck 12", "Zweck 11", "Zweck 10", "Zweck 09",
+                                                              "Zweck 08", "Zweck 07", "Zweck 06", "Zweck 05"});
+    }
+    void purposesOffered()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, offers);
+        RegisterProgram p;
+        QStringList checks{QStringLiteral("'2026-01-05', 1, 'Miete Januar', 'Nein', 1, 1"),
+                           QStringLiteral("'2026-02-05', 2, 'Miete Februar', 'Nein', 1, 1"),
+                           QStringLiteral("'2026-03-05', 3, 'miete März', 'Nein', 1, 1"),
+                           QStringLiteral("'2026-02-10', 4, 'Miete Januar', 'Nein', 1, 1"),
+                           QStringLiteral("'2026-01-10', 5, 'Strom', 'Nein', 1, 1"),
+                           QStringLiteral("'2026-03-10', 6, 'Ärztin', 'Nein', 1, 1"),
+                           QStringLiteral("'2026-01-11', 7, '100% Rabatt', 'Nein', 1, 1"),
+                           QStringLiteral("'2026-01-12', 8, '1000 Schrauben', 'Nein', 1, 1"),
+                           QStringLiteral("'2026-01-13', 9, '10_Jahre', 'Nein', 1, 1")};
+        for (int i = 1; i <= 12; ++i)
+            checks << QStringLiteral("'2025-01-%1', %2, 'Zweck %1', 'Nein', 1, 1").arg(i, 2, 10, QLatin1Char('0')).arg(100 + i);
+        p.seed(checks);
+        p.start();
+        RegisterProgram::enter(QStringLiteral("7.1.2026"));
+        RegisterProgram::enter(QStringLiteral("10"));
+        TPurposeOffer *offer = p.row().PurposeOffer;
+        RegisterProgram::type(typed);
+        if (offers.isEmpty()) {
+            QTest::qWait(3 * TPurposeOffer::PauseMs);
+            QVERIFY(!offer->isVisible());
+        } else {
+            QTRY_COMPARE(offer->Offers(), offers);
+        }
+        QCOMPARE(p.row().DBEdit2->text(), typed);
+        QCOMPARE(offer->ChosenRow(), -1);
+        QCOMPARE(RegisterProgram::focus(), static_cast<QWidget *>(p.row().DBEdit2));
+        // Enter stores the text as typed and moves on; the offer ends.
+        RegisterProgram::enter(QString());
+        QVERIFY(!offer->isVisible());
+        QCOMPARE(RegisterProgram::focus(), static_cast<QWidget *>(p.row().DBEdit3));
+        for (const char *rest : {"5", "", ""})
+            RegisterProgram::enter(QString::fromLatin1(rest));
+        QCOMPARE(p.checks("SELECT Verwendungszweck, Betrag FROM Scheck WHERE Schecknummer = 10"),
+                 QStringList{typed + QStringLiteral("|5")});
+        QVERIFY(p.boxes.isEmpty());
+    }
+
+    // An offer is taken only when picked: Down and Enter, or a click; the
+    // picking Enter stays in the field, the next one moves on. Typed on
+    // fast with the list open, every key lands where it lands without it.
+    void purposePicked_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("Down, Enter takes the first") << "down" << "Miete März";
+        QTest::newRow("Down twice, Up, Enter") << "down down up" << "Miete März";
+        QTest::newRow("Up from none takes the last") << "up" << "Miete Januar";
+        QTest::newRow("a click") << "click" << "Miete Januar";
+        QTest::newRow("Escape closes the offer, Enter goes on as typed") << "escape" << "Mi";
+        QTest::newRow("typed on fast with the list open") << "type on" << "Miete Mai";
+    }
+    void purposePicked()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, stored);
+        RegisterProgram p;
+        p.seed({QStringLiteral("'2026-01-05', 1, 'Miete Januar', 'Nein', 1, 1"),
+                QStringLiteral("'2026-03-05', 3, 'Miete März', 'Nein', 1, 1")});
+        p.start();
+        RegisterProgram::enter(QStringLiteral("7.1.2026"));
+        RegisterProgram::enter(QStringLiteral("10"));
+        TPurposeOffer *offer = p.row().PurposeOffer;
+        TDBEdit *purpose = p.row().DBEdit2;
+        RegisterProgram::type(QStringLiteral("Mi"));
+        QTRY_COMPARE(offer->Offers(), (QStringList{QStringLiteral("Miete März"), QStringLiteral("Miete Januar")}));
+        if (how == QStringLiteral("type on")) {
+            // Typed in one go, no pause: the amount lands in the amount.
+            for (const char *rest : {"ete Mai", "\r", "12", "\r", "\r", "\r"}) {
+                if (QString::fromLatin1(rest) == QStringLiteral("\r"))
+                    RegisterProgram::enter(QString());
+                else
+                    RegisterProgram::type(QString::fromLatin1(rest));
+            }
+        } else {
+            if (how == QStringLiteral("click")) {
+                QListWidget *list = offer->List();
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+            } else {
+                for (const QString &key : how.split(u' ')) {
+                    QTest::keyClick(purpose, key == QStringLiteral("down") ? Qt::Key_Down
+                                             : key == QStringLiteral("up") ? Qt::Key_Up
+                                                                           : Qt::Key_Escape);
+                }
+                if (how != QStringLiteral("escape")) {
+                    QTest::keyClick(purpose, Qt::Key_Return);
+                    QCoreApplication::processEvents();
+                }
+            }
+            QVERIFY(!offer->isVisible());
+            QCOMPARE(purpose->text(), stored);
+            QCOMPARE(RegisterProgram::focus(), static_cast<QWidget *>(purpose));
+            for (const char *rest : {"", "12", "", ""})
+                RegisterProgram::enter(QString::fromLatin1(rest));
+        }
+        QVERIFY(p.boxes.isEmpty());
+        QCOMPARE(p.checks("SELECT Verwendungszweck, Betrag FROM Scheck WHERE Schecknummer = 10"),
+                 QStringList{stored + QStringLiteral("|12")});
+        QCOMPARE(p.data().Tbl_Scheck.State(), TDataSetState::dsInsert); // on the next new check
     }
 };
 

@@ -49,8 +49,9 @@ struct RegisterProgram : WholeProgram {
         for (const QChar c : text) {
             QWidget *target = focus();
             QVERIFY(target);
-            // keyClicks types Latin-1 only.
-            if (c.unicode() < 256)
+            // keyClick knows the keys of ASCII only; other letters come as
+            // the text of a key without a code, as an input method gives them.
+            if (c.unicode() < 128)
                 QTest::keyClick(target, c.toLatin1());
             else
                 QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
