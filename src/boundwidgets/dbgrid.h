@@ -118,6 +118,12 @@ public:
     qint32 Color() const { return m_color; }
     void SetColor(qint32 color);
 
+    // The column of fieldName is at least as wide as sample in the cell font
+    // (the widest text the column has to show whole), besides its field's
+    // display width; it widens at once when sample needs more room and
+    // never narrows a column the user widened. An empty sample drops it.
+    void SetColumnSample(const QString &fieldName, const QString &sample);
+
     // Ctrl+Del asks "Datensatz löschen?" first.
     bool ConfirmDelete = true;
     // What Ctrl+Del does: on a dataset with a record, the question (when
@@ -139,6 +145,8 @@ protected slots:
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 protected:
+    // A cell whose text is cut shows the whole text as its tool tip.
+    bool viewportEvent(QEvent *event) override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -155,12 +163,14 @@ private:
     void moveToRow(int row);
     void moveCell(bool next);
     void resetColumnWidths();
+    int columnWidthFor(int column) const;
     void applyRowHeight();
     void writeOpenEditor();
 
     TDBGridModel *m_model;
     Selection *m_selection;
     qint32 m_color = clWindow;
+    QHash<QString, QString> m_samples; // by field name in lower case
     bool m_syncing = false;
     int m_currentColumn = 0;
     bool m_menuRefused = false; // the last right click could not reach its row

@@ -24,11 +24,17 @@ TBuchen::TBuchen(HauptfensterData &book, QWidget *parent)
 
     GroupBox1 = new QGroupBox(QStringLiteral("Buchungsdaten"), this);
     GroupBox1->setGeometry(11, 4, 281, 121);
+    // Which check is booked: two lines at most above the date.
+    Label2 = new QLabel(GroupBox1);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setGeometry(20, 20, 245, 34);
+    Label2->setWordWrap(true);
+    Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label1 = new QLabel(QStringLiteral("Buchungsdatum"), GroupBox1);
-    Label1->move(20, 48);
+    Label1->move(20, 74);
     DateEdit1 = new TDateEdit(GroupBox1);
     DateEdit1->setObjectName(QStringLiteral("DateEdit1"));
-    DateEdit1->setGeometry(140, 44, 97, 23);
+    DateEdit1->setGeometry(140, 70, 97, 23);
 
     BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
@@ -38,8 +44,8 @@ TBuchen::TBuchen(HauptfensterData &book, QWidget *parent)
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
     BitBtn2->setGeometry(208, 136, 89, 26);
 
+    setTabOrder(DateEdit1, BitBtn1);
     setTabOrder(BitBtn1, BitBtn2);
-    setTabOrder(BitBtn2, DateEdit1);
 
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
@@ -76,13 +82,21 @@ void TBuchen::BitBtn1Click()
         }
         accept();
     });
-    if (removed || unnumbered)
+    if (removed || unnumbered) {
         reject();
+        return;
+    }
+    // A booking date that is no date: corrected where it was typed.
+    if (isVisible() && DateEdit1->hasFocus())
+        DateEdit1->selectAll();
 }
 
 void TBuchen::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     CentreOnScreen(*this);
-    BitBtn1->setFocus(Qt::ActiveWindowFocusReason);
+    const QString check = CheckDescription ? CheckDescription() : QString();
+    Label2->setText(check);
+    Label2->setToolTip(check);
+    DateEdit1->setFocus(Qt::ActiveWindowFocusReason);
 }

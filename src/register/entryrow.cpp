@@ -9,6 +9,7 @@
 #include "boundwidgets/dbtext.h"
 #include "dateedit/dateedit.h"
 #include "dates/datetext.h"
+#include "dates/regional.h"
 #include "register/checksaverules.h"
 #include "register/purposeoffer.h"
 #include "store/checkbook.h"
@@ -223,6 +224,33 @@ bool TEntryRow::HasUnsavedCheck() const
     if (table.State() == TDataSetState::dsEdit)
         return table.Modified() || m_rules->DateTyped();
     return m_rules->NewCheckHoldsValues();
+}
+
+QString TEntryRow::DescribeCurrentCheck() const
+{
+    const HauptfensterData &checks = m_book.Hauptfenster;
+    if (!checks.Tbl_Scheck.Active())
+        return QString();
+    // What the row's controls show is the check as typed: a text not yet
+    // written into its field counts as it stands.
+    const auto shown = [](const TDBEdit *edit, const TField *field) {
+        return (edit->Modified() ? edit->text() : field->DisplayText()).trimmed();
+    };
+    const QString number = shown(DBEdit1, checks.Tbl_ScheckSchecknummer);
+    const QString date = DateEdit1->text().trimmed();
+    QString text = number.isEmpty() ? QStringLiteral("Scheck ohne Nummer") : QStringLiteral("Scheck %1").arg(number);
+    if (!date.isEmpty())
+        text += QStringLiteral(" vom %1").arg(date);
+    // An amount still being typed is named as the register will show it.
+    QString amount = shown(DBEdit3, checks.Tbl_ScheckBetrag);
+    double typed = 0;
+    if (DBEdit3->Modified() && ParseCurrency(amount, typed))
+        amount = FormatCurrency(typed);
+    for (const QString &part : {shown(DBEdit2, checks.Tbl_ScheckVerwendungszweck), amount}) {
+        if (!part.isEmpty())
+            text += QStringLiteral(", ") + part;
+    }
+    return text;
 }
 
 bool TEntryRow::NoChosenCheck() const

@@ -63,6 +63,10 @@ public:
     // Whether the current record is the untouched new check, or there is no
     // check at all: nothing the user could have chosen.
     bool NoChosenCheck() const;
+    // The check the row is on, as the booking dialog names it: "Scheck 1002
+    // vom 06.01.2026, Strom, 50,50 €" with what is typed or stored (parts
+    // that are empty are left out).
+    QString DescribeCurrentCheck() const;
     // Saves the row's check as Enter in the type list does, without
     // appending a new one. Raises with a message when it cannot be saved:
     // a text a field refuses, a check without number or purpose (which the

@@ -25,12 +25,16 @@
 #include "base/filenames.h"
 #include "legacy/csvexport.h"
 #include "store/checkbook.h"
+#include "dates/regional.h"
+#include "tables/datasource.h"
 #include "ui/errorreport.h"
 #include "base/errorsink.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QFileDialog>
+#include <QFontMetrics>
 
 #include <QHBoxLayout>
 
@@ -42,6 +46,21 @@ const QStringList GridColumns = {
     QStringLiteral("Ausstelldatum"), QStringLiteral("Schecknummer"), QStringLiteral("Verwendungszweck"),
     QStringLiteral("Gebucht"),       QStringLiteral("Art"),          QStringLiteral("Betrag"),
     QStringLiteral("Buchdatum"),
+};
+
+// Tells of every change of its source's dataset that may change what it
+// holds: opened or closed, read again, another record written.
+class ChangeLink : public TDataLink {
+public:
+    explicit ChangeLink(std::function<void()> changed) : m_changed(std::move(changed)) {}
+
+protected:
+    void ActiveChanged() override { m_changed(); }
+    void DataSetChanged() override { m_changed(); }
+    void DataSetScrolled() override {}
+
+private:
+    std::function<void()> m_changed;
 };
 
 QString UnsavedCheckQuestion()
@@ -81,6 +100,7 @@ TalveroProgram::TalveroProgram() : Book(std::make_unique<Checkbook>())
     Commands = std::make_unique<CheckbookCommands>(*Book, *main, *Buchauswahl);
 
     placeRegister();
+    watchColumnWidths();
     wireCommands();
     watchOtherPrograms();
 }
@@ -89,6 +109,7 @@ TalveroProgram::~TalveroProgram()
 {
     // The windows go first: their controls are linked to the datasets. The
     // main window's report component closes its job before its window goes.
+    m_widthLinks.clear();
     ReportLib1.reset();
     Hauptfenster.reset();
 }
@@ -129,6 +150,7 @@ void TalveroProgram::placeRegister()
     main->DBLookupCombo1 = EntryRow->DBLookupCombo1;
 
     EntryRow->ShowStatus = [main](const QString &text) { main->ShowHint(text); };
+    Buchen->CheckDescription = [this] { return EntryRow->DescribeCurrentCheck(); };
     DBNavigator1->OnClick = [this](TNavigateBtn) { EntryRow->DBNavigator1Click(); };
     DBGrid1->OnKeyPress = [this](QChar &key) { EntryRow->DBGrid1KeyPress(key); };
     EntryRow->Rules().AskDeleteWithoutNumber = [] {
@@ -147,6 +169,48 @@ void TalveroProgram::placeRegister()
             return CheckSaveRules::WithoutNumber::Stay;
         }
     };
+}
+
+void TalveroProgram::watchColumnWidths()
+{
+    HauptfensterData &data = Book->Hauptfenster;
+    auto amounts = std::make_unique<ChangeLink>([this] { fitAmountColumns(); });
+    amounts->SetDataSource(&data.Scr_Breite);
+    m_widthLinks.push_back(std::move(amounts));
+    auto types = std::make_unique<ChangeLink>([this] { fitTypeColumns(); });
+    types->SetDataSource(&data.Scr_Scheck_art);
+    m_widthLinks.push_back(std::move(types));
+}
+
+void TalveroProgram::fitAmountColumns()
+{
+    const HauptfensterData &data = Book->Hauptfenster;
+    const TField *widest = data.SQL_BreiteBetrag;
+    // Shown as a negative amount, the widest text of that size.
+    const QString sample = data.SQL_Breite.Active() && !widest->IsNull() && std::isfinite(widest->AsFloat())
+        ? FormatCurrency(-std::fabs(widest->AsFloat()))
+        : QString();
+    DBGrid1->SetColumnSample(QStringLiteral("Betrag"), sample);
+    ScheckListe->DBGrid2->SetColumnSample(QStringLiteral("Betrag"), sample);
+}
+
+void TalveroProgram::fitTypeColumns()
+{
+    const HauptfensterData &data = Book->Hauptfenster;
+    const TTable &types = data.Tbl_Scheck_Art;
+    QString sample;
+    if (types.Active()) {
+        // A few dozen types at most: the type table is read in place.
+        const TField *name = types.FindField(QStringLiteral("Scheckart"));
+        const QFontMetrics metrics = DBGrid1->fontMetrics();
+        for (int row = 0; name && row < types.RowCount(); ++row) {
+            const QString text = types.RowText(row, name).left(MaxTypeNameShown);
+            if (metrics.horizontalAdvance(text) > metrics.horizontalAdvance(sample))
+                sample = text;
+        }
+    }
+    DBGrid1->SetColumnSample(QStringLiteral("Art"), sample);
+    ScheckListe->DBGrid1->SetColumnSample(QStringLiteral("Scheckart"), sample);
 }
 
 void TalveroProgram::watchOtherPrograms()
@@ -179,7 +243,17 @@ bool TalveroProgram::SettlePendingCheck()
 
 void TalveroProgram::setCheckOrder(const QString &indexField)
 {
-    Book->Hauptfenster.Tbl_Scheck.SetIndexFieldNames(indexField);
+    TTable &checks = Book->Hauptfenster.Tbl_Scheck;
+    try {
+        checks.SetIndexFieldNames(indexField);
+    } catch (const EAbort &) {
+        // The leave rule gave up the check in the entry row (the untouched
+        // new check, or one the user gave up when asked): the order the
+        // user asked for follows all the same.
+        if (checks.State() != TDataSetState::dsBrowse)
+            throw;
+        checks.SetIndexFieldNames(indexField);
+    }
 }
 
 void TalveroProgram::OpenCheckbook(const QString &directory)
@@ -214,6 +288,7 @@ void TalveroProgram::wireCommands()
     hooks.insertCheck = [this] { DBNavigator1->BtnClick(TNavigateBtn::nbInsert); };
     hooks.deleteCheck = [this] { DBNavigator1->BtnClick(TNavigateBtn::nbDelete); };
     hooks.setCheckOrder = [this](const QString &field) { setCheckOrder(field); };
+    hooks.checkOrder = [&checks] { return checks.IndexFieldNames(); };
     hooks.showBooking = [this] {
         // Booking acts on the current check; the untouched new check is none
         // the user chose, and booking it would only drop it.

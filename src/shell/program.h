@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class Checkbook;
 class CheckbookCommands;
@@ -17,6 +18,7 @@ class TAboutBox;
 class TBuchauswahl;
 class TBuchen;
 class TDBGrid;
+class TDataLink;
 class TDBNavigator;
 class TDruckerausgabe;
 class TEntryRow;
@@ -78,6 +80,14 @@ public:
 private:
     void exportCsv();
     void placeRegister();
+    // The register's and the overview's columns show the widest amount of
+    // the checkbook and the type names whole (up to MaxTypeNameShown
+    // characters; a longer name is cut, with its whole text as tool tip).
+    void watchColumnWidths();
+    void fitAmountColumns();
+    void fitTypeColumns();
+    static constexpr int MaxTypeNameShown = 30;
+    std::vector<std::unique_ptr<TDataLink>> m_widthLinks;
     void watchOtherPrograms();
     void wireCommands();
     void setCheckOrder(const QString &indexField);

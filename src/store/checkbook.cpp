@@ -58,6 +58,7 @@ HauptfensterData::HauptfensterData()
     SQL_Breite.SetSQL({QStringLiteral("SELECT max(abs(Betrag)) AS Betrag FROM Scheck")});
     SQL_BreiteBetrag = SQL_Breite.AddField(QStringLiteral("Betrag"), TFieldType::ftCurrency);
     SQL_Breite.SetDataSource(&Scr_Schecks);
+    Scr_Breite.SetDataSet(&SQL_Breite);
 
     Scr_Schecks.SetDataSet(&Tbl_Scheck);
     Scr_Scheck_art.SetDataSet(&Tbl_Scheck_Art);
@@ -191,7 +192,10 @@ Checkbook::Checkbook()
     // The open balance sums every check: it is computed while the check
     // table reads its order, once the table's file is open and settled (a
     // file another program left in WAL mode is switched first).
-    Hauptfenster.Tbl_Scheck.OnConnected = [this] { Hauptfenster.SQL_Schecks.RunAhead(); };
+    Hauptfenster.Tbl_Scheck.OnConnected = [this] {
+        Hauptfenster.SQL_Schecks.RunAhead();
+        Hauptfenster.SQL_Breite.RunAhead();
+    };
     Hauptfenster.Tbl_Scheck.ConflictMessage = QStringLiteral(
         "Der Scheck wurde inzwischen in einem anderen Programm geändert oder gelöscht. Die Liste zeigt jetzt den "
         "gespeicherten Stand.");
@@ -211,6 +215,7 @@ Checkbook::Checkbook()
         if (dynamic_cast<TQuery *>(dataSet))
             Monitor.Watch(dataSet);
     }
+    Monitor.Watch(&Hauptfenster.SQL_Breite);
 
     // The Art column's text; the main window may hang its own handler here.
     // A type number that is no integer (a file written by another program)
@@ -261,6 +266,7 @@ void Checkbook::BindCheckbook(const QString &directory)
         if (OpenedAtBinding(i))
             dataSets[i]->Open();
     }
+    Hauptfenster.SQL_Breite.Open();
 }
 
 QString Checkbook::ArtText(int scheckArt) const

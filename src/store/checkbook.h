@@ -55,6 +55,7 @@ struct HauptfensterData {
     TField *SQL_NummerAusstelldatum;
     TField *SQL_ZweckeVerwendungszweck;
     TField *SQL_BreiteBetrag;
+    TDataSource Scr_Breite{QStringLiteral("Scr_Breite")};
     std::array<TDataSet *, 3> RegisterLookups() { return {&SQL_Nummer, &SQL_Zwecke, &SQL_Breite}; }
 
     // Whether a stored check has this number, and then the issue date of
@@ -147,7 +148,8 @@ public:
     void CloseCheckbookDatasets();
     // Closes all, sets directory (or server connection) on 1 to 13 and opens
     // what the main window shows at start: the two type tables, the check
-    // table and the open balance, in that order. The overview's and the sums
+    // table and the open balance, in that order, and after them the widest
+    // amount (SQL_Breite) for the register's columns. The overview's and the sums
     // window's queries are bound and opened when their window is shown (it
     // runs them anew at every showing anyway); TSQL stays closed. A failure
     // stops at the failing dataset: the ones before it stay open, it and the

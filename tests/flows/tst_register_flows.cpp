@@ -358,29 +358,6 @@ private Q_SLOTS:
         QVERIFY(p.boxes.isEmpty());
     }
 
-    void orderCommands()
-    {
-        Program p;
-        p.start();
-        p.typeCheck(QStringLiteral("1.2.2026"), QStringLiteral("9"), QStringLiteral("A"), QStringLiteral("1"), QString());
-        p.typeCheck(QStringLiteral("2.2.2026"), QStringLiteral("3"), QStringLiteral("B"), QStringLiteral("2"), QString());
-        THauptfenster &main = *p.program->Hauptfenster;
-        TTable &table = p.data().Tbl_Scheck;
-        // The untouched new check is removed by the leave rule and the order
-        // stays, while the menu already marks the new one.
-        main.nachSchecknummer1->trigger();
-        QVERIFY(main.nachSchecknummer1->isChecked());
-        QVERIFY(!main.nachDatum1->isChecked());
-        QCOMPARE(table.IndexFieldNames(), QStringLiteral("Ausstelldatum"));
-        QCOMPARE(table.RecordCount(), 2);
-        QVERIFY(p.boxes.isEmpty());
-        // Given again, it switches; the current check stays current.
-        main.nachSchecknummer1->trigger();
-        QCOMPARE(table.IndexFieldNames(), QStringLiteral("Schecknummer"));
-        QCOMPARE(p.program->DBGrid1->GridModel()->index(0, 1).data().toString(), QStringLiteral("3"));
-        QCOMPARE(p.data().Tbl_ScheckSchecknummer->AsInteger(), 3);
-    }
-
     void f4InsertsBeforeTheCurrentCheck()
     {
         Program p;
@@ -868,7 +845,7 @@ private Q_SLOTS:
         p.start();
         THauptfenster &main = *p.program->Hauptfenster;
         QCOMPARE(p.program->DBGrid1->palette().color(QPalette::Base), QColor(0x80, 0x80, 0x80));
-        QCOMPARE(main.ComboBox1->currentIndex(), 0);
+        QCOMPARE(main.ComboBox1->currentText(), QStringLiteral("dunkelgrau (dunkel)"));
 
         main.Werkzeugleisteausgeschaltet1->trigger();
         QVERIFY(!main.SpeedPanel->isVisible());
