@@ -121,7 +121,9 @@ void TPurposeOffer::place()
     const int rows = m_list->count();
     const int rowHeight = m_list->sizeHintForRow(0);
     int width = qMax(m_edit->width(), m_list->sizeHintForColumn(0) + 12);
-    const int height = rows * rowHeight + 2 * m_list->frameWidth() + 2;
+    // A scroll area asks for more room than a few rows need.
+    m_list->setFixedHeight(rows * rowHeight + 2 * m_list->frameWidth());
+    const int height = m_list->height() + 2;
     QPoint at = m_edit->mapToGlobal(QPoint(0, m_edit->height()));
     if (const QScreen *screen = m_edit->screen()) {
         const QRect room = screen->availableGeometry();

@@ -174,22 +174,38 @@ void TalveroProgram::placeRegister()
 void TalveroProgram::watchColumnWidths()
 {
     HauptfensterData &data = Book->Hauptfenster;
-    auto amounts = std::make_unique<ChangeLink>([this] { fitAmountColumns(); });
-    amounts->SetDataSource(&data.Scr_Breite);
-    m_widthLinks.push_back(std::move(amounts));
+    // The checkbook's widest amount as the opening found it...
+    auto opened = std::make_unique<ChangeLink>([this] {
+        const HauptfensterData &d = Book->Hauptfenster;
+        const TField *widest = d.SQL_BreiteBetrag;
+        m_widestAmount = d.SQL_Breite.Active() && !widest->IsNull() ? std::fabs(widest->AsFloat()) : 0;
+        fitAmountColumns(m_widestAmount);
+    });
+    opened->SetDataSource(&data.Scr_Breite);
+    m_widthLinks.push_back(std::move(opened));
+    // ... and every check saved since: a wider amount widens the columns at
+    // once, without a pass over the checkbook.
+    auto saved = std::make_unique<ChangeLink>([this] {
+        const HauptfensterData &d = Book->Hauptfenster;
+        if (!d.Tbl_Scheck.Active() || d.Tbl_ScheckBetrag->IsNull())
+            return;
+        const double amount = std::fabs(d.Tbl_ScheckBetrag->AsFloat());
+        if (amount > m_widestAmount) {
+            m_widestAmount = amount;
+            fitAmountColumns(m_widestAmount);
+        }
+    });
+    saved->SetDataSource(&data.Scr_Schecks);
+    m_widthLinks.push_back(std::move(saved));
     auto types = std::make_unique<ChangeLink>([this] { fitTypeColumns(); });
     types->SetDataSource(&data.Scr_Scheck_art);
     m_widthLinks.push_back(std::move(types));
 }
 
-void TalveroProgram::fitAmountColumns()
+void TalveroProgram::fitAmountColumns(double widest)
 {
-    const HauptfensterData &data = Book->Hauptfenster;
-    const TField *widest = data.SQL_BreiteBetrag;
     // Shown as a negative amount, the widest text of that size.
-    const QString sample = data.SQL_Breite.Active() && !widest->IsNull() && std::isfinite(widest->AsFloat())
-        ? FormatCurrency(-std::fabs(widest->AsFloat()))
-        : QString();
+    const QString sample = widest > 0 && std::isfinite(widest) ? FormatCurrency(-widest) : QString();
     DBGrid1->SetColumnSample(QStringLiteral("Betrag"), sample);
     ScheckListe->DBGrid2->SetColumnSample(QStringLiteral("Betrag"), sample);
 }
@@ -220,8 +236,17 @@ void TalveroProgram::watchOtherPrograms()
     // column are read again with their table and drawn anew.
     TChangeMonitor &monitor = Book->Monitor;
     monitor.AfterRead = [this](const std::vector<TDataSet *> &read) {
-        if (std::find(read.begin(), read.end(), &Book->Hauptfenster.Tbl_Scheck_Art) != read.end())
+        const auto wasRead = [&read](const TDataSet &dataSet) {
+            return std::find(read.begin(), read.end(), &dataSet) != read.end();
+        };
+        if (wasRead(Book->Hauptfenster.Tbl_Scheck_Art))
             DBGrid1->GridModel()->InvalidateTexts();
+        // Another program's checks may be wider than any seen here.
+        if (wasRead(Book->Hauptfenster.Tbl_Scheck)) {
+            TQuery &widest = Book->Hauptfenster.SQL_Breite;
+            widest.Close();
+            widest.Open();
+        }
     };
     monitor.OnError = [](const QString &message) { ReportError(message); };
     monitor.Start();

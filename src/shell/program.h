@@ -84,9 +84,11 @@ private:
     // the checkbook and the type names whole (up to MaxTypeNameShown
     // characters; a longer name is cut, with its whole text as tool tip).
     void watchColumnWidths();
-    void fitAmountColumns();
+    // widest: the largest amount either way known now.
+    void fitAmountColumns(double widest);
     void fitTypeColumns();
     static constexpr int MaxTypeNameShown = 30;
+    double m_widestAmount = 0;
     std::vector<std::unique_ptr<TDataLink>> m_widthLinks;
     void watchOtherPrograms();
     void wireCommands();

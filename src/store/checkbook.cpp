@@ -53,11 +53,12 @@ HauptfensterData::HauptfensterData()
                        QStringLiteral("ORDER BY max(Ausstelldatum) DESC, Verwendungszweck"),
                        QStringLiteral("LIMIT :Anzahl")});
     SQL_ZweckeVerwendungszweck = SQL_Zwecke.AddField(QStringLiteral("Verwendungszweck"), TFieldType::ftString, 60);
-    // The widest amount the register shows; runs again with every change of
-    // the checks, like the open balance.
+    // The widest amount of the checkbook when it is opened: one pass over
+    // the amounts, on a thread of its own while the check table reads its
+    // order. The register widens its columns for the checks saved later
+    // itself; only another program's commits need the pass again.
     SQL_Breite.SetSQL({QStringLiteral("SELECT max(abs(Betrag)) AS Betrag FROM Scheck")});
     SQL_BreiteBetrag = SQL_Breite.AddField(QStringLiteral("Betrag"), TFieldType::ftCurrency);
-    SQL_Breite.SetDataSource(&Scr_Schecks);
     Scr_Breite.SetDataSet(&SQL_Breite);
 
     Scr_Schecks.SetDataSet(&Tbl_Scheck);
@@ -215,7 +216,6 @@ Checkbook::Checkbook()
         if (dynamic_cast<TQuery *>(dataSet))
             Monitor.Watch(dataSet);
     }
-    Monitor.Watch(&Hauptfenster.SQL_Breite);
 
     // The Art column's text; the main window may hang its own handler here.
     // A type number that is no integer (a file written by another program)

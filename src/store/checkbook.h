@@ -51,7 +51,7 @@ struct HauptfensterData {
     // the table, never the whole register row by row.
     TQuery SQL_Nummer{QStringLiteral("SQL_Nummer")}; // the newest check with a number
     TQuery SQL_Zwecke{QStringLiteral("SQL_Zwecke")}; // recent purposes that begin with a text
-    TQuery SQL_Breite{QStringLiteral("SQL_Breite")}; // the largest amount either way, master Scr_Schecks
+    TQuery SQL_Breite{QStringLiteral("SQL_Breite")}; // the largest amount either way, at the opening
     TField *SQL_NummerAusstelldatum;
     TField *SQL_ZweckeVerwendungszweck;
     TField *SQL_BreiteBetrag;

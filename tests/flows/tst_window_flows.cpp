@@ -143,6 +143,13 @@ private Q_SLOTS:
         const int row = int(p.data().Tbl_Scheck.RecordCount()) - 1;
         QCOMPARE(grid.GridModel()->index(row, 1).data().toString(), QStringLiteral("1005"));
         QVERIFY(fits(grid, row, QStringLiteral("Betrag")));
+        // So does a wider one another program saved, once it is read.
+        rawExec(p.checkFile(), QStringLiteral("INSERT INTO Scheck (Ausstelldatum, Schecknummer, Gebucht, Betrag, "
+                                              "Scheck_art) VALUES ('2026-01-10', 1006, 'Nein', -8888888888888.88, 1)"));
+        p.program->Book->Monitor.CheckNow();
+        const int last = int(p.data().Tbl_Scheck.RecordCount()) - 1;
+        QCOMPARE(grid.GridModel()->index(last, 1).data().toString(), QStringLiteral("1006"));
+        QVERIFY(fits(grid, last, QStringLiteral("Betrag")));
 
         // The overview: the type's checks with their amounts, the type names.
         TScheckListe &overview = *p.program->ScheckListe;
