@@ -373,7 +373,11 @@ void TDateEdit::RefuseOnExit()
     const int shownBefore = ShownErrorCount();
     // After the move that took the focus has finished, never inside it.
     QTimer::singleShot(0, this, [this, message, shownBefore] {
-        if (isVisible() && isEnabled() && !hasFocus())
+        // A field whose window closed meanwhile (its dialog was cancelled)
+        // has nothing left to correct.
+        if (!isVisible())
+            return;
+        if (isEnabled() && !hasFocus())
             setFocus(Qt::OtherFocusReason);
         if (ShownErrorCount() == shownBefore)
             ShowErrorMessage(this, message);

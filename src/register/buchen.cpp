@@ -43,6 +43,9 @@ TBuchen::TBuchen(HauptfensterData &book, QWidget *parent)
     BitBtn2 = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("Abbruch"), this);
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
     BitBtn2->setGeometry(208, 136, 89, 26);
+    // A click on "Abbruch" leaves the date field where it is: a booking date
+    // that is no date needs no correcting to be given up.
+    BitBtn2->setFocusPolicy(Qt::TabFocus);
 
     setTabOrder(DateEdit1, BitBtn1);
     setTabOrder(BitBtn1, BitBtn2);

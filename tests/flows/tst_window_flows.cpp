@@ -210,6 +210,37 @@ private Q_SLOTS:
         QVERIFY(p.boxes.isEmpty());
     }
 
+    // A booking date that is no date is refused where it was typed when
+    // the user books, and given up without a word with "Abbruch".
+    void bookingDateThatIsNoDate()
+    {
+        RegisterProgram p;
+        p.seed({QStringLiteral("'2026-01-06', 1002, 'Strom', 'Nein', 50.5, 1")});
+        p.start();
+        p.clickRow(0);
+        TBuchen &dialog = *p.program->Buchen;
+        QString selected;
+        bool open = false;
+        if (!inModal(dialog, [&] { QTest::keyClick(RegisterProgram::focus(), Qt::Key_B, Qt::ControlModifier); },
+                     [&] {
+                         dialog.DateEdit1->selectAll();
+                         RegisterProgram::type(QStringLiteral("32.1.2026"));
+                         QTest::keyClick(dialog.DateEdit1, Qt::Key_Return);
+                         open = dialog.isVisible();
+                         selected = dialog.DateEdit1->selectedText();
+                         // Abbruch clicked as a mouse clicks it, through the window.
+                         const QPoint at = dialog.BitBtn2->mapTo(&dialog, dialog.BitBtn2->rect().center());
+                         QTest::mouseClick(dialog.windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+                     },
+                     BookingDialog, LeftOpen::Fail))
+            return;
+        QVERIFY(open);
+        QCOMPARE(selected, QStringLiteral("32.1.2026"));
+        runQueuedWork();
+        QCOMPARE(p.boxTexts(), QStringList{QStringLiteral("'32.1.2026' ist kein gültiges Datum")});
+        QCOMPARE(p.checks("SELECT Gebucht, Buchdatum FROM Scheck"), QStringList{QStringLiteral("Nein|NULL")});
+    }
+
     // A check typed in the row and not saved yet is named as typed.
     void bookingDialogNamesATypedCheck()
     {
