@@ -1,21 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The program's entry: the commands for scripts run without a display on the
-// widget-free libraries; everything else hands over to the shell.
-#include "legacy/commands.h"
-#include "printing/printpdf.h"
+// The program's entry: the command line is decided first, without a display
+// (the help, the version, the commands for scripts); everything else hands
+// over to the shell and its windows.
 #include "shell/application.h"
-#include "shell/installation.h"
+#include "shell/commandline.h"
 
 #include <csignal>
 
 int main(int argc, char *argv[])
 {
     // A write beyond the file size limit fails with EFBIG and is reported
-    // as a full disk; the signal would end the program without a word.
+    // as a full disk, by the commands as by the windows; the signal would
+    // end the program without a word.
     std::signal(SIGXFSZ, SIG_IGN);
-    if (IsPrintPdfCommand(argc, argv))
-        return RunPrintPdfCommand(argc, argv, [] { return CurrentProgramLayout().programDirectory; });
-    if (IsTalveroCommand(argc, argv))
-        return RunTalveroCommand(argc, argv, [] { return CurrentProgramLayout().programDirectory; });
+    if (const std::optional<int> status = RunCommandLine(argc, argv))
+        return *status;
     return RunTalvero(argc, argv);
 }

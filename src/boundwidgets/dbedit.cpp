@@ -159,14 +159,18 @@ void TDBEdit::leave()
     m_focused = false;
     if (!m_link.Modified()) {
         loadFromField();
-        return;
+    } else {
+        try {
+            m_link.UpdateRecord();
+        } catch (const EAbort &) {
+            return;
+        } catch (...) {
+            refuseOnExit(CurrentErrorText());
+            return;
+        }
     }
-    try {
-        m_link.UpdateRecord();
-    } catch (const EAbort &) {
-    } catch (...) {
-        refuseOnExit(CurrentErrorText());
-    }
+    if (OnExit)
+        RunGuarded(this, OnExit);
 }
 
 // Shown after the focus change has finished, never inside it; not again

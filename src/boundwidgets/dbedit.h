@@ -11,6 +11,8 @@
 
 #include <QLineEdit>
 
+#include <functional>
+
 class TDBEdit : public QLineEdit {
     Q_OBJECT
 public:
@@ -27,6 +29,9 @@ public:
 
     // Sees every typed character (Enter included) before the edit does.
     TKeyPressEvent OnKeyPress;
+    // The user left the edit and its text is in the field (a text the field
+    // refuses keeps the focus here, and this does not run).
+    std::function<void()> OnExit;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -8,11 +8,13 @@
 #include <QContextMenuEvent>
 #include <QEvent>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QToolTip>
 
 // ---------------------------------------------------------------------------
 // The model's link: every change of the dataset becomes a change of the rows.
@@ -377,17 +379,56 @@ void TDBGrid::changeEvent(QEvent *event)
 }
 
 // A column is as wide as its field's display width in digits of the cell
-// font, at least as wide as its title. Nothing here reads the rows.
-void TDBGrid::resetColumnWidths()
+// font, at least as wide as its title and its sample. Nothing here reads
+// the rows.
+int TDBGrid::columnWidthFor(int column) const
 {
     const QFontMetrics cells = fontMetrics();
     const QFontMetrics titles(horizontalHeader()->font());
-    const int digit = cells.horizontalAdvance(u'0');
-    for (int column = 0; column < m_model->columnCount(); ++column) {
-        const TField *field = m_model->Field(column);
-        const int width = qMax(field->DisplayWidth() * digit, titles.horizontalAdvance(field->FieldName()));
-        setColumnWidth(column, width + 8);
+    const TField *field = m_model->Field(column);
+    int width = qMax(field->DisplayWidth() * cells.horizontalAdvance(u'0'),
+                     titles.horizontalAdvance(field->FieldName()));
+    const auto sample = m_samples.constFind(field->FieldName().toLower());
+    if (sample != m_samples.constEnd())
+        width = qMax(width, cells.horizontalAdvance(*sample));
+    // The cell's margins and the grid line.
+    return width + 8;
+}
+
+void TDBGrid::resetColumnWidths()
+{
+    for (int column = 0; column < m_model->columnCount(); ++column)
+        setColumnWidth(column, columnWidthFor(column));
+}
+
+void TDBGrid::SetColumnSample(const QString &fieldName, const QString &sample)
+{
+    const QString key = fieldName.toLower();
+    if (sample.isEmpty())
+        m_samples.remove(key);
+    else
+        m_samples.insert(key, sample);
+    const int column = m_model->ColumnOfField(fieldName);
+    if (column >= 0 && columnWidth(column) < columnWidthFor(column))
+        setColumnWidth(column, columnWidthFor(column));
+}
+
+bool TDBGrid::viewportEvent(QEvent *event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QTableView::viewportEvent(event);
+    const auto *help = static_cast<QHelpEvent *>(event);
+    const QModelIndex index = indexAt(help->pos());
+    const QString text = index.isValid() ? index.data(Qt::DisplayRole).toString() : QString();
+    const QRect cell = visualRect(index);
+    // The text is drawn inside the cell's margins.
+    if (text.isEmpty() || fontMetrics().horizontalAdvance(text) <= cell.width() - 6) {
+        QToolTip::hideText();
+        event->ignore();
+        return true;
     }
+    QToolTip::showText(help->globalPos(), text, viewport(), cell);
+    return true;
 }
 
 void TDBGrid::syncCurrent()
@@ -587,17 +628,25 @@ void TDBGrid::keyPressEvent(QKeyEvent *event)
 
 void TDBGrid::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::RightButton) {
+    const QModelIndex index = indexAt(event->position().toPoint());
+    TDataSet *dataSet = m_model->DataSet();
+    const bool left = event->button() == Qt::LeftButton;
+    const bool otherRow = index.isValid() && index.row() != m_model->CurrentRow();
+    m_pressHandled = false;
+    // A press on the current row (the start of editing a cell, a double
+    // click) and the other buttons are the view's.
+    if ((!left || !otherRow) && event->button() != Qt::RightButton) {
         QTableView::mousePressEvent(event);
         return;
     }
     // Qt's own press would move by the row number, which the removal of the
-    // pending record may have given to another record.
+    // pending record may have given to another record: the record under
+    // the mouse is made current by its identity, for the left button as for
+    // the right one (whose menu then acts on it).
+    m_pressHandled = true;
     m_menuRefused = false;
     if (focusPolicy() & Qt::ClickFocus)
         setFocus(Qt::MouseFocusReason);
-    const QModelIndex index = indexAt(event->position().toPoint());
-    TDataSet *dataSet = m_model->DataSet();
     if (index.isValid() && dataSet && dataSet->Active()) {
         m_currentColumn = index.column();
         bool reached = false;
@@ -610,7 +659,8 @@ void TDBGrid::mousePressEvent(QMouseEvent *event)
 
 void TDBGrid::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::RightButton) {
+    if (m_pressHandled) {
+        m_pressHandled = false;
         event->accept();
         return;
     }

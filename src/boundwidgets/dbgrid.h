@@ -118,6 +118,12 @@ public:
     qint32 Color() const { return m_color; }
     void SetColor(qint32 color);
 
+    // The column of fieldName is at least as wide as sample in the cell font
+    // (the widest text the column has to show whole), besides its field's
+    // display width; it widens at once when sample needs more room and
+    // never narrows a column the user widened. An empty sample drops it.
+    void SetColumnSample(const QString &fieldName, const QString &sample);
+
     // Ctrl+Del asks "Datensatz löschen?" first.
     bool ConfirmDelete = true;
     // What Ctrl+Del does: on a dataset with a record, the question (when
@@ -127,11 +133,11 @@ public:
     // Sees every typed character (Enter included) before the grid does.
     TKeyPressEvent OnKeyPress;
 
-    // The context menu. A right click first makes the record under the
-    // mouse current, also when the leave rule removes the pending record on
-    // the way and the rows shift, so the menu acts on the row the user
-    // pointed at; the menu does not open when that record could not become
-    // current.
+    // The context menu. A click (left or right) on another row makes the
+    // record under the mouse current, also when the leave rule removes the
+    // pending record on the way and the rows shift, so the grid and its menu
+    // act on the row the user pointed at; the menu does not open when that
+    // record could not become current.
     QMenu *PopupMenu = nullptr;
 
 protected slots:
@@ -139,6 +145,8 @@ protected slots:
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 protected:
+    // A cell whose text is cut shows the whole text as its tool tip.
+    bool viewportEvent(QEvent *event) override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -155,13 +163,16 @@ private:
     void moveToRow(int row);
     void moveCell(bool next);
     void resetColumnWidths();
+    int columnWidthFor(int column) const;
     void applyRowHeight();
     void writeOpenEditor();
 
     TDBGridModel *m_model;
     Selection *m_selection;
     qint32 m_color = clWindow;
+    QHash<QString, QString> m_samples; // by field name in lower case
     bool m_syncing = false;
     int m_currentColumn = 0;
     bool m_menuRefused = false; // the last right click could not reach its row
+    bool m_pressHandled = false; // the last press moved the record itself, not the view
 };

@@ -2,6 +2,8 @@
 // The bound text.
 #include "boundwidgets/dbtext.h"
 
+#include "dates/regional.h"
+
 #include <algorithm>
 
 TDBText::TDBText(QWidget *parent)
@@ -17,11 +19,24 @@ void TDBText::loadFromField()
     // An empty field shows nothing, whatever its type would make of it; a
     // field with a text event of its own decides for itself.
     const bool shown = field && (field->OnGetText || !field->IsNull());
-    setText(shown ? field->DisplayText() : QString());
+    QString shownText = shown ? field->DisplayText() : QString();
+    if (!shown && field && m_emptyAsZero && m_link.Active()) {
+        if (field->DataType() == TFieldType::ftCurrency)
+            shownText = FormatCurrency(0);
+        else if (field->DataType() == TFieldType::ftFloat || IsIntegerType(field->DataType()))
+            shownText = QStringLiteral("0");
+    }
+    setText(shownText);
     if (m_autoSize) {
         const int needed = fontMetrics().horizontalAdvance(text()) + 2 * margin() + 4;
         resize(std::max(m_designWidth, needed), height());
     }
+}
+
+void TDBText::SetEmptyAsZero(bool zero)
+{
+    m_emptyAsZero = zero;
+    loadFromField();
 }
 
 void TDBText::SetAutoSize(bool autoSize)

@@ -23,10 +23,15 @@ public:
     // is wider than the width it was given (and back to that width).
     void SetAutoSize(bool autoSize);
 
+    // An empty number field of an open dataset (a sum over no rows) shows
+    // zero in the field's format, as a sum over nothing is: "0,00 €".
+    void SetEmptyAsZero(bool zero);
+
 private:
     void loadFromField();
 
     TFieldDataLink m_link;
     bool m_autoSize = false;
+    bool m_emptyAsZero = false;
     int m_designWidth = 0;
 };

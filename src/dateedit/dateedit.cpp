@@ -96,6 +96,10 @@ void TDateButton::Click()
     auto *edit = qobject_cast<TDateEdit *>(parentWidget());
     if (!edit)
         return;
+    // The popup starts on the field's date: a text that is none is
+    // refused, and the user corrects it first.
+    if (!edit->CheckTextForCalendar())
+        return;
     QPointer<TDateEdit> field = edit;
     const QString before = edit->text();
     RunGuarded(edit, [edit] {
@@ -129,6 +133,7 @@ TDateEdit::TDateEdit(QWidget *owner)
     // Text dropped from elsewhere would bypass the key filter; a Windows 3.1
     // edit accepted no drops either.
     setAcceptDrops(false);
+    connect(this, &QLineEdit::textChanged, this, [this] { m_refused = false; });
     connect(this, &QLineEdit::textEdited, this, [this] {
         if (OnChange)
             RunGuarded(this, [this] { OnChange(this); });
@@ -320,6 +325,66 @@ void TDateEdit::DoEnter()
     SelectPart();
 }
 
+namespace {
+
+bool IsBlank(const QString &text)
+{
+    return text.trimmed().isEmpty();
+}
+
+QString NoDateMessage(const QString &text)
+{
+    return QStringLiteral("'%1' ist kein gültiges Datum").arg(text);
+}
+
+} // namespace
+
+bool TDateEdit::CheckText()
+{
+    TDateTime value = 0;
+    if (IsBlank(text()) || TryParseDate(text(), value))
+        return true;
+    ShowErrorMessage(this, NoDateMessage(text()));
+    selectAll();
+    return false;
+}
+
+bool TDateEdit::CheckTextForCalendar()
+{
+    if (m_refused) {
+        TDateTime value = 0;
+        if (IsBlank(text()) || TryParseDate(text(), value))
+            return true;
+        setFocus(Qt::OtherFocusReason);
+        selectAll();
+        return false;
+    }
+    if (CheckText())
+        return true;
+    setFocus(Qt::OtherFocusReason);
+    selectAll();
+    return false;
+}
+
+void TDateEdit::RefuseOnExit()
+{
+    m_refused = true;
+    const QString message = NoDateMessage(text());
+    const int shownBefore = ShownErrorCount();
+    // After the move that took the focus has finished, never inside it.
+    QTimer::singleShot(0, this, [this, message, shownBefore] {
+        // A field whose window closed meanwhile (its dialog was cancelled)
+        // has nothing left to correct.
+        if (!isVisible())
+            return;
+        if (isEnabled() && !hasFocus())
+            setFocus(Qt::OtherFocusReason);
+        if (ShownErrorCount() == shownBefore)
+            ShowErrorMessage(this, message);
+        selectAll();
+    });
+}
+
 void TDateEdit::DoExit()
 {
     if (OnExit)
@@ -327,6 +392,11 @@ void TDateEdit::DoExit()
     TDateTime value = 0;
     if (TryParseDate(text(), value)) {
         SetDate(value);
+        return;
+    }
+    // A typed text that is no date is never replaced: the user corrects it.
+    if (!IsBlank(text())) {
+        RefuseOnExit();
         return;
     }
     // When Date already is this very moment, SetDate changes nothing and

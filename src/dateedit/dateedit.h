@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The date edit field: a line edit that takes only digits and the date
 // separator, selects one part of the date at a time, commits its text as a
-// date when the focus leaves it, and opens the calendar popup from the small
-// button inside its right edge.
+// date when the focus leaves it (an empty text becomes today, a text that is
+// no date is refused and kept for correcting), and opens the calendar popup
+// from the small button inside its right edge.
 #pragma once
 
 #include "ui/errorreport.h"
@@ -62,6 +63,17 @@ public:
     // rectangle the calendar popup is placed against.
     QRect ClientRect() const;
 
+    // Whether the text is a date or empty (which becomes today when the
+    // field is left). Any other text is refused here and now: the message
+    // "'<text>' ist kein gültiges Datum", the whole text selected, the focus
+    // left where it is. For a key that would leave the field, before it
+    // moves the focus, so that nothing typed after it lands elsewhere.
+    bool CheckText();
+    // Before the calendar opens on the text: CheckText, except that a text
+    // just refused on leaving (the press on the button took the focus) is
+    // not reported twice. The focus comes back to the field when refused.
+    bool CheckTextForCalendar();
+
     TDateButton *Button = nullptr;
     // The committed date; 0 until the first sizing or a commit. Read it here,
     // write it through SetDate.
@@ -99,10 +111,16 @@ protected:
 private:
     void DoEnter();
     void DoExit();
+    // A text that is no date on leaving: the focus comes back, the text
+    // stays and is selected whole, and the message is shown unless the move
+    // that took the focus has shown it already (a save that read the text).
+    void RefuseOnExit();
 
     // Whether the field holds the focus of its window in the sense of enter
     // and exit: a change of the active window, a context menu or the menu
     // bar's keyboard mode takes the keyboard focus away without leaving the
     // field.
     bool m_entered = false;
+    // The text as it stands was refused on leaving; any change clears it.
+    bool m_refused = false;
 };

@@ -159,7 +159,14 @@ bool TryParseDate(const QString &text, TDateTime &value, const RegionalSettings 
     if (!scan.number(n1, digits1) || !scan.separator(settings.dateSeparator) || !scan.number(n2, digits2))
         return false;
     int year = 0, month = 0, day = 0, yearDigits = 0;
-    if (scan.separator(settings.dateSeparator)) {
+    // A separator after the second number with nothing after it ("28.12.",
+    // as Germans write a day of this year) counts as no year at all.
+    const bool third = scan.separator(settings.dateSeparator);
+    const qsizetype afterSeparator = scan.pos;
+    scan.skipBlanks();
+    const bool yearGiven = third && scan.pos != text.size();
+    scan.pos = afterSeparator;
+    if (yearGiven) {
         if (!scan.number(n3, digits3))
             return false;
         switch (order) {

@@ -10,6 +10,7 @@
 // Parses by the order of the short date format (first of Y, M, D). Raises
 // EConvertError "'<text>' ist kein gültiges Datum" on any failure. A one- or
 // two-digit year lands in the window from 79 years before to 20 years after
+// the current year; without a year ("28.12" or "28.12.") the date lies in
 // the current year.
 TDateTime ParseDate(const QString &text, const RegionalSettings &settings = Regional());
 bool TryParseDate(const QString &text, TDateTime &value, const RegionalSettings &settings = Regional());

@@ -402,3 +402,27 @@ bool ParseFloat(const QString &input, double &value, const RegionalSettings &s)
     value = v;
     return true;
 }
+
+bool ParseCurrency(const QString &input, double &value, const RegionalSettings &s)
+{
+    if (ParseFloat(input, value, s))
+        return true;
+    // One or two dashes right after the decimal separator stand for its
+    // digits; the symbol may follow them ("30,- €").
+    QString text = input.trimmed();
+    if (!s.currencyString.isEmpty() && text.endsWith(s.currencyString)) {
+        text.chop(s.currencyString.size());
+        text = text.trimmed();
+    }
+    for (const QString &dashes : {QStringLiteral("--"), QStringLiteral("-")}) {
+        const QString tail = QString(s.decimalSeparator) + dashes;
+        if (text.endsWith(tail)) {
+            const QString whole = text.left(text.size() - tail.size());
+            // The whole part has digits and no separator of its own left.
+            if (whole.isEmpty() || !whole.back().isDigit())
+                return false;
+            return ParseFloat(whole, value, s);
+        }
+    }
+    return false;
+}

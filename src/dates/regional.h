@@ -50,3 +50,7 @@ QString FormatCurrency(double value, const RegionalSettings &settings = Regional
 // optional thousands separators, the decimal separator, and the currency
 // symbol before or after. Returns false when the text is not a number.
 bool ParseFloat(const QString &text, double &value, const RegionalSettings &settings = Regional());
+// An amount as typed for a currency field: ParseFloat's numbers, and whole
+// currency units written with a dash for the decimals as Germans write them
+// ("30,-" and "30,--" are 30,00, also with the currency symbol).
+bool ParseCurrency(const QString &text, double &value, const RegionalSettings &settings = Regional());

@@ -17,12 +17,10 @@
 #include <QFileInfo>
 #include <QLocale>
 
-#include <cstring>
-
 namespace {
 
 const char *const Usage = "Aufruf: talvero --convert VERZEICHNIS\n"
-                          "       talvero --export-csv VERZEICHNIS [DATEI]\n"
+                          "       talvero --export-csv VERZEICHNIS|VERBINDUNG [DATEI]\n"
                           "       talvero --copy-to-server VERZEICHNIS VERBINDUNG\n";
 
 int fail(QIODevice &err, const QString &message)
@@ -61,13 +59,6 @@ int copyToServer(const QStringList &arguments, QIODevice &out, QIODevice &err)
 }
 
 } // namespace
-
-bool IsTalveroCommand(int argc, char *argv[])
-{
-    return argc > 1
-        && (std::strcmp(argv[1], "--convert") == 0 || std::strcmp(argv[1], "--export-csv") == 0
-            || std::strcmp(argv[1], "--copy-to-server") == 0);
-}
 
 int RunTalveroCommand(int argc, char *argv[], const std::function<QString()> &programDirectory)
 {

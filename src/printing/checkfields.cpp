@@ -6,7 +6,7 @@
 #include "dates/numbertext.h"
 #include "reportlib/reportlib.h"
 #include "store/checkbook.h"
-#include "tables/serverlocation.h"
+#include "store/checkbookname.h"
 
 #include <QVariant>
 
@@ -55,19 +55,8 @@ void DefineCheckFields(TReportLib &lib, const Checkbook &book)
     define(u"Betrag", amountText(amount));
     define(u"Scheckart", typeName);
     define(u"Buchdatum", dateText(*data.Tbl_ScheckBuchdatum));
-    lib.DefineField(lib.hJob(), QStringLiteral("Scheckbuch"), CheckbookName(data.Tbl_Scheck.DatabaseName()),
+    lib.DefineField(lib.hJob(), QStringLiteral("Scheckbuch"), CheckbookShortName(data.Tbl_Scheck.DatabaseName()),
                     reportlib::FieldVariable, QString());
-}
-
-QString CheckbookName(const QString &databaseName)
-{
-    if (IsServerLocation(databaseName))
-        return ServerCheckbookName(databaseName);
-    QString name = databaseName;
-    while (name.size() > 1 && name.endsWith(u'/'))
-        name.chop(1);
-    const qsizetype slash = name.lastIndexOf(u'/');
-    return slash >= 0 && slash + 1 < name.size() ? name.mid(slash + 1) : name;
 }
 
 QString CheckListProjectPath(const QString &programDirectory)

@@ -17,13 +17,10 @@ class Checkbook;
 // the register's name rule (looked up without moving the type table); an
 // empty field gives the empty text, and a value stored as a text that is
 // not of its column's kind gives that text. Then "Scheckbuch", the
-// checkbook's name, for the list's title: a variable of the run, no column
-// of the library's default layout. Moves nothing.
+// checkbook's name as the title names it (store/checkbookname.h), for the
+// list's title: a variable of the run, no column of the library's default
+// layout. Moves nothing.
 void DefineCheckFields(TReportLib &lib, const Checkbook &book);
-
-// The name a checkbook goes by on its list: the last name of its directory
-// (what the datasets are bound to).
-QString CheckbookName(const QString &databaseName);
 
 // The check list project in programDirectory ("SCHECK.lst").
 QString CheckListProjectPath(const QString &programDirectory);

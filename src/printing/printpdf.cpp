@@ -59,11 +59,6 @@ void BindCheckList(Checkbook &book, const QString &checkbook)
 
 } // namespace
 
-bool IsPrintPdfCommand(int argc, char *argv[])
-{
-    return argc > 1 && std::strcmp(argv[1], "--print-pdf") == 0;
-}
-
 int RunPrintPdfCommand(int argc, char *argv[], const std::function<QString()> &programDirectory)
 {
     // No display is needed or looked for, and Qt's own chatter (a runtime

@@ -16,10 +16,8 @@
 
 class QIODevice;
 
-// Whether the command line asks for it (its first argument is --print-pdf).
-bool IsPrintPdfCommand(int argc, char *argv[]);
-
-// Runs it under a QGuiApplication on the offscreen platform, with the
+// Runs it (argv[1] is --print-pdf, as the program's command line hands it
+// over) under a QGuiApplication on the offscreen platform, with the
 // regional settings of the locale and of the intl.ini in the directory that
 // programDirectory names once the application object is there.
 int RunPrintPdfCommand(int argc, char *argv[], const std::function<QString()> &programDirectory);

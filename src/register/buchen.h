@@ -6,6 +6,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QGroupBox;
 class QLabel;
 class QPushButton;
@@ -23,14 +25,20 @@ public:
     // keeps the dialog open; a check that the save rules remove closes it.
     void BitBtn1Click();
 
+    // Names the check that is booked, for the dialog's first line
+    // ("Scheck 1002 vom 06.01.2026, Strom, 50,50 €"); read at every showing.
+    std::function<QString()> CheckDescription;
+
     QGroupBox *GroupBox1;
+    QLabel *Label2; // the check
     QLabel *Label1;
     TDateEdit *DateEdit1;
     QPushButton *BitBtn1;
     QPushButton *BitBtn2;
 
 protected:
-    // Centred on the screen, the OK button first in the tab order.
+    // Centred on the screen, naming the check, with the focus in the date
+    // field: digits typed go into the date, Enter books.
     void showEvent(QShowEvent *event) override;
 
 private:

@@ -120,8 +120,44 @@ QString CheckSaveRules::BookedFlag(const QString &typed)
     return booked ? QStringLiteral("Ja") : QStringLiteral("Nein");
 }
 
+QString CheckSaveRules::NumberMissingMessage()
+{
+    return QStringLiteral("Bitte geben Sie eine Schecknummer ein.");
+}
+
+bool CheckSaveRules::NewCheckHoldsValues() const
+{
+    const TTable &table = m_data.Tbl_Scheck;
+    if (!table.Active() || table.State() != TDataSetState::dsInsert)
+        return false;
+    if (m_dateTyped && !m_dateEdit.text().isEmpty())
+        return true;
+    for (const TField *field : table.Fields()) {
+        if (field->Calculated())
+            continue;
+        if (field == m_data.Tbl_ScheckScheck_art ? field->AsInteger() != 1 : !field->IsNull())
+            return true;
+    }
+    return false;
+}
+
 void CheckSaveRules::Tbl_ScheckBeforePost()
 {
+    TTable &table = m_data.Tbl_Scheck;
+    // A new check the user typed but did not number is refused before any
+    // of its values change: what was typed stays as it was typed.
+    if (m_data.Tbl_ScheckSchecknummer->AsInteger() == 0 && NewCheckHoldsValues()) {
+        const WithoutNumber answer =
+            table.Leaving() && AskLeaveWithoutNumber ? AskLeaveWithoutNumber() : WithoutNumber::Number;
+        if (answer == WithoutNumber::Stay)
+            throw EAbort();
+        if (answer == WithoutNumber::Number) {
+            if (NumberMissing)
+                NumberMissing();
+            throw Exception(NumberMissingMessage());
+        }
+    }
+
     const RegionalSettings &regional = Regional();
     if (m_dateEdit.text().isEmpty())
         m_dateEdit.setText(FormatDate(regional.shortDateFormat, Today()));

@@ -54,6 +54,23 @@ public:
     // and the save goes on. Without an answer the check is deleted.
     std::function<bool()> AskDeleteWithoutNumber;
 
+    // A new check that holds values the user typed but no number is never
+    // dropped without a word. When the leave rule saves it (the user moves
+    // to another check), AskLeaveWithoutNumber decides: Drop removes it and
+    // the move goes on, Stay keeps it and stops the move silently, Number
+    // (and no answer) refuses as every other save does: NumberMissing runs
+    // (the row puts the focus into the number field) and the save fails with
+    // NumberMissingMessage(), the check kept as typed. Only the untouched
+    // new check goes silently.
+    enum class WithoutNumber { Drop, Stay, Number };
+    std::function<WithoutNumber()> AskLeaveWithoutNumber;
+    std::function<void()> NumberMissing;
+    static QString NumberMissingMessage();
+
+    // Whether the record being inserted holds anything but its preset type:
+    // a written field or a date typed into the date field.
+    bool NewCheckHoldsValues() const;
+
     // The booked flag as stored after a save: "Ja" for y, j, yes, ja in any
     // mix of case (only a to z change case), "Nein" for everything else.
     static QString BookedFlag(const QString &typed);

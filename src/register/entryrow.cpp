@@ -8,13 +8,17 @@
 #include "boundwidgets/dblookupcombo.h"
 #include "boundwidgets/dbtext.h"
 #include "dateedit/dateedit.h"
+#include "dates/datetext.h"
+#include "dates/regional.h"
 #include "register/checksaverules.h"
+#include "register/purposeoffer.h"
 #include "store/checkbook.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QMetaObject>
 #include <QPointer>
+#include <QTimer>
 
 namespace {
 
@@ -97,6 +101,11 @@ TEntryRow::TEntryRow(Checkbook &book, QWidget *parent) : QWidget(parent), m_book
     setTabOrder(DBEdit4, DBLookupCombo1);
 
     m_rules = std::make_unique<CheckSaveRules>(m_book, *DateEdit1);
+    PurposeOffer = new TPurposeOffer(DBEdit2, [this](const QString &typed, int limit) {
+        return m_book.Hauptfenster.PurposesBeginningWith(typed, limit);
+    });
+    m_rules->NumberMissing = [this] { numberMissing(); };
+    DBEdit1->OnExit = [this] { DBEdit1Exit(); };
 }
 
 TEntryRow::~TEntryRow() = default;
@@ -115,6 +124,15 @@ void TEntryRow::DateEdit1KeyPress(QChar &key)
     if (key.unicode() != 13)
         return;
     key = QChar(0);
+    // A text that is no date keeps the focus here, before anything typed
+    // after this Enter could reach the number or the purpose.
+    if (!DateEdit1->CheckText())
+        return;
+    // An empty date is today's, and Enter goes on with it: the focus does
+    // not come back for it, so that the number typed next lands in the
+    // number field.
+    if (DateEdit1->text().trimmed().isEmpty())
+        DateEdit1->setText(FormatDate(DateEdit1->DateFormat, Today()));
     DBEdit1->setFocus(Qt::TabFocusReason);
 }
 
@@ -165,6 +183,34 @@ void TEntryRow::DBNavigator1Click()
         m_rules->CopyDateToField();
 }
 
+void TEntryRow::DBEdit1Exit()
+{
+    HauptfensterData &checks = m_book.Hauptfenster;
+    const TTable &table = checks.Tbl_Scheck;
+    QString status;
+    // Only a number the user gave the check: a stored check's own number
+    // names that check itself.
+    if (table.Active() && table.State() != TDataSetState::dsBrowse && !checks.Tbl_ScheckSchecknummer->IsNull()) {
+        const qint32 number = checks.Tbl_ScheckSchecknummer->AsInteger();
+        const QVariant stored = checks.Tbl_ScheckSchecknummer->OldValue();
+        const bool own = table.State() == TDataSetState::dsEdit && stored.isValid() && stored.toInt() == number;
+        if (number != 0 && !own) {
+            if (const std::optional<QString> date = checks.IssueDateOfNumber(number)) {
+                status = date->isEmpty()
+                    ? QStringLiteral("Die Schecknummer %1 gibt es schon.").arg(number)
+                    : QStringLiteral("Die Schecknummer %1 gibt es schon (Scheck vom %2).").arg(number).arg(*date);
+            }
+        }
+    }
+    // Nothing to say, and nothing said before: the status bar keeps the
+    // hint it shows.
+    if (status.isEmpty() && m_numberStatus.isEmpty())
+        return;
+    m_numberStatus = status;
+    if (ShowStatus)
+        ShowStatus(status);
+}
+
 bool TEntryRow::HasUnsavedCheck() const
 {
     const HauptfensterData &checks = m_book.Hauptfenster;
@@ -177,14 +223,34 @@ bool TEntryRow::HasUnsavedCheck() const
         return true;
     if (table.State() == TDataSetState::dsEdit)
         return table.Modified() || m_rules->DateTyped();
-    // A new check: anything but its preset type was written into it.
-    for (const TField *field : table.Fields()) {
-        if (field->Calculated())
-            continue;
-        if (field == checks.Tbl_ScheckScheck_art ? field->AsInteger() != 1 : !field->IsNull())
-            return true;
+    return m_rules->NewCheckHoldsValues();
+}
+
+QString TEntryRow::DescribeCurrentCheck() const
+{
+    const HauptfensterData &checks = m_book.Hauptfenster;
+    if (!checks.Tbl_Scheck.Active())
+        return QString();
+    // What the row's controls show is the check as typed: a text not yet
+    // written into its field counts as it stands.
+    const auto shown = [](const TDBEdit *edit, const TField *field) {
+        return (edit->Modified() ? edit->text() : field->DisplayText()).trimmed();
+    };
+    const QString number = shown(DBEdit1, checks.Tbl_ScheckSchecknummer);
+    const QString date = DateEdit1->text().trimmed();
+    QString text = number.isEmpty() ? QStringLiteral("Scheck ohne Nummer") : QStringLiteral("Scheck %1").arg(number);
+    if (!date.isEmpty())
+        text += QStringLiteral(" vom %1").arg(date);
+    // An amount still being typed is named as the register will show it.
+    QString amount = shown(DBEdit3, checks.Tbl_ScheckBetrag);
+    double typed = 0;
+    if (DBEdit3->Modified() && ParseCurrency(amount, typed))
+        amount = FormatCurrency(typed);
+    for (const QString &part : {shown(DBEdit2, checks.Tbl_ScheckVerwendungszweck), amount}) {
+        if (!part.isEmpty())
+            text += QStringLiteral(", ") + part;
     }
-    return false;
+    return text;
 }
 
 bool TEntryRow::NoChosenCheck() const
@@ -201,8 +267,12 @@ void TEntryRow::SavePendingCheck()
     TTable &table = checks.Tbl_Scheck;
     table.UpdateRecord();
     const bool noNumber = DBEdit1->text().isEmpty() || checks.Tbl_ScheckSchecknummer->AsInteger() == 0;
-    if (noNumber || DBEdit2->text().isEmpty()) {
-        (noNumber ? DBEdit1 : DBEdit2)->setFocus(Qt::OtherFocusReason);
+    if (noNumber) {
+        DBEdit1->setFocus(Qt::OtherFocusReason);
+        throw Exception(CheckSaveRules::NumberMissingMessage());
+    }
+    if (DBEdit2->text().isEmpty()) {
+        DBEdit2->setFocus(Qt::OtherFocusReason);
         throw Exception(QStringLiteral("Der Scheck kann ohne Schecknummer und Verwendungszweck nicht gespeichert "
                                        "werden."));
     }
@@ -212,13 +282,32 @@ void TEntryRow::SavePendingCheck()
 
 void TEntryRow::SaveAndContinue()
 {
+    m_numberRefused = false;
+    TTable &table = m_book.Hauptfenster.Tbl_Scheck;
     if (!DBEdit1->text().isEmpty() && !DBEdit2->text().isEmpty()) {
-        RunGuarded(this, [this] {
-            TTable &table = m_book.Hauptfenster.Tbl_Scheck;
+        RunGuarded(this, [&table] {
             table.Edit();
             table.Post();
             table.Append();
         });
+    } else if (DBEdit1->text().isEmpty() && table.Active() && table.State() == TDataSetState::dsInsert
+               && HasUnsavedCheck()) {
+        // Nothing is saved and nothing is lost: the number is asked for.
+        RunGuarded(this, [this] {
+            numberMissing();
+            throw Exception(CheckSaveRules::NumberMissingMessage());
+        });
     }
-    DateEdit1->setFocus(Qt::OtherFocusReason);
+    if (!m_numberRefused)
+        DateEdit1->setFocus(Qt::OtherFocusReason);
+}
+
+void TEntryRow::numberMissing()
+{
+    m_numberRefused = true;
+    // Once the message is closed; never inside the save that asked.
+    QTimer::singleShot(0, DBEdit1, [this] {
+        DBEdit1->setFocus(Qt::OtherFocusReason);
+        DBEdit1->selectAll();
+    });
 }

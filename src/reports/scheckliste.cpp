@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace {
@@ -44,23 +45,20 @@ TDBGrid *fillingGrid(QFrame *panel, const char *name, TDataSource &source, const
     return grid;
 }
 
-QLabel *stripLabel(QWidget *parent, const char *name, const QString &caption, int x)
+QLabel *stripLabel(QWidget *parent, const char *name, const QString &caption)
 {
     auto *label = new QLabel(caption, parent);
     label->setObjectName(QString::fromLatin1(name));
-    label->move(x, 7);
-    label->adjustSize();
     return label;
 }
 
-// A sum at x, or just after its label where the label's font is wider
-// than the one the strip was laid out for; it ends at end.
-TDBText *stripSum(QWidget *parent, const char *name, TDataSource &source, const QLabel *label, int x, int end)
+// A sum in the strip, at least as wide as its designed place and as wide as
+// its text: a sum of any size is shown whole, and those after it move on.
+TDBText *stripSum(QWidget *parent, const char *name, TDataSource &source, int designedWidth)
 {
     auto *text = new TDBText(parent);
     text->setObjectName(QString::fromLatin1(name));
-    x = qMax(x, label->geometry().right() + 4);
-    text->setGeometry(x, 7, end - x, label->height());
+    text->setMinimumWidth(designedWidth);
     text->SetDataSource(&source);
     text->SetDataField(QStringLiteral("Summe"));
     return text;
@@ -108,12 +106,23 @@ TScheckListe::TScheckListe(ScheckListeData &source, QWidget *parent)
 
     Panel4 = panel(this, "Panel4", false);
     Panel4->setFixedHeight(28);
-    Label1 = stripLabel(Panel4, "Label1", QStringLiteral("Gesamtsumme:"), 10);
-    DBText1 = stripSum(Panel4, "DBText1", m_data.DataSource3, Label1, 85, 190);
-    Label2 = stripLabel(Panel4, "Label2", QStringLiteral("bezahlt:"), 195);
-    DBText2 = stripSum(Panel4, "DBText2", m_data.DataSource5, Label2, 235, 320);
-    Label3 = stripLabel(Panel4, "Label3", QStringLiteral("offen:"), 325);
-    DBText3 = stripSum(Panel4, "DBText3", m_data.DataSource4, Label3, 365, 480);
+    // Label and sum side by side, at the designed places (10, 85; 195, 235;
+    // 325, 365) while the sums are of the usual size.
+    auto *strip = new QHBoxLayout(Panel4);
+    strip->setContentsMargins(10, 0, 5, 0);
+    strip->setSpacing(4);
+    Label1 = stripLabel(Panel4, "Label1", QStringLiteral("Gesamtsumme:"));
+    DBText1 = stripSum(Panel4, "DBText1", m_data.DataSource3, 105);
+    Label2 = stripLabel(Panel4, "Label2", QStringLiteral("bezahlt:"));
+    DBText2 = stripSum(Panel4, "DBText2", m_data.DataSource5, 85);
+    Label3 = stripLabel(Panel4, "Label3", QStringLiteral("offen:"));
+    DBText3 = stripSum(Panel4, "DBText3", m_data.DataSource4, 110);
+    for (QWidget *part : std::initializer_list<QWidget *>{Label1, DBText1, Label2, DBText2, Label3, DBText3})
+        strip->addWidget(part);
+    strip->addStretch(1);
+    // A sum over no checks is 0,00 €, never an empty place.
+    for (TDBText *sum : {DBText1, DBText2, DBText3})
+        sum->SetEmptyAsZero(true);
 
     column->addWidget(Panel1);
     column->addWidget(Panel2);

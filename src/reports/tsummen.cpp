@@ -66,6 +66,12 @@ TTSummen::TTSummen(TSummenData &source, QWidget *parent)
     DBText2 = rowSum(this, "DBText2", m_data.DataSource1, QStringLiteral("Summe1"), QRect(195, 120, 152, 21));
     Label3 = rowLabel(this, "Label3", QStringLiteral("bezahlte Summe:"), QRect(26, 150, 160, 22));
     DBText3 = rowSum(this, "DBText3", m_data.DataSource2, QStringLiteral("Summe2"), QRect(195, 150, 152, 26));
+    // A sum over no checks is 0,00 €, never an empty line; a sum of any
+    // size is shown whole.
+    for (TDBText *sum : {DBText1, DBText2, DBText3}) {
+        sum->SetEmptyAsZero(true);
+        sum->SetAutoSize(true);
+    }
 
     BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
@@ -80,6 +86,7 @@ TTSummen::TTSummen(TSummenData &source, QWidget *parent)
 void TTSummen::FormCreate()
 {
     ScaleFormToScreen(*this, 399, 270);
+    m_designWidth = width();
     move(200, 99);
 }
 
@@ -92,6 +99,12 @@ int TTSummen::exec()
 void TTSummen::FormShow()
 {
     m_data.Reopen();
+    // The dialog grows to the right for a sum wider than its place, and
+    // has its own width again when the sums fit.
+    int right = 0;
+    for (const TDBText *sum : {DBText1, DBText2, DBText3})
+        right = qMax(right, sum->geometry().right());
+    resize(qMax(m_designWidth, right + 20), height());
 }
 
 void TTSummen::BitBtn1Click()

@@ -42,4 +42,5 @@ private:
     void FormCreate();
 
     TSummenData &m_data;
+    int m_designWidth = 0; // the width the form scaling gave it
 };

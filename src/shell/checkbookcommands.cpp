@@ -48,6 +48,7 @@ void CheckbookCommands::changeTo(const QString &directory)
 {
     m_book.CloseCheckbookDatasets();
     m_main.appState().checkbookDirectory = directory;
+    m_main.ShowCheckbook(directory);
     m_book.BindCheckbook(directory);
     m_book.Hauptfenster.Tbl_Scheck.Append();
     if (m_main.DateEdit1)

@@ -15,6 +15,7 @@
 #include "shell/installation.h"
 #include "shell/messageboxes.h"
 #include "store/checkbookfiles.h"
+#include "store/checkbookname.h"
 #include "tables/backend.h"
 
 #include <QAction>
@@ -24,11 +25,13 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QStatusTipEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -91,26 +94,45 @@ THauptfenster::THauptfenster(QWidget *parent)
     Panel2 = RaisedPanel(central, "Panel2");
     Panel2->setFixedHeight(53);
 
-    StatusBar = new QLabel(central);
-    StatusBar->setObjectName(QStringLiteral("StatusBar"));
-    StatusBar->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    StatusBar->setFixedHeight(22);
-    StatusBar->setIndent(4);
-    StatusBar->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // The status bar: the hints on the left, the open checkbook's whole
+    // location on the right, which gives way to neither.
+    auto *statusRow = new QWidget(central);
+    auto *statusParts = new QHBoxLayout(statusRow);
+    statusParts->setContentsMargins(0, 0, 0, 0);
+    statusParts->setSpacing(2);
     QFont statusFont;
     statusFont.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
                             QStringLiteral("DejaVu Sans")});
     statusFont.setPixelSize(12);
-    StatusBar->setFont(statusFont);
-    QPalette statusPalette = StatusBar->palette();
-    statusPalette.setColor(QPalette::WindowText, Qt::black);
-    StatusBar->setPalette(statusPalette);
+    const auto statusPart = [&](const char *name) {
+        auto *part = new QLabel(statusRow);
+        part->setObjectName(QString::fromLatin1(name));
+        part->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        part->setFixedHeight(22);
+        part->setIndent(4);
+        part->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        part->setFont(statusFont);
+        QPalette statusPalette = part->palette();
+        statusPalette.setColor(QPalette::WindowText, Qt::black);
+        part->setPalette(statusPalette);
+        return part;
+    };
+    StatusBar = statusPart("StatusBar");
+    StatusBar->setMinimumWidth(0);
+    StatusBar->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    StatusBarRight = statusPart("StatusBarRight");
+    StatusBarRight->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A location wider than the window is cut, its whole text in the tool tip.
+    StatusBarRight->setMinimumWidth(1);
+    StatusBarRight->hide();
+    statusParts->addWidget(StatusBar, 1);
+    statusParts->addWidget(StatusBarRight);
 
     column->addWidget(SpeedPanel);
     column->addWidget(Panel1);
     column->addWidget(Panel3, 1);
     column->addWidget(Panel2);
-    column->addWidget(StatusBar);
+    column->addWidget(statusRow);
 
     // The key handler sees every key before the focused control.
     qApp->installEventFilter(this);
@@ -394,12 +416,28 @@ void THauptfenster::FormShow()
             m_state.checkbookDirectory = fallback;
     }
 
-    // ComboBox1 keeps showing its first entry whatever colour was restored.
     if (m_state.gridColour != 0)
         SetGridCellColor(m_state.gridColour);
+    // The colour scheme box shows the scheme the grid is drawn in; a colour
+    // that is none of its entries shows none.
+    switch (m_state.gridColour == 0 ? clWindow : m_state.gridColour) {
+    case clWindow:
+        ComboBox1->setCurrentIndex(0);
+        break;
+    case 0xC0C0C0:
+        ComboBox1->setCurrentIndex(1);
+        break;
+    case 0x808080:
+        ComboBox1->setCurrentIndex(2);
+        break;
+    default:
+        ComboBox1->setCurrentIndex(-1);
+        break;
+    }
 
     // Without a checkbook layer there is nothing to bind yet.
     if (m_hooks.bindCheckbook) {
+        ShowCheckbook(m_state.checkbookDirectory);
         m_hooks.bindCheckbook(m_state.checkbookDirectory);
         if (m_hooks.appendCheck)
             m_hooks.appendCheck();
@@ -448,20 +486,32 @@ void THauptfenster::ExitItemClick()
     close();
 }
 
+void THauptfenster::orderBy(const QString &indexField)
+{
+    const auto marks = qScopeGuard([this, &indexField] {
+        const QString shown = m_hooks.checkOrder ? m_hooks.checkOrder() : indexField;
+        nachDatum1->setChecked(shown.compare(QStringLiteral("Ausstelldatum"), Qt::CaseInsensitive) == 0);
+        nachSchecknummer1->setChecked(shown.compare(QStringLiteral("Schecknummer"), Qt::CaseInsensitive) == 0);
+    });
+    Required(m_hooks.setCheckOrder)(indexField);
+}
+
 void THauptfenster::nachDatum1Click()
 {
-    // The marks come first: an order change that the table abandons leaves
-    // them showing the new order.
-    nachDatum1->setChecked(true);
-    nachSchecknummer1->setChecked(false);
-    Required(m_hooks.setCheckOrder)(QStringLiteral("Ausstelldatum"));
+    orderBy(QStringLiteral("Ausstelldatum"));
 }
 
 void THauptfenster::nachSchecknummer1Click()
 {
-    nachSchecknummer1->setChecked(true);
-    nachDatum1->setChecked(false);
-    Required(m_hooks.setCheckOrder)(QStringLiteral("Schecknummer"));
+    orderBy(QStringLiteral("Schecknummer"));
+}
+
+void THauptfenster::ShowCheckbook(const QString &location)
+{
+    setWindowTitle(QStringLiteral("Talvero 97 \u2013 %1").arg(CheckbookShortName(location)));
+    StatusBarRight->setText(CheckbookLocationText(location));
+    StatusBarRight->setToolTip(StatusBarRight->text());
+    StatusBarRight->setVisible(!location.isEmpty());
 }
 
 void THauptfenster::SummenderoffenenSchecks1Click()

@@ -34,6 +34,7 @@ struct HauptfensterHooks {
     std::function<void(const QString &directory)> openRecentCheckbook; // an entry of the last checkbooks
     std::function<void()> exportCsv;                          // CsvExportItemClick: the checks as a CSV file
     std::function<void(const QString &indexField)> setCheckOrder; // "Ausstelldatum" or "Schecknummer"
+    std::function<QString()> checkOrder;                      // the order the register shows now
     std::function<void()> showSums;                           // the sums dialog
     std::function<void()> showOverview;                       // the overview by check type
     std::function<void()> showBooking;                        // the booking dialog
@@ -82,6 +83,11 @@ public:
 
     // The help window, created at the first call of the help command.
     HelpWindow *helpWindow() const { return m_helpWindow.get(); }
+
+    // Names the checkbook at location (a directory or a server connection):
+    // its last name in the title, the whole location (never a password) in
+    // the right part of the status bar.
+    void ShowCheckbook(const QString &location);
 
     // Menus and their items.
     QMenu *DateiMenu = nullptr;
@@ -135,7 +141,8 @@ public:
 
     QFrame *Panel3 = nullptr; // the grid's place, filling the rest
     QFrame *Panel2 = nullptr; // the entry row's place, 53 high
-    QLabel *StatusBar = nullptr;
+    QLabel *StatusBar = nullptr;      // hints, on the left
+    QLabel *StatusBarRight = nullptr; // the open checkbook's location
 
     // Controls that other layers create and hand over.
     TDBGrid *DBGrid1 = nullptr;        // through PlaceGrid()
@@ -180,6 +187,9 @@ protected:
 
 private:
     void FormCreate();
+    // Sets the order and then the menu marks, which name the order the
+    // register shows whether the change took place or not.
+    void orderBy(const QString &indexField);
     void createMenus();
     void createToolbar();
     void createNavigatorBar();

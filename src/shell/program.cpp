@@ -29,14 +29,18 @@
 #include "base/filenames.h"
 #include "legacy/csvexport.h"
 #include "store/checkbook.h"
+#include "dates/regional.h"
+#include "tables/datasource.h"
 #include "tables/serverlocation.h"
 #include "ui/errorreport.h"
 #include "base/errorsink.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFontMetrics>
 
 #include <QHBoxLayout>
 
@@ -49,6 +53,26 @@ const QStringList GridColumns = {
     QStringLiteral("Gebucht"),       QStringLiteral("Art"),          QStringLiteral("Betrag"),
     QStringLiteral("Buchdatum"),
 };
+
+// Tells of every change of its source's dataset that may change what it
+// holds: opened or closed, read again, another record written.
+class ChangeLink : public TDataLink {
+public:
+    explicit ChangeLink(std::function<void()> changed) : m_changed(std::move(changed)) {}
+
+protected:
+    void ActiveChanged() override { m_changed(); }
+    void DataSetChanged() override { m_changed(); }
+    void DataSetScrolled() override {}
+
+private:
+    std::function<void()> m_changed;
+};
+
+QString UnsavedCheckQuestion()
+{
+    return QStringLiteral("Der Scheck in der Eingabezeile ist noch nicht gespeichert. Soll er gespeichert werden?");
+}
 
 void placeInto(QWidget *box, QWidget *child)
 {
@@ -87,6 +111,7 @@ TalveroProgram::TalveroProgram() : Book(std::make_unique<Checkbook>())
     Commands = std::make_unique<CheckbookCommands>(*Book, *main, *Buchauswahl);
 
     placeRegister();
+    watchColumnWidths();
     wireCommands();
     watchOtherPrograms();
     wireRecentCheckbooks();
@@ -98,6 +123,7 @@ TalveroProgram::~TalveroProgram()
     SetServerPasswordPrompt({});
     // The windows go first: their controls are linked to the datasets. The
     // main window's report component closes its job before its window goes.
+    m_widthLinks.clear();
     ReportLib1.reset();
     Hauptfenster.reset();
 }
@@ -137,12 +163,84 @@ void TalveroProgram::placeRegister()
     main->DateEdit1 = EntryRow->DateEdit1;
     main->DBLookupCombo1 = EntryRow->DBLookupCombo1;
 
+    EntryRow->ShowStatus = [main](const QString &text) { main->ShowHint(text); };
+    Buchen->CheckDescription = [this] { return EntryRow->DescribeCurrentCheck(); };
     DBNavigator1->OnClick = [this](TNavigateBtn) { EntryRow->DBNavigator1Click(); };
     DBGrid1->OnKeyPress = [this](QChar &key) { EntryRow->DBGrid1KeyPress(key); };
     EntryRow->Rules().AskDeleteWithoutNumber = [] {
         return AskQuestion(QStringLiteral("Der Scheck hat keine Schecknummer mehr. Soll er gelöscht werden?"))
             == MessageBoxAnswer::Ja;
     };
+    // Moving away from a typed check without number: "Ja" asks for the
+    // number, "Nein" gives the check up, "Abbrechen" stays on it.
+    EntryRow->Rules().AskLeaveWithoutNumber = [] {
+        switch (AskQuestionWithCancel(UnsavedCheckQuestion())) {
+        case MessageBoxAnswer::Ja:
+            return CheckSaveRules::WithoutNumber::Number;
+        case MessageBoxAnswer::Nein:
+            return CheckSaveRules::WithoutNumber::Drop;
+        default:
+            return CheckSaveRules::WithoutNumber::Stay;
+        }
+    };
+}
+
+void TalveroProgram::watchColumnWidths()
+{
+    HauptfensterData &data = Book->Hauptfenster;
+    // The checkbook's widest amount as the opening found it...
+    auto opened = std::make_unique<ChangeLink>([this] {
+        const HauptfensterData &d = Book->Hauptfenster;
+        const TField *widest = d.SQL_BreiteBetrag;
+        m_widestAmount = d.SQL_Breite.Active() && !widest->IsNull() ? std::fabs(widest->AsFloat()) : 0;
+        fitAmountColumns(m_widestAmount);
+    });
+    opened->SetDataSource(&data.Scr_Breite);
+    m_widthLinks.push_back(std::move(opened));
+    // ... and every check saved since: a wider amount widens the columns at
+    // once, without a pass over the checkbook.
+    auto saved = std::make_unique<ChangeLink>([this] {
+        const HauptfensterData &d = Book->Hauptfenster;
+        if (!d.Tbl_Scheck.Active() || d.Tbl_ScheckBetrag->IsNull())
+            return;
+        const double amount = std::fabs(d.Tbl_ScheckBetrag->AsFloat());
+        if (amount > m_widestAmount) {
+            m_widestAmount = amount;
+            fitAmountColumns(m_widestAmount);
+        }
+    });
+    saved->SetDataSource(&data.Scr_Schecks);
+    m_widthLinks.push_back(std::move(saved));
+    auto types = std::make_unique<ChangeLink>([this] { fitTypeColumns(); });
+    types->SetDataSource(&data.Scr_Scheck_art);
+    m_widthLinks.push_back(std::move(types));
+}
+
+void TalveroProgram::fitAmountColumns(double widest)
+{
+    // Shown as a negative amount, the widest text of that size.
+    const QString sample = widest > 0 && std::isfinite(widest) ? FormatCurrency(-widest) : QString();
+    DBGrid1->SetColumnSample(QStringLiteral("Betrag"), sample);
+    ScheckListe->DBGrid2->SetColumnSample(QStringLiteral("Betrag"), sample);
+}
+
+void TalveroProgram::fitTypeColumns()
+{
+    const HauptfensterData &data = Book->Hauptfenster;
+    const TTable &types = data.Tbl_Scheck_Art;
+    QString sample;
+    if (types.Active()) {
+        // A few dozen types at most: the type table is read in place.
+        const TField *name = types.FindField(QStringLiteral("Scheckart"));
+        const QFontMetrics metrics = DBGrid1->fontMetrics();
+        for (int row = 0; name && row < types.RowCount(); ++row) {
+            const QString text = types.RowText(row, name).left(MaxTypeNameShown);
+            if (metrics.horizontalAdvance(text) > metrics.horizontalAdvance(sample))
+                sample = text;
+        }
+    }
+    DBGrid1->SetColumnSample(QStringLiteral("Art"), sample);
+    ScheckListe->DBGrid1->SetColumnSample(QStringLiteral("Scheckart"), sample);
 }
 
 void TalveroProgram::watchOtherPrograms()
@@ -152,8 +250,17 @@ void TalveroProgram::watchOtherPrograms()
     // column are read again with their table and drawn anew.
     TChangeMonitor &monitor = Book->Monitor;
     monitor.AfterRead = [this](const std::vector<TDataSet *> &read) {
-        if (std::find(read.begin(), read.end(), &Book->Hauptfenster.Tbl_Scheck_Art) != read.end())
+        const auto wasRead = [&read](const TDataSet &dataSet) {
+            return std::find(read.begin(), read.end(), &dataSet) != read.end();
+        };
+        if (wasRead(Book->Hauptfenster.Tbl_Scheck_Art))
             DBGrid1->GridModel()->InvalidateTexts();
+        // Another program's checks may be wider than any seen here.
+        if (wasRead(Book->Hauptfenster.Tbl_Scheck)) {
+            TQuery &widest = Book->Hauptfenster.SQL_Breite;
+            widest.Close();
+            widest.Open();
+        }
     };
     monitor.OnError = [](const QString &message) { ReportError(message); };
     monitor.Start();
@@ -163,8 +270,7 @@ bool TalveroProgram::SettlePendingCheck()
 {
     if (!EntryRow->HasUnsavedCheck())
         return true;
-    switch (AskQuestionWithCancel(
-        QStringLiteral("Der Scheck in der Eingabezeile ist noch nicht gespeichert. Soll er gespeichert werden?"))) {
+    switch (AskQuestionWithCancel(UnsavedCheckQuestion())) {
     case MessageBoxAnswer::Ja:
         return RunGuarded(Hauptfenster.get(), [this] { EntryRow->SavePendingCheck(); });
     case MessageBoxAnswer::Nein:
@@ -176,7 +282,17 @@ bool TalveroProgram::SettlePendingCheck()
 
 void TalveroProgram::setCheckOrder(const QString &indexField)
 {
-    Book->Hauptfenster.Tbl_Scheck.SetIndexFieldNames(indexField);
+    TTable &checks = Book->Hauptfenster.Tbl_Scheck;
+    try {
+        checks.SetIndexFieldNames(indexField);
+    } catch (const EAbort &) {
+        // The leave rule gave up the check in the entry row (the untouched
+        // new check, or one the user gave up when asked): the order the
+        // user asked for follows all the same.
+        if (checks.State() != TDataSetState::dsBrowse)
+            throw;
+        checks.SetIndexFieldNames(indexField);
+    }
 }
 
 void TalveroProgram::OpenCheckbook(const QString &directory)
@@ -245,6 +361,7 @@ void TalveroProgram::wireCommands()
     hooks.insertCheck = [this] { DBNavigator1->BtnClick(TNavigateBtn::nbInsert); };
     hooks.deleteCheck = [this] { DBNavigator1->BtnClick(TNavigateBtn::nbDelete); };
     hooks.setCheckOrder = [this](const QString &field) { setCheckOrder(field); };
+    hooks.checkOrder = [&checks] { return checks.IndexFieldNames(); };
     hooks.showBooking = [this] {
         // Booking acts on the current check; the untouched new check is none
         // the user chose, and booking it would only drop it.

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class Checkbook;
 class RecentCheckbooks;
@@ -18,6 +19,7 @@ class TAboutBox;
 class TBuchauswahl;
 class TBuchen;
 class TDBGrid;
+class TDataLink;
 class TDBNavigator;
 class TDiagramm;
 class TDruckerausgabe;
@@ -92,6 +94,16 @@ private:
 
     void exportCsv();
     void placeRegister();
+    // The register's and the overview's columns show the widest amount of
+    // the checkbook and the type names whole (up to MaxTypeNameShown
+    // characters; a longer name is cut, with its whole text as tool tip).
+    void watchColumnWidths();
+    // widest: the largest amount either way known now.
+    void fitAmountColumns(double widest);
+    void fitTypeColumns();
+    static constexpr int MaxTypeNameShown = 30;
+    double m_widestAmount = 0;
+    std::vector<std::unique_ptr<TDataLink>> m_widthLinks;
     void watchOtherPrograms();
     void wireCommands();
     void setCheckOrder(const QString &indexField);

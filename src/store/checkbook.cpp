@@ -22,6 +22,9 @@ HauptfensterData::HauptfensterData()
     Tbl_ScheckArt = Tbl_Scheck.AddCalculatedField(QStringLiteral("Art"), TFieldType::ftString, 40);
     Tbl_ScheckArt->SetDisplayWidth(12);
     Tbl_ScheckBetrag = Tbl_Scheck.AddField(QStringLiteral("Betrag"), TFieldType::ftCurrency);
+    // Amounts beyond ten trillion are typing errors, and beyond them a
+    // double no longer holds every cent.
+    Tbl_ScheckBetrag->SetRange(-MaxAmount, MaxAmount);
     Tbl_ScheckScheck_art = Tbl_Scheck.AddField(QStringLiteral("Scheck_art"), TFieldType::ftInteger);
     Tbl_ScheckScheck_art->SetVisible(false);
     Tbl_ScheckBuchdatum = Tbl_Scheck.AddField(QStringLiteral("Buchdatum"), TFieldType::ftDate);
@@ -33,6 +36,30 @@ HauptfensterData::HauptfensterData()
     SQL_Schecks.SetSQL({QStringLiteral("SELECT SUM(Betrag) As Summe"), QStringLiteral("FROM Scheck"),
                         QStringLiteral("WHERE Gebucht='Nein'"), QString()});
     SQL_SchecksSumme = SQL_Schecks.AddField(QStringLiteral("Summe"), TFieldType::ftCurrency);
+
+    // Other checks with a number, through the number's index.
+    SQL_Nummer.SetSQL({QStringLiteral("SELECT Ausstelldatum FROM Scheck"),
+                       QStringLiteral("WHERE Schecknummer = :Schecknummer"),
+                       QStringLiteral("ORDER BY Ausstelldatum DESC"), QStringLiteral("LIMIT 1")});
+    SQL_NummerAusstelldatum = SQL_Nummer.AddField(QStringLiteral("Ausstelldatum"), TFieldType::ftDate);
+    // Earlier purposes: the newest checks through the date's index, then
+    // the purposes among them that begin with the typed text, compared in
+    // lower case (the pattern comes lowered, its wildcards escaped).
+    SQL_Zwecke.SetSQL({QStringLiteral("SELECT Verwendungszweck FROM"),
+                       QStringLiteral("  (SELECT Verwendungszweck, Ausstelldatum FROM Scheck"),
+                       QStringLiteral("   ORDER BY Ausstelldatum DESC LIMIT %1) AS Neueste").arg(RecentChecks),
+                       QStringLiteral("WHERE lower(Verwendungszweck) LIKE :Anfang ESCAPE '\\'"),
+                       QStringLiteral("GROUP BY Verwendungszweck"),
+                       QStringLiteral("ORDER BY max(Ausstelldatum) DESC, Verwendungszweck"),
+                       QStringLiteral("LIMIT :Anzahl")});
+    SQL_ZweckeVerwendungszweck = SQL_Zwecke.AddField(QStringLiteral("Verwendungszweck"), TFieldType::ftString, 60);
+    // The widest amount of the checkbook when it is opened: one pass over
+    // the amounts, on a thread of its own while the check table reads its
+    // order. The register widens its columns for the checks saved later
+    // itself; only another program's commits need the pass again.
+    SQL_Breite.SetSQL({QStringLiteral("SELECT max(abs(Betrag)) AS Betrag FROM Scheck")});
+    SQL_BreiteBetrag = SQL_Breite.AddField(QStringLiteral("Betrag"), TFieldType::ftCurrency);
+    Scr_Breite.SetDataSet(&SQL_Breite);
 
     Scr_Schecks.SetDataSet(&Tbl_Scheck);
     Scr_Scheck_art.SetDataSet(&Tbl_Scheck_Art);
@@ -81,6 +108,35 @@ ScheckListeData::ScheckListeData()
     SQL_Gesamt.SetDataSource(&DataSource1);
     SQL_Offen.SetDataSource(&DataSource1);
     SQL_Bezahlt.SetDataSource(&DataSource1);
+}
+
+std::optional<QString> HauptfensterData::IssueDateOfNumber(qint32 number)
+{
+    SQL_Nummer.Close();
+    SQL_Nummer.SetParam(QStringLiteral("Schecknummer"), number);
+    SQL_Nummer.Open();
+    std::optional<QString> date;
+    if (!SQL_Nummer.IsEmpty())
+        date = SQL_NummerAusstelldatum->AsString();
+    SQL_Nummer.Close();
+    return date;
+}
+
+QStringList HauptfensterData::PurposesBeginningWith(const QString &prefix, int limit)
+{
+    QString pattern = prefix.toLower();
+    pattern.replace(u'\\', QStringLiteral("\\\\"));
+    pattern.replace(u'%', QStringLiteral("\\%"));
+    pattern.replace(u'_', QStringLiteral("\\_"));
+    SQL_Zwecke.Close();
+    SQL_Zwecke.SetParam(QStringLiteral("Anfang"), QString(pattern + u'%'));
+    SQL_Zwecke.SetParam(QStringLiteral("Anzahl"), limit);
+    SQL_Zwecke.Open();
+    QStringList purposes;
+    for (int row = 0; row < SQL_Zwecke.RowCount(); ++row)
+        purposes << SQL_Zwecke.RowText(row, SQL_ZweckeVerwendungszweck, false);
+    SQL_Zwecke.Close();
+    return purposes;
 }
 
 void ScheckListeData::Reopen()
@@ -160,7 +216,10 @@ Checkbook::Checkbook()
     // The open balance sums every check: it is computed while the check
     // table reads its order, once the table's file is open and settled (a
     // file another program left in WAL mode is switched first).
-    Hauptfenster.Tbl_Scheck.OnConnected = [this] { Hauptfenster.SQL_Schecks.RunAhead(); };
+    Hauptfenster.Tbl_Scheck.OnConnected = [this] {
+        Hauptfenster.SQL_Schecks.RunAhead();
+        Hauptfenster.SQL_Breite.RunAhead();
+    };
     Hauptfenster.Tbl_Scheck.ConflictMessage = QStringLiteral(
         "Der Scheck wurde inzwischen in einem anderen Programm geändert oder gelöscht. Die Liste zeigt jetzt den "
         "gespeicherten Stand.");
@@ -213,6 +272,8 @@ void Checkbook::CloseCheckbookDatasets()
         dataSet->Close();
     for (TDataSet *dataSet : ChartDatasets())
         dataSet->Close();
+    for (TDataSet *dataSet : Hauptfenster.RegisterLookups())
+        dataSet->Close();
 }
 
 bool Checkbook::OpenedAtBinding(size_t position)
@@ -233,10 +294,13 @@ void Checkbook::BindCheckbook(const QString &directory)
     // shown reads nothing for it.
     for (TDataSet *dataSet : ChartDatasets())
         dataSet->SetDatabaseName(name);
+    for (TDataSet *dataSet : Hauptfenster.RegisterLookups())
+        dataSet->SetDatabaseName(name);
     for (size_t i = 0; i < dataSets.size(); ++i) {
         if (OpenedAtBinding(i))
             dataSets[i]->Open();
     }
+    Hauptfenster.SQL_Breite.Open();
 }
 
 int ShownScheckArt(int scheckArt)

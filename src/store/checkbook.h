@@ -16,6 +16,10 @@
 #include <QString>
 
 #include <array>
+#include <optional>
+
+// The largest amount a check may be given in the register, either sign.
+inline constexpr double MaxAmount = 1e13;
 
 // THauptfenster: the register and its entry row.
 struct HauptfensterData {
@@ -43,6 +47,28 @@ struct HauptfensterData {
     TField *Tbl_ScheckKonto;
     // The open balance; empty when no check is open.
     TField *SQL_SchecksSumme;
+
+    // The entry row's lookups, bound with the datasets above and run when
+    // asked; each reads through the table's indexes or a bounded part of
+    // the table, never the whole register row by row.
+    TQuery SQL_Nummer{QStringLiteral("SQL_Nummer")}; // the newest check with a number
+    TQuery SQL_Zwecke{QStringLiteral("SQL_Zwecke")}; // recent purposes that begin with a text
+    TQuery SQL_Breite{QStringLiteral("SQL_Breite")}; // the largest amount either way, at the opening
+    TField *SQL_NummerAusstelldatum;
+    TField *SQL_ZweckeVerwendungszweck;
+    TField *SQL_BreiteBetrag;
+    TDataSource Scr_Breite{QStringLiteral("Scr_Breite")};
+    std::array<TDataSet *, 3> RegisterLookups() { return {&SQL_Nummer, &SQL_Zwecke, &SQL_Breite}; }
+
+    // Whether a stored check has this number, and then the issue date of
+    // the newest such check as text (empty for a check without a date).
+    std::optional<QString> IssueDateOfNumber(qint32 number);
+    // The purposes of this checkbook that begin with prefix (without regard
+    // to case), each once, the most recently issued first, at most limit of
+    // them; only the newest RecentChecks checks are looked at, so that
+    // typing stays quick in a register of any size.
+    QStringList PurposesBeginningWith(const QString &prefix, int limit);
+    static constexpr int RecentChecks = 20000;
 };
 
 // TScheckListe: the overview by check type. Query1 is the master of the
@@ -152,15 +178,17 @@ public:
     // The chart's datasets: bound with the thirteen, opened by the chart.
     std::array<TDataSet *, 3> ChartDatasets();
 
-    // Closes datasets 1 to 13 in order, then the chart's; a record being
-    // typed is dropped.
+    // Closes datasets 1 to 13 in order, then the chart's and the register's
+    // lookups; a record being typed is dropped.
     void CloseCheckbookDatasets();
-    // Closes all, sets directory (or server connection) on 1 to 13 and on the
-    // chart's datasets, and opens what the main window shows at start: the
-    // two type tables, the check table and the open balance, in that order.
-    // The overview's, the sums window's and the chart's queries are bound
-    // and opened when their window is shown (it runs them anew at every
-    // showing anyway); TSQL stays closed. A failure
+    // Closes all, sets directory (or server connection) on 1 to 13, on the
+    // chart's datasets and on the register's lookups, and opens what the
+    // main window shows at start: the two type tables, the check table and
+    // the open balance, in that order, and after them the widest amount
+    // (SQL_Breite) for the register's columns. The overview's, the sums
+    // window's and the chart's queries are bound and opened when their
+    // window is shown (it runs them anew at every showing anyway); TSQL
+    // stays closed. A failure
     // stops at the failing dataset: the ones before it stay open, it and the
     // ones after it stay closed, and the engine's error reaches the caller.
     void BindCheckbook(const QString &directory);

@@ -396,10 +396,19 @@ void TDataSet::CheckBrowseMode()
 {
     if (!WriteControlsWhileEditing())
         return;
-    if (m_modified)
-        Post();
-    else
+    if (!m_modified) {
         Cancel();
+        return;
+    }
+    const bool wasLeaving = m_leaving;
+    m_leaving = true;
+    try {
+        Post();
+    } catch (...) {
+        m_leaving = wasLeaving;
+        throw;
+    }
+    m_leaving = wasLeaving;
 }
 
 void TDataSet::UpdateRecord()

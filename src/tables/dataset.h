@@ -124,6 +124,9 @@ public:
     // bound controls write their texts, then it is saved (Post) if a field
     // was changed and dropped (Cancel) otherwise. Raises what the save raised.
     void CheckBrowseMode();
+    // Whether the save in progress is the leave rule's: the user is moving
+    // away from the record rather than asking for it to be saved.
+    bool Leaving() const { return m_leaving; }
     // Asks the bound controls to write their texts into the fields.
     void UpdateRecord();
     // Whether a field of the record being edited or inserted was written.
@@ -292,6 +295,7 @@ private:
     bool m_insertAppended = false;                  // placed after the last record
     mutable const TRecord *m_peek = nullptr; // row being read by RowText
     bool m_modified = false;
+    bool m_leaving = false;
     bool m_bof = true;
     bool m_eof = true;
     int m_disableCount = 0;

@@ -38,6 +38,10 @@ inline QString FieldRequired() { return QStringLiteral("Feld '%1' muß einen Wer
 inline QString NoIndexForFields() { return QStringLiteral("Tabelle '%1' hat keinen Index für die Felder '%2'"); }
 inline QString InvalidIntegerValue() { return QStringLiteral("'%1' ist kein gültiger Integerwert für Feld '%2'"); }
 inline QString InvalidFloatValue() { return QStringLiteral("'%1' ist kein gültiger Gleitkommawert für Feld '%2'"); }
+inline QString ValueOutOfRange()
+{
+    return QStringLiteral("'%1' liegt für Feld '%2' außerhalb des erlaubten Bereichs von %3 bis %4.");
+}
 inline QString NotEditing() { return QStringLiteral("Datenmenge ist nicht im Bearbeitungs- oder Einfügemodus"); }
 inline QString ReadOnlyDataSet() { return QStringLiteral("Die Datenmenge '%1' kann nicht geändert werden"); }
 inline QString ReadOnlyField() { return QStringLiteral("Feld '%1' kann nicht geändert werden"); }

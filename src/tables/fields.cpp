@@ -44,6 +44,11 @@ bool parseInteger(const QString &text, qint64 &value)
     return true;
 }
 
+bool parseNumber(TFieldType type, const QString &text, double &value)
+{
+    return type == TFieldType::ftCurrency ? ParseCurrency(text, value) : ParseFloat(text, value);
+}
+
 // The general number format: up to 15 significant digits, the regional
 // decimal separator.
 QString floatToText(double v)
@@ -112,6 +117,13 @@ bool TField::IsValidChar(QChar c) const
             || (c == regional.thousandSeparator && !c.isNull()) || c == u'e' || c == u'E';
     }
     return true;
+}
+
+void TField::SetRange(double minValue, double maxValue)
+{
+    m_ranged = true;
+    m_minValue = minValue;
+    m_maxValue = maxValue;
 }
 
 const TValue &TField::storedValue() const
@@ -196,7 +208,7 @@ double TField::AsFloat() const
         return *d;
     if (const auto *s = std::get_if<QString>(&v)) {
         double d = 0;
-        if (!ParseFloat(*s, d))
+        if (!parseNumber(m_dataType, *s, d))
             throw EDatabaseError(DbMessages::InvalidFloatValue().arg(*s, m_fieldName));
         return d;
     }
@@ -246,7 +258,7 @@ void TField::SetAsString(const QString &text)
         store(n, text);
     } else if (isFloatType(m_dataType)) {
         double d = 0;
-        if (!ParseFloat(text, d))
+        if (!parseNumber(m_dataType, text, d))
             throw EDatabaseError(DbMessages::InvalidFloatValue().arg(text, m_fieldName));
         store(d, text);
     } else if (m_dataType == TFieldType::ftDate) {
@@ -300,6 +312,16 @@ void TField::store(TValue value, const QString &text)
         const auto *n = std::get_if<qint64>(&value);
         if (!n || *n < lo || *n > hi)
             throw EDatabaseError(DbMessages::InvalidIntegerValue().arg(text, m_fieldName));
+    }
+    if (m_ranged && isFloatType(m_dataType)) {
+        const auto *d = std::get_if<double>(&value);
+        if (d && !(*d >= m_minValue && *d <= m_maxValue)) {
+            const auto bound = [this](double b) {
+                return m_dataType == TFieldType::ftCurrency ? FormatCurrency(b) : floatToText(b);
+            };
+            throw EDatabaseError(
+                DbMessages::ValueOutOfRange().arg(text, m_fieldName, bound(m_minValue), bound(m_maxValue)));
+        }
     }
     TRecord *record = m_dataSet->WritableRecord();
     record->Values[static_cast<size_t>(m_column)] = std::move(value);

@@ -99,6 +99,10 @@ public:
     bool RightAligned() const;
     // Whether a bound edit accepts this character for the field's type.
     bool IsValidChar(QChar c) const;
+    // The values a float or currency field takes, bounds included; a value
+    // beyond them is refused when written, with the field's message. No
+    // bounds unless set.
+    void SetRange(double minValue, double maxValue);
 
     // Reading: an empty field reads as 0, 0.0, the empty text.
     bool IsNull() const;
@@ -115,8 +119,9 @@ public:
     // record as changed and tells the data sources (a field change). Text is
     // converted by the field's type; a text that does not convert, or an
     // integer beyond the range of the field's type (16 bits for a small
-    // integer, 32 for the others), raises the field's message and leaves the
-    // value as it was. The empty text clears; a number for an integer field
+    // integer, 32 for the others), or a number beyond the field's range
+    // (SetRange), raises the field's message and leaves the value as it was.
+    // A currency field takes whole units written with dashes ("30,-"). The empty text clears; a number for an integer field
     // is rounded.
     void Clear();
     void SetAsString(const QString &text);
@@ -148,6 +153,9 @@ private:
     TFieldKind m_kind;
     bool m_required = false;
     int m_displayWidth = 0;
+    bool m_ranged = false;
+    double m_minValue = 0;
+    double m_maxValue = 0;
     bool m_visible = true;
     int m_column = -1; // column of the record, -1 for a calculated field
 };

@@ -165,8 +165,9 @@ QString NormalizedServerLocation(const QString &text)
 QString ServerLocationForDisplay(const QString &text)
 {
     QString t = text;
-    // The URI's user part "user:password@".
-    static const QRegularExpression userInfo(QStringLiteral("^(\\s*postgres(?:ql)?://[^@/?#:]*):[^@/?#]*@"),
+    // The URI's user part "user:password@", up to its last "@": an "@"
+    // typed into a password hides the rest of it too.
+    static const QRegularExpression userInfo(QStringLiteral("^(\\s*postgres(?:ql)?://[^@/?#:]*):[^/?#]*@"),
                                              QRegularExpression::CaseInsensitiveOption);
     t.replace(userInfo, QStringLiteral("\\1:***@"));
     // password=... as a URI parameter or a keyword, quoted or not.

@@ -223,6 +223,7 @@ void SqliteConnection::configure(bool forQueries)
         MapTheFile(QStringLiteral("main"));
     } else {
         RegisterSafeSum(m_db);
+        RegisterUnicodeLower(m_db);
     }
 }
 
@@ -443,6 +444,27 @@ void RegisterSafeSum(sqlite3 *db)
 {
     sqlite3_create_function_v2(db, "sum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr, nullptr,
                                safeSumStep, safeSumFinal, nullptr);
+}
+
+namespace {
+
+void unicodeLower(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+    const QByteArray lowered = QString::fromUtf8(text, sqlite3_value_bytes(argv[0])).toLower().toUtf8();
+    sqlite3_result_text(context, lowered.constData(), static_cast<int>(lowered.size()), SQLITE_TRANSIENT);
+}
+
+} // namespace
+
+void RegisterUnicodeLower(sqlite3 *db)
+{
+    sqlite3_create_function_v2(db, "lower", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                               unicodeLower, nullptr, nullptr, nullptr);
 }
 
 QString QuoteIdent(const QString &name)

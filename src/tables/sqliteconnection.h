@@ -118,6 +118,9 @@ private:
 // SQLite's own SUM stops with "integer overflow". Every other rule of SUM
 // holds (no rows or only empty values: empty; texts count as numbers).
 void RegisterSafeSum(sqlite3 *db);
+// Gives a query connection a lower() for every letter, umlauts included, as
+// a server's lower() is; SQLite's own changes only A to Z.
+void RegisterUnicodeLower(sqlite3 *db);
 
 // Quotes an SQL identifier when it needs it (not a plain word, or a keyword).
 QString QuoteIdent(const QString &name);

@@ -228,9 +228,10 @@ void TestDBGrid::userMovesTheDataSet()
     QVERIFY(m_errors.isEmpty());
 }
 
-// A pending new record that the save rules refuse: removed silently (the
-// move does not happen) or kept with a message (the move does not happen
-// either). The selection shows where the dataset is, not where was clicked.
+// A pending new record that the save rules refuse on a click on another
+// row: removed silently (the click still reaches the record that was under
+// the mouse, whose row moved up) or kept with a message (the move does not
+// happen). The selection shows where the dataset is.
 void TestDBGrid::abandonedMoveSnapsBack_data()
 {
     QTest::addColumn<bool>("removeSilently");
@@ -262,19 +263,16 @@ void TestDBGrid::abandonedMoveSnapsBack()
     const QRect target = m_grid->visualRect(m_grid->GridModel()->index(3, 0)); // check 30
     QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, {}, target.center());
 
-    QVERIFY(m_fixture->CurrentNumber() != 30);
     QCOMPARE(selectedRow(*m_grid), checks.CurrentRow());
     QCOMPARE(m_grid->currentIndex().row(), checks.CurrentRow());
     if (removeSilently) {
         QVERIFY(m_errors.isEmpty());
         QCOMPARE(checks.State(), TDataSetState::dsBrowse);
         QCOMPARE(m_grid->GridModel()->rowCount(), 4);
-        // The next move takes place.
-        const QRect again = m_grid->visualRect(m_grid->GridModel()->index(2, 0));
-        QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, {}, again.center());
         QCOMPARE(m_fixture->CurrentNumber(), 30);
         QCOMPARE(selectedRow(*m_grid), 2);
     } else {
+        QVERIFY(m_fixture->CurrentNumber() != 30);
         QCOMPARE(m_errors, QStringList{QStringLiteral("Scheck nicht gespeichert")});
         QCOMPARE(checks.State(), TDataSetState::dsInsert);
         QCOMPARE(selectedRow(*m_grid), 1);

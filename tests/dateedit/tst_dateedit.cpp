@@ -417,20 +417,28 @@ private Q_SLOTS:
         QTest::addColumn<double>("date");
         QTest::addColumn<bool>("focusBack");
         QTest::addColumn<bool>("startAtNow"); // Date already holds this very moment
+        QTest::addColumn<bool>("refused");    // no date: the message, the typed text stays
         const double now = EncodeDate(2026, 6, 15) + 14.5 / 24;
+        const double before = EncodeDate(2000, 1, 1);
         QTest::newRow("valid") << QStringLiteral("28.12.1996") << QStringLiteral("28.12.1996")
-                               << EncodeDate(1996, 12, 28) << false << false;
+                               << EncodeDate(1996, 12, 28) << false << false << false;
         QTest::newRow("valid, rewritten in the format") << QStringLiteral("1.2.96") << QStringLiteral("01.02.1996")
-                                                        << EncodeDate(1996, 2, 1) << false << false;
+                                                        << EncodeDate(1996, 2, 1) << false << false << false;
         QTest::newRow("day and month: this year") << QStringLiteral("1.1") << QStringLiteral("01.01.2026")
-                                                  << EncodeDate(2026, 1, 1) << false << false;
-        QTest::newRow("no such day: now, focus back") << QStringLiteral("31.02.1997")
-                                                      << QStringLiteral("15.06.2026") << now << true << false;
-        QTest::newRow("empty: now, focus back") << QString() << QStringLiteral("15.06.2026") << now << true << false;
-        QTest::newRow("final separator: now, focus back") << QStringLiteral("28.12.")
-                                                          << QStringLiteral("15.06.2026") << now << true << false;
-        QTest::newRow("no date while Date is now: the text is replaced all the same")
-            << QStringLiteral("31.02.1997") << QStringLiteral("15.06.2026") << now << true << true;
+                                                  << EncodeDate(2026, 1, 1) << false << false << false;
+        QTest::newRow("day and month with final separator: this year")
+            << QStringLiteral("28.12.") << QStringLiteral("28.12.2026") << EncodeDate(2026, 12, 28) << false << false
+            << false;
+        QTest::newRow("empty: now, focus back") << QString() << QStringLiteral("15.06.2026") << now << true << false
+                                                << false;
+        QTest::newRow("empty while Date is now: the text is today's all the same")
+            << QString() << QStringLiteral("15.06.2026") << now << true << true << false;
+        QTest::newRow("no such day: refused") << QStringLiteral("31.02.1997") << QStringLiteral("31.02.1997")
+                                              << before << true << false << true;
+        QTest::newRow("digits without separators: refused") << QStringLiteral("030425") << QStringLiteral("030425")
+                                                            << before << true << false << true;
+        QTest::newRow("no such day while Date is now: refused")
+            << QStringLiteral("32.1.2026") << QStringLiteral("32.1.2026") << now << true << true << true;
     }
     void commitOnLeaving()
     {
@@ -439,6 +447,7 @@ private Q_SLOTS:
         QFETCH(double, date);
         QFETCH(bool, focusBack);
         QFETCH(bool, startAtNow);
+        QFETCH(bool, refused);
         QStringList exits;
         m_edit->OnExit = [this, &exits](QObject *) { exits << m_edit->text(); };
         if (!startAtNow)
@@ -450,13 +459,51 @@ private Q_SLOTS:
         QCOMPARE(exits, QStringList{typed});
         QCOMPARE(m_edit->text(), text);
         QCOMPARE(m_edit->Date, date);
-        QCOMPARE(m_changes.size(), startAtNow ? 0 : 1);
+        QCOMPARE(m_changes.size(), startAtNow || refused ? 0 : 1);
         if (focusBack) {
             QTRY_VERIFY(m_edit->hasFocus());
         } else {
             QCoreApplication::processEvents();
             QVERIFY(m_other->hasFocus());
         }
+        if (refused) {
+            QTRY_COMPARE(m_errors, QStringList{QStringLiteral("'%1' ist kein gültiges Datum").arg(typed)});
+            m_errors.clear();
+            QCOMPARE(m_edit->selectedText(), typed);
+            QCOMPARE(m_edit->text(), typed);
+            runQueuedWork();
+            QVERIFY(m_edit->hasFocus());
+            QCOMPARE(m_errors, QStringList());
+        }
+    }
+
+    // For a key that would leave the field: a text that is no date is
+    // refused before the focus moves; a date or an empty text passes.
+    void checkText_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("a date") << QStringLiteral("5.3.") << true;
+        QTest::newRow("empty") << QString() << true;
+        QTest::newRow("blanks") << QStringLiteral("  ") << true;
+        QTest::newRow("slash discarded") << QStringLiteral("15325") << false;
+        QTest::newRow("no such day") << QStringLiteral("32.1.2026") << false;
+    }
+    void checkText()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, accepted);
+        focusEdit(typed);
+        QCOMPARE(m_edit->CheckText(), accepted);
+        QVERIFY(m_edit->hasFocus());
+        QCOMPARE(m_edit->text(), typed);
+        if (accepted) {
+            QCOMPARE(m_errors, QStringList());
+            return;
+        }
+        QCOMPARE(m_errors, QStringList{QStringLiteral("'%1' ist kein gültiges Datum").arg(typed)});
+        m_errors.clear();
+        QCOMPARE(m_edit->selectedText(), typed);
     }
 
     void noCommitWhenTheWindowLosesFocus()
@@ -486,21 +533,20 @@ private Q_SLOTS:
         menuBar->show();
         int exits = 0;
         m_edit->OnExit = [&exits](QObject *) { ++exits; };
-        focusEdit(QStringLiteral("31.02"));
+        focusEdit(QStringLiteral("3.1"));
         menuBar->setFocus(Qt::MenuBarFocusReason);
         QVERIFY(menuBar->hasFocus());
         QCoreApplication::processEvents();
         QVERIFY(menuBar->hasFocus());
-        QCOMPARE(m_edit->text(), QStringLiteral("31.02"));
+        QCOMPARE(m_edit->text(), QStringLiteral("3.1"));
         m_edit->setFocus(Qt::MenuBarFocusReason);
         QCOMPARE(exits, 0);
-        QCOMPARE(m_edit->text(), QStringLiteral("31.02"));
+        QCOMPARE(m_edit->text(), QStringLiteral("3.1"));
         QVERIFY(!m_edit->hasSelectedText());
         // A real move afterwards still commits.
         m_other->setFocus();
         QCOMPARE(exits, 1);
-        QCOMPARE(m_edit->text(), QStringLiteral("15.06.2026"));
-        QTRY_VERIFY(m_edit->hasFocus());
+        QCOMPARE(m_edit->text(), QStringLiteral("03.01.2026"));
 
         // A click on another control while the menu bar has the keys leaves
         // the field without the keys coming back to it first.
@@ -609,10 +655,10 @@ private Q_SLOTS:
 
     void buttonCommitsFirstThenOpensPopup()
     {
-        // An invalid text is committed as now when the press takes the
-        // focus; the popup then starts on that day, and Right + Enter hands
-        // the next day back.
-        focusEdit(QStringLiteral("31.02.1997"));
+        // An empty text is committed as now when the press takes the focus;
+        // the popup then starts on that day, and Right + Enter hands the
+        // next day back.
+        focusEdit(QString());
         m_changes.clear();
         auto popup = WhenPopupOpens([&](TfrmCalPop *calendar) {
             QCOMPARE(calendar->Date, EncodeDate(2026, 6, 15));
@@ -629,17 +675,33 @@ private Q_SLOTS:
         QVERIFY(m_edit->findChildren<TfrmCalPop *>().isEmpty()); // destroyed after closing
     }
 
-    void popupRefusesTextThatIsNoDate()
+    // A text that is no date opens no calendar: one message, whether the
+    // press on the button left the field or the text was written by code
+    // into a field the user never entered; the focus is in the field.
+    void buttonRefusesTextThatIsNoDate_data()
     {
-        // Text written by code is not committed unless the field was entered;
-        // the popup's creation then fails with the parse error.
-        m_other->setFocus();
-        m_edit->setText(QStringLiteral("xx"));
+        QTest::addColumn<bool>("entered");
+        QTest::newRow("typed, the press leaves the field") << true;
+        QTest::newRow("written by code") << false;
+    }
+    void buttonRefusesTextThatIsNoDate()
+    {
+        QFETCH(bool, entered);
+        if (entered) {
+            focusEdit(QStringLiteral("31.02.1997"));
+        } else {
+            m_other->setFocus();
+            m_edit->setText(QStringLiteral("31.02.1997"));
+        }
         ClickThroughWindow(m_edit->Button);
-        QCOMPARE(m_errors, QStringList{QStringLiteral("'xx' ist kein gültiges Datum")});
+        QTRY_VERIFY(m_edit->hasFocus());
+        runQueuedWork();
+        QCOMPARE(m_errors, QStringList{QStringLiteral("'31.02.1997' ist kein gültiges Datum")});
         m_errors.clear();
-        QCOMPARE(m_edit->text(), QStringLiteral("xx"));
+        QCOMPARE(m_edit->text(), QStringLiteral("31.02.1997"));
+        QCOMPARE(m_edit->selectedText(), QStringLiteral("31.02.1997"));
         QVERIFY(m_edit->findChildren<TfrmCalPop *>().isEmpty());
+        QVERIFY(!QApplication::activeModalWidget());
     }
 };
 

@@ -119,7 +119,10 @@ private Q_SLOTS:
         QTest::newRow("four-digit year") << de << "28.12.1996" << QDate(1996, 12, 28);
         QTest::newRow("two-digit year 96") << de << "28.12.96" << QDate(1996, 12, 28);
         QTest::newRow("blanks around everything") << de << " 28 . 12 . 96 " << QDate(1996, 12, 28);
-        QTest::newRow("final separator needs a year") << de << "28.12." << none;
+        QTest::newRow("final separator without year is this year") << de << "28.12." << QDate(2026, 12, 28);
+        QTest::newRow("day and month with final separator") << de << "5.3." << QDate(2026, 3, 5);
+        QTest::newRow("final separator, blanks after it") << de << "5.3. " << QDate(2026, 3, 5);
+        QTest::newRow("two final separators") << de << "5.3.." << none;
         QTest::newRow("missing year is this year") << de << "28.12" << QDate(2026, 12, 28);
         QTest::newRow("1900 is no leap year") << de << "29.2.1900" << none;
         QTest::newRow("2000 is a leap year") << de << "29.2.2000" << QDate(2000, 2, 29);
@@ -424,6 +427,37 @@ private Q_SLOTS:
         QCOMPARE(ParseFloat(text, value, german()), ok);
         if (ok)
             QCOMPARE(value, expected);
+    }
+
+    // Amounts for a currency field also take whole units with dashes; a
+    // plain number (a report's expression) does not.
+    void parseCurrency_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("plain number") << "12,30" << true << 12.3;
+        QTest::newRow("one dash") << "30,-" << true << 30.0;
+        QTest::newRow("two dashes") << "30,--" << true << 30.0;
+        QTest::newRow("dash, then the symbol") << "30,- €" << true << 30.0;
+        QTest::newRow("symbol first") << "€ 1.250,--" << true << 1250.0;
+        QTest::newRow("negative") << "-5,-" << true << -5.0;
+        QTest::newRow("no whole part") << ",-" << false << 0.0;
+        QTest::newRow("a dash without the separator") << "30-" << false << 0.0;
+        QTest::newRow("text after the dash") << "30,-x" << false << 0.0;
+        QTest::newRow("separator before the dashes twice") << "30,,-" << false << 0.0;
+    }
+    void parseCurrency()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        QFETCH(double, expected);
+        double value = 0;
+        QCOMPARE(ParseCurrency(text, value, german()), ok);
+        if (ok)
+            QCOMPARE(value, expected);
+        if (text.contains(u'-') && !text.startsWith(u'-'))
+            QVERIFY(!ParseFloat(text, value, german()));
     }
 
     // The general number format of report fields: no grouping, no trailing

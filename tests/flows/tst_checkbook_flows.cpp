@@ -350,12 +350,11 @@ private Q_SLOTS:
                        QStringLiteral("'2026-02-01', 40, 'Februar', 'Ja', 100, 1"),
                        QStringLiteral("'2026-04-01', 10, 'April', 'Nein', 1, 1")});
         p.start();
-        // The first choice of the order may go to the untouched new check,
-        // which the save rules remove.
+        // The order goes through although the untouched new check is given
+        // up on the way.
         p.main().nachSchecknummer1->trigger();
-        if (p.data().Tbl_Scheck.IndexFieldNames() != QStringLiteral("Schecknummer"))
-            p.main().nachSchecknummer1->trigger();
         QCOMPARE(p.data().Tbl_Scheck.IndexFieldNames(), QStringLiteral("Schecknummer"));
+        QCOMPARE(p.main().windowTitle(), QStringLiteral("Talvero 97 \u2013 programm"));
         // A check being typed is dropped at the change once the user says
         // "&Nein" to saving it.
         p.data().Tbl_Scheck.Append();
@@ -367,6 +366,9 @@ private Q_SLOTS:
         p.verifyWorksOn(other, {QStringLiteral("10 April"), QStringLiteral("30 März"), QStringLiteral("40 Februar")},
                         QStringLiteral("6,50 €"));
         QCOMPARE(p.program->Book->ArtText(1), QStringLiteral("Überweisung"));
+        // The title and the status bar name the checkbook now open.
+        QCOMPARE(p.main().windowTitle(), QStringLiteral("Talvero 97 \u2013 Zweites Buch"));
+        QCOMPARE(p.main().StatusBarRight->text(), other);
         QCOMPARE(checkCount(p.programDirectory), 2);
         QCOMPARE(p.endAndReadSettings(), other);
     }

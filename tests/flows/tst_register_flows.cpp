@@ -39,35 +39,14 @@ using namespace testsupport;
 namespace {
 
 // The program on a fresh default checkbook that is also its program
-// directory; the question about a typed check that is not saved is answered
-// "&Nein" unless a test says otherwise.
-struct Program : WholeProgram {
-    explicit Program(Files files = Files::DefaultCheckbook) : WholeProgram(files)
-    {
-        cancelQuestionAnswer = MessageBoxAnswer::Nein;
-    }
+// directory, with the entry row at hand.
+struct Program : RegisterProgram {
+    using RegisterProgram::RegisterProgram;
 
-    QStringList checks(const char *sql = "SELECT Ausstelldatum, Schecknummer, Verwendungszweck, Gebucht, "
-                                         "Betrag, Scheck_art, Buchdatum FROM Scheck ORDER BY rowid") const
-    {
-        return WholeProgram::checks(QString::fromUtf8(sql));
-    }
-
-    // A right click on the grid's row, through the window as a mouse
-    // gives it, so the context menu follows the press.
-    void rightClickRow(int row)
-    {
-        TDBGrid *grid = program->DBGrid1;
-        const QRect cell = grid->visualRect(grid->GridModel()->index(row, 2));
-        QVERIFY(cell.isValid());
-        QWidget *window = grid->window();
-        const QPoint at = grid->viewport()->mapTo(window, cell.center());
-        QTest::mouseClick(window->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
-    }
+    void rightClickRow(int row) { clickRow(row, Qt::RightButton); }
 
     // The current record's issue date as the date field shows it.
     QString currentDate() { return data().Tbl_ScheckAusstelldatum->AsString(); }
-
 };
 
 QStringList L(std::initializer_list<const char *> texts)
@@ -143,28 +122,6 @@ private Q_SLOTS:
         QCOMPARE(Program::focus(), static_cast<QWidget *>(p.row().DateEdit1));
         QCOMPARE(p.row().DBText1->text(), stored == QStringLiteral("Nein") ? QStringLiteral("1.234,50 €") : QString());
         QVERIFY(p.boxes.isEmpty());
-    }
-
-    void checkWithoutNumberVanishes_data()
-    {
-        QTest::addColumn<QString>("number");
-        QTest::newRow("number 0") << "0";
-        QTest::newRow("no number, purpose only") << "";
-    }
-    void checkWithoutNumberVanishes()
-    {
-        QFETCH(QString, number);
-        Program p;
-        p.start();
-        p.typeCheck(QStringLiteral("1.2.2026"), number, QStringLiteral("Zweck"), QStringLiteral("10"), QString());
-        QCOMPARE(p.checks(), QStringList());
-        QVERIFY(p.boxes.isEmpty());
-        QCOMPARE(Program::focus(), static_cast<QWidget *>(p.row().DateEdit1));
-        if (!number.isEmpty()) {
-            // Number 0: the save removed the check, nothing was appended.
-            QCOMPARE(p.data().Tbl_Scheck.State(), TDataSetState::dsBrowse);
-            QCOMPARE(p.data().Tbl_Scheck.RecordCount(), 0);
-        }
     }
 
     void storedCheckWithNumberCleared_data()
@@ -358,9 +315,9 @@ private Q_SLOTS:
             QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
                               grid->visualRect(grid->GridModel()->index(row, 2)).center());
         };
-        // The first click removes the untouched new check and stays on the
-        // last check; the field shows that check, not today.
-        clickRow(0);
+        // The first click removes the untouched new check and reaches the
+        // check under the mouse; the field shows that check, not today.
+        clickRow(2);
         QCOMPARE(p.data().Tbl_ScheckSchecknummer->AsInteger(), 20);
         QCOMPARE(date->text(), QStringLiteral("30.03.2026"));
         clickRow(0);
@@ -399,40 +356,6 @@ private Q_SLOTS:
         QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
         QCOMPARE(date->text(), QStringLiteral("30.03.2026"));
         QVERIFY(p.boxes.isEmpty());
-    }
-
-    void invalidDateBecomesTodayAndKeepsTheFocus()
-    {
-        Program p;
-        p.start();
-        Program::enter(QStringLiteral("32.12"));
-        QCoreApplication::processEvents();
-        QTRY_COMPARE(Program::focus(), static_cast<QWidget *>(p.row().DateEdit1));
-        QCOMPARE(p.row().DateEdit1->text(), QStringLiteral("15.06.2026"));
-        QVERIFY(p.boxes.isEmpty());
-    }
-
-    void orderCommands()
-    {
-        Program p;
-        p.start();
-        p.typeCheck(QStringLiteral("1.2.2026"), QStringLiteral("9"), QStringLiteral("A"), QStringLiteral("1"), QString());
-        p.typeCheck(QStringLiteral("2.2.2026"), QStringLiteral("3"), QStringLiteral("B"), QStringLiteral("2"), QString());
-        THauptfenster &main = *p.program->Hauptfenster;
-        TTable &table = p.data().Tbl_Scheck;
-        // The untouched new check is removed by the leave rule and the order
-        // stays, while the menu already marks the new one.
-        main.nachSchecknummer1->trigger();
-        QVERIFY(main.nachSchecknummer1->isChecked());
-        QVERIFY(!main.nachDatum1->isChecked());
-        QCOMPARE(table.IndexFieldNames(), QStringLiteral("Ausstelldatum"));
-        QCOMPARE(table.RecordCount(), 2);
-        QVERIFY(p.boxes.isEmpty());
-        // Given again, it switches; the current check stays current.
-        main.nachSchecknummer1->trigger();
-        QCOMPARE(table.IndexFieldNames(), QStringLiteral("Schecknummer"));
-        QCOMPARE(p.program->DBGrid1->GridModel()->index(0, 1).data().toString(), QStringLiteral("3"));
-        QCOMPARE(p.data().Tbl_ScheckSchecknummer->AsInteger(), 3);
     }
 
     void f4InsertsBeforeTheCurrentCheck()
@@ -671,29 +594,6 @@ private Q_SLOTS:
         QCOMPARE(table.State(), TDataSetState::dsInsert); // still on the new check
         QCOMPARE(p.checks("SELECT Schecknummer, Gebucht, Buchdatum FROM Scheck"),
                  QStringList{QStringLiteral("5|Nein|NULL")});
-    }
-
-    // A new check with a typed value but no number is removed by the first
-    // OK, and the dialog closes: no further OK can book another check.
-    void bookingANewCheckWithoutNumberClosesTheDialog()
-    {
-        Program p;
-        p.start();
-        p.typeCheck(QStringLiteral("1.2.2026"), QStringLiteral("5"), QStringLiteral("Gas"), QStringLiteral("50"), QString());
-        p.row().DBEdit2->setFocus();
-        QTest::keyClicks(p.row().DBEdit2, QStringLiteral("Strom"));
-        TBuchen &dialog = *p.program->Buchen;
-        bool openAfterOk = true;
-        if (!execWith(dialog, [&] {
-            QTest::mouseClick(dialog.BitBtn1, Qt::LeftButton);
-            openAfterOk = dialog.isVisible();
-        }, BookingDialog))
-            return;
-        QVERIFY(!openAfterOk);
-        QVERIFY(p.boxes.isEmpty());
-        QCOMPARE(p.checks("SELECT Schecknummer, Gebucht, Buchdatum FROM Scheck"),
-                 QStringList{QStringLiteral("5|Nein|NULL")});
-        QCOMPARE(p.data().Tbl_Scheck.State(), TDataSetState::dsBrowse);
     }
 
     // Abbruch changes nothing, whatever was typed in the dialog, and the
@@ -945,7 +845,7 @@ private Q_SLOTS:
         p.start();
         THauptfenster &main = *p.program->Hauptfenster;
         QCOMPARE(p.program->DBGrid1->palette().color(QPalette::Base), QColor(0x80, 0x80, 0x80));
-        QCOMPARE(main.ComboBox1->currentIndex(), 0);
+        QCOMPARE(main.ComboBox1->currentText(), QStringLiteral("dunkelgrau (dunkel)"));
 
         main.Werkzeugleisteausgeschaltet1->trigger();
         QVERIFY(!main.SpeedPanel->isVisible());

@@ -40,6 +40,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -260,6 +261,9 @@ private slots:
         p.start();
         p.open(uri());
         QCOMPARE(p.checkbook(), uri());
+        // The title names the database, the status bar the whole connection.
+        QCOMPARE(p.main().windowTitle(), QStringLiteral("Talvero 97 \u2013 scheckbuch"));
+        QCOMPARE(p.main().StatusBarRight->text(), uri());
         // Empty values first, as on a directory.
         QCOMPARE(p.gridRows(), (QStringList{QStringLiteral("10 ohne Datum"), QStringLiteral("20 Miete"),
                                             QStringLiteral("30 Strom"), QStringLiteral(" ")}));

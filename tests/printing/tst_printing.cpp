@@ -17,6 +17,7 @@
 #include "shell/program.h"
 #include "store/checkbook.h"
 #include "store/checkbookfiles.h"
+#include "store/checkbookname.h"
 #include "base/errors.h"
 
 #include "support/files.h"
@@ -244,15 +245,15 @@ private Q_SLOTS:
         QCOMPARE(CheckListPreviewDirectory(QStringLiteral("/opt/talvero")), QStringLiteral("/opt/talvero/"));
         QCOMPARE(CheckListProjectPath(QStringLiteral("/")), QStringLiteral("/SCHECK.lst"));
         QCOMPARE(CheckListPreviewDirectory(QStringLiteral("/")), QStringLiteral("/"));
-        QCOMPARE(CheckbookName(QStringLiteral("/home/anna/Haushalt/")), QStringLiteral("Haushalt"));
-        QCOMPARE(CheckbookName(QStringLiteral("/home/anna/Verein")), QStringLiteral("Verein"));
-        QCOMPARE(CheckbookName(QStringLiteral("/")), QStringLiteral("/"));
+        QCOMPARE(CheckbookShortName(QStringLiteral("/home/anna/Haushalt/")), QStringLiteral("Haushalt"));
+        QCOMPARE(CheckbookShortName(QStringLiteral("/home/anna/Verein")), QStringLiteral("Verein"));
+        QCOMPARE(CheckbookShortName(QStringLiteral("/")), QStringLiteral("/"));
         // A checkbook on a server goes by its database, else its service.
-        QCOMPARE(CheckbookName(QStringLiteral("postgresql://db.example.org/verein?sslmode=verify-full")),
+        QCOMPARE(CheckbookShortName(QStringLiteral("postgresql://db.example.org/verein?sslmode=verify-full")),
                  QStringLiteral("verein"));
-        QCOMPARE(CheckbookName(QStringLiteral("postgresql://anna@/haushalt?host=%2Fvar%2Frun%2Fpostgresql")),
+        QCOMPARE(CheckbookShortName(QStringLiteral("postgresql://anna@/haushalt?host=%2Fvar%2Frun%2Fpostgresql")),
                  QStringLiteral("haushalt"));
-        QCOMPARE(CheckbookName(QStringLiteral("service=buero")), QStringLiteral("buero"));
+        QCOMPARE(CheckbookShortName(QStringLiteral("service=buero")), QStringLiteral("buero"));
     }
 
     void dialogLayout()

@@ -170,16 +170,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("checks");
         QTest::addColumn<QString>("shown"); // total/open/paid
-        QTest::newRow("no checks: all empty, not 0") << QStringList() << "//";
-        QTest::newRow("only open checks: paid empty, total is open")
+        QTest::newRow("no checks: all 0,00 €, a sum over nothing") << QStringList() << "0,00 €/0,00 €/0,00 €";
+        QTest::newRow("only open checks: paid 0,00 €, total is open")
             << QStringList{QStringLiteral("NULL, 1, 'a', 'Nein', 1200, 1"), QStringLiteral("NULL, 2, 'b', 'Nein', 34.5, 2")}
-            << "1.234,50 €/1.234,50 €/";
-        QTest::newRow("only paid checks: open empty")
-            << QStringList{QStringLiteral("NULL, 1, 'a', 'Ja', 20, 1")} << "20,00 €//20,00 €";
+            << "1.234,50 €/1.234,50 €/0,00 €";
+        QTest::newRow("only paid checks: open 0,00 €")
+            << QStringList{QStringLiteral("NULL, 1, 'a', 'Ja', 20, 1")} << "20,00 €/0,00 €/20,00 €";
         QTest::newRow("mixed") << mixedChecks << "1.844,75 €/530,25 €/1.314,50 €";
         QTest::newRow("a check of no known type counts in the totals")
             << QStringList{QStringLiteral("NULL, 1, 'a', 'Nein', 10, 1"), QStringLiteral("NULL, 2, 'b', 'Nein', 5, 99")}
-            << "15,00 €/15,00 €/";
+            << "15,00 €/15,00 €/0,00 €";
     }
     void sums()
     {
@@ -196,7 +196,7 @@ private Q_SLOTS:
     {
         Program p({QStringLiteral("'2025-01-01', 7, 'Miete', 'Nein', 500, 1"),
                    QStringLiteral("'2025-01-02', 8, 'Gas', 'Nein', 40, 2")});
-        QCOMPARE(p.shownSums(), QStringLiteral("540,00 €/540,00 €/"));
+        QCOMPARE(p.shownSums(), QStringLiteral("540,00 €/540,00 €/0,00 €"));
         TTable &checks = p.program->Book->Hauptfenster.Tbl_Scheck;
         checks.Cancel(); // the new check of the entry row
         checks.First();
@@ -219,8 +219,8 @@ private Q_SLOTS:
         // Type 1: the checks by issue date, then number; type 3 has none; the
         // check of type 99 is in no row.
         const QString first = QStringLiteral("Scheck [102,105,103] 1.764,25 €/1.234,00 €/530,25 €");
-        const QString second = QStringLiteral("Barscheck [101] 80,50 €/80,50 €/");
-        const QString third = QStringLiteral("Verrechnungsscheck [] //");
+        const QString second = QStringLiteral("Barscheck [101] 80,50 €/80,50 €/0,00 €");
+        const QString third = QStringLiteral("Verrechnungsscheck [] 0,00 €/0,00 €/0,00 €");
         QTest::newRow("type grid clicked") << "grid" << QStringList{first, second, third, first};
         QTest::newRow("navigator") << "navigator" << QStringList{first, second, third, first};
         QTest::newRow("keys in the type grid") << "keys" << QStringList{first, second, third, first};
@@ -284,11 +284,11 @@ private Q_SLOTS:
             return;
         QCOMPARE(sizes, QList<QSize>(3, QSize(485, 418)));
 
-        // No types at all: the details are empty.
+        // No types at all: no checks, and sums over nothing.
         rawExec(p.file("SCHECKAR.DB"), QStringLiteral("DELETE FROM Scheckar"));
         if (!p.showOverview([&] { shown = overviewState(w); }))
             return;
-        QCOMPARE(shown, QStringLiteral("- [] //"));
+        QCOMPARE(shown, QStringLiteral("- [] 0,00 €/0,00 €/0,00 €"));
         QVERIFY(p.boxes.isEmpty());
     }
 

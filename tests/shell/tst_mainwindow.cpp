@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
@@ -61,6 +62,7 @@ protected:
 struct Fixture {
     QTemporaryDir programDir;
     QStringList calls;
+    QString order = QStringLiteral("Ausstelldatum"); // what the register shows
     QList<MessageBoxRequest> boxes;
     MessageBoxAnswer answer = MessageBoxAnswer::Nein;
     ScopedMessageBoxResponder responder{[this](const MessageBoxRequest &request) {
@@ -82,7 +84,11 @@ struct Fixture {
         auto record = [this](const QString &name) { return [this, name] { calls << name; }; };
         h.createCheckbook = record(QStringLiteral("createCheckbook"));
         h.openCheckbook = record(QStringLiteral("openCheckbook"));
-        h.setCheckOrder = [this](const QString &field) { calls << QStringLiteral("order:") + field; };
+        h.setCheckOrder = [this](const QString &field) {
+            calls << QStringLiteral("order:") + field;
+            order = field;
+        };
+        h.checkOrder = [this] { return order; };
         h.showSums = record(QStringLiteral("showSums"));
         h.showOverview = record(QStringLiteral("showOverview"));
         h.showBooking = record(QStringLiteral("showBooking"));
@@ -168,8 +174,14 @@ private Q_SLOTS:
         QVERIFY(w.SpeedPanel->y() < w.Panel1->y());
         QVERIFY(w.Panel1->y() < w.Panel3->y());
         QVERIFY(w.Panel3->y() < w.Panel2->y());
-        QVERIFY(w.Panel2->y() < w.StatusBar->y());
-        QCOMPARE(w.StatusBar->geometry().bottom(), w.centralWidget()->height() - 1);
+        const QRect status(w.StatusBar->mapTo(w.centralWidget(), QPoint(0, 0)), w.StatusBar->size());
+        QVERIFY(w.Panel2->y() < status.y());
+        QCOMPARE(status.bottom(), w.centralWidget()->height() - 1);
+        // Its right part, right of the hints, names the checkbook bound at
+        // the start.
+        QVERIFY(w.StatusBarRight->isVisible());
+        QCOMPARE(w.StatusBarRight->text(), f.programDir.path());
+        QVERIFY(w.StatusBarRight->x() > w.StatusBar->x());
     }
 
     void menuBar()
@@ -469,8 +481,9 @@ private Q_SLOTS:
         QCOMPARE(f.boxes.at(0).text, QStringLiteral("Dieser Befehl ist noch nicht verfügbar."));
     }
 
-    // The chosen order gets the check mark and the other loses it, also when
-    // an item is chosen twice and when the table abandons the change.
+    // The marks name the order the register shows: the chosen one after a
+    // change, also when an item is chosen twice, and the old one when the
+    // table abandons the change.
     void orderMarks()
     {
         Fixture f;
@@ -486,8 +499,8 @@ private Q_SLOTS:
 
         w.hooks().setCheckOrder = [](const QString &) { throw EAbort(); };
         w.nachDatum1->trigger();
-        QVERIFY(w.nachDatum1->isChecked());
-        QVERIFY(!w.nachSchecknummer1->isChecked());
+        QVERIFY(!w.nachDatum1->isChecked());
+        QVERIFY(w.nachSchecknummer1->isChecked());
         QVERIFY(f.boxes.isEmpty());
     }
 
@@ -731,7 +744,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("boundToLast");
         QTest::newRow("first start without settings file")
             << QByteArray() << QString() << true << true << -6 << -6 << false;
-        QTest::newRow("dark grey restored, combo on its first entry")
+        QTest::newRow("dark grey restored, the scheme box shows it")
             << QByteArray("%1\r\n1\r\n1\r\n8421504\r\n") << QStringLiteral("SCHECK.DB") << true << true << 8421504
             << 8421504 << true;
         QTest::newRow("toolbar hidden, light grey")
@@ -777,8 +790,11 @@ private Q_SLOTS:
         QCOMPARE(w.GridCellColor(), cellColour);
         QCOMPARE(f.grid->Color(), cellColour);
         QCOMPARE(CellColor(f.grid), ColorFromTColor(cellColour));
-        QCOMPARE(w.ComboBox1->currentIndex(), 0);
+        QCOMPARE(w.ComboBox1->currentIndex(), cellColour == 0x808080 ? 2 : cellColour == 0xC0C0C0 ? 1 : 0);
         const QString bound = boundToLast ? last : f.programDir.path();
+        // The title and the status bar name the checkbook that was bound.
+        QCOMPARE(w.windowTitle(), QStringLiteral("Talvero 97 \u2013 %1").arg(QFileInfo(bound).fileName()));
+        QCOMPARE(w.StatusBarRight->text(), bound);
         QCOMPARE(w.appState().checkbookDirectory, bound);
         QCOMPARE(w.appState().programDirectory, f.programDir.path());
         QCOMPARE(f.calls, (QStringList{QStringLiteral("bind:") + bound, QStringLiteral("appendCheck")}));

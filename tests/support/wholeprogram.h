@@ -10,8 +10,10 @@
 //     directory unless the test names another, with the main window active;
 //   - seeding a checkbook with checks and check types as another program
 //     would write them, and reading its tables back;
-//   - typing a check into the entry row key by key, and the register's rows
-//     as the grid shows them;
+//   - typing into the focused control key by key as a user does, a whole
+//     check through the entry row with the Enter key alone, clicks on grid
+//     rows through the window, and the register's rows as the grid shows
+//     them;
 //   - waiting for windows, bounded, from support/windows.h.
 //
 //     WholeProgram p;                 // the default checkbook in p.programDirectory
@@ -19,7 +21,9 @@
 //     p.start();                      // shown and active, or the test has failed
 //     ... p.main(), p.data(), p.boxTexts(), p.checks("SELECT ...")
 //
-// A test file derives from it for helpers of its own. program.reset() ends
+// RegisterProgram, at the end, answers the unsaved-check question "&Nein"
+// as the register's flows expect. A test file derives from either for
+// helpers of its own. program.reset() ends
 // the program; start() again starts it anew on the same directories, with
 // the settings it wrote. The answers go through process-wide seams: with two
 // fixtures alive the one made last answers for both, so a test of two
@@ -212,26 +216,44 @@ public:
         seedChecks(checkbookDirectory, checks, columns);
     }
 
-    // The rows of an SQL statement on the check table, as rawRows gives them.
+    // The rows of an SQL statement on the check table, as rawRows gives them;
+    // without one, every field of the stored checks in the order they were
+    // written.
     QStringList checks(const QString &sql) const { return rawRows(checkFile(), sql); }
+    QStringList checks(const char *sql = "SELECT Ausstelldatum, Schecknummer, Verwendungszweck, Gebucht, "
+                                         "Betrag, Scheck_art, Buchdatum FROM Scheck ORDER BY rowid") const
+    {
+        return checks(QString::fromUtf8(sql));
+    }
 
     TEntryRow &row() { return *program->EntryRow; }
+    TDBGrid &grid() { return *program->DBGrid1; }
     static QWidget *focus() { return QApplication::focusWidget(); }
 
-    // Types text into whatever has the focus, then Enter, and lets the
-    // queued focus moves happen.
-    static void enter(const QString &text)
+    // Types text into whatever has the focus, key by key: each key goes to
+    // the control that has the focus when it comes, as a user typing ahead
+    // sees it.
+    static void type(const QString &text)
     {
-        QWidget *target = focus();
-        QVERIFY(target);
         for (const QChar c : text) {
-            // keyClicks types Latin-1 only.
-            if (c.unicode() < 256)
+            QWidget *target = focus();
+            QVERIFY(target);
+            // keyClick knows the keys of ASCII only; other letters come as
+            // the text of a key without a code, as an input method gives them.
+            if (c.unicode() < 128)
                 QTest::keyClick(target, c.toLatin1());
             else
                 QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
         }
-        QTest::keyClick(focus(), Qt::Key_Return);
+    }
+
+    // Types text, then Enter, and lets the queued focus moves happen.
+    static void enter(const QString &text)
+    {
+        type(text);
+        QWidget *target = focus();
+        QVERIFY(target);
+        QTest::keyClick(target, Qt::Key_Return);
         QCoreApplication::processEvents();
     }
 
@@ -251,6 +273,19 @@ public:
         QCOMPARE(focus(), static_cast<QWidget *>(row().DBLookupCombo1));
         if (save)
             enter(QString());
+    }
+
+    // A click on the grid's row, through the window as a mouse gives it, so
+    // that the press moves the focus before the grid sees it (and a right
+    // click's context menu follows the press).
+    void clickRow(int row, Qt::MouseButton button = Qt::LeftButton)
+    {
+        TDBGrid *view = program->DBGrid1;
+        const QRect cell = view->visualRect(view->GridModel()->index(row, 2));
+        QVERIFY(cell.isValid());
+        QWidget *window = view->window();
+        const QPoint at = view->viewport()->mapTo(window, cell.center());
+        QTest::mouseClick(window->windowHandle(), button, Qt::NoModifier, at);
     }
 
     // The numbers and purposes of the checks as the register shows them, from
@@ -281,6 +316,15 @@ private:
             return MessageBoxAnswer::Ok;
         }
     }};
+};
+
+// The fixture of the register's flows: the question about a typed check
+// that is not saved is answered "&Nein" unless a test says otherwise.
+struct RegisterProgram : WholeProgram {
+    explicit RegisterProgram(Files files = Files::DefaultCheckbook) : WholeProgram(files)
+    {
+        cancelQuestionAnswer = MessageBoxAnswer::Nein;
+    }
 };
 
 } // namespace testsupport
