@@ -41,6 +41,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFontMetrics>
+#include <QTimer>
 
 #include <QHBoxLayout>
 
@@ -63,6 +64,20 @@ public:
 protected:
     void ActiveChanged() override { m_changed(); }
     void DataSetChanged() override { m_changed(); }
+    void DataSetScrolled() override {}
+
+private:
+    std::function<void()> m_changed;
+};
+
+// Tells when its source's dataset opens or closes, and of nothing else.
+class ActiveLink : public TDataLink {
+public:
+    explicit ActiveLink(std::function<void()> changed) : m_changed(std::move(changed)) {}
+
+protected:
+    void ActiveChanged() override { m_changed(); }
+    void DataSetChanged() override {}
     void DataSetScrolled() override {}
 
 private:
@@ -123,6 +138,7 @@ TalveroProgram::~TalveroProgram()
     SetServerPasswordPrompt({});
     // The windows go first: their controls are linked to the datasets. The
     // main window's report component closes its job before its window goes.
+    m_widestTimer.reset();
     m_widthLinks.clear();
     ReportLib1.reset();
     Hauptfenster.reset();
@@ -188,6 +204,20 @@ void TalveroProgram::placeRegister()
 void TalveroProgram::watchColumnWidths()
 {
     HauptfensterData &data = Book->Hauptfenster;
+    // The widest amount is computed ahead from every binding on, and
+    // nothing waits for it, neither the start nor its first paint: the
+    // query opens once its result is there, and the columns widen then.
+    m_widestTimer = std::make_unique<QTimer>();
+    m_widestTimer->setSingleShot(true);
+    QObject::connect(m_widestTimer.get(), &QTimer::timeout, Hauptfenster.get(), [this] { openWidestAmount(); });
+    auto bound = std::make_unique<ActiveLink>([this] {
+        if (Book->Hauptfenster.Tbl_Scheck.Active())
+            m_widestTimer->start(0);
+        else
+            m_widestTimer->stop();
+    });
+    bound->SetDataSource(&data.Scr_Schecks);
+    m_widthLinks.push_back(std::move(bound));
     // The checkbook's widest amount as the opening found it...
     auto opened = std::make_unique<ChangeLink>([this] {
         const HauptfensterData &d = Book->Hauptfenster;
@@ -214,6 +244,22 @@ void TalveroProgram::watchColumnWidths()
     auto types = std::make_unique<ChangeLink>([this] { fitTypeColumns(); });
     types->SetDataSource(&data.Scr_Scheck_art);
     m_widthLinks.push_back(std::move(types));
+}
+
+void TalveroProgram::openWidestAmount()
+{
+    HauptfensterData &data = Book->Hauptfenster;
+    // Closed meanwhile: the next binding starts anew. Open already: another
+    // program's commit had it read.
+    if (!data.Tbl_Scheck.Active() || data.SQL_Breite.Active())
+        return;
+    if (data.SQL_Breite.RunningAhead()) {
+        m_widestTimer->start(WidestAmountPollMs);
+        return;
+    }
+    // Takes the result of the run ahead (or runs anew when a check was
+    // saved since, and on a server, which computes it itself).
+    RunGuarded(Hauptfenster.get(), [&data] { data.SQL_Breite.Open(); });
 }
 
 void TalveroProgram::fitAmountColumns(double widest)

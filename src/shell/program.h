@@ -13,6 +13,7 @@
 #include <vector>
 
 class Checkbook;
+class QTimer;
 class RecentCheckbooks;
 class CheckbookCommands;
 class TAboutBox;
@@ -98,6 +99,12 @@ private:
     // the checkbook and the type names whole (up to MaxTypeNameShown
     // characters; a longer name is cut, with its whole text as tool tip).
     void watchColumnWidths();
+    // Opens the widest amount once its run ahead is done, asking again
+    // every WidestAmountPollMs until then, so that the event loop never
+    // waits for it.
+    void openWidestAmount();
+    static constexpr int WidestAmountPollMs = 10;
+    std::unique_ptr<QTimer> m_widestTimer;
     // widest: the largest amount either way known now.
     void fitAmountColumns(double widest);
     void fitTypeColumns();

@@ -54,9 +54,10 @@ HauptfensterData::HauptfensterData()
                        QStringLiteral("LIMIT :Anzahl")});
     SQL_ZweckeVerwendungszweck = SQL_Zwecke.AddField(QStringLiteral("Verwendungszweck"), TFieldType::ftString, 60);
     // The widest amount of the checkbook when it is opened: one pass over
-    // the amounts, on a thread of its own while the check table reads its
-    // order. The register widens its columns for the checks saved later
-    // itself; only another program's commits need the pass again.
+    // the amounts, on a thread of its own once the binding is done, which
+    // nothing at the start waits for (the window opens the query when the
+    // pass is over). The register widens its columns for the checks saved
+    // later itself; only another program's commits need the pass again.
     SQL_Breite.SetSQL({QStringLiteral("SELECT max(abs(Betrag)) AS Betrag FROM Scheck")});
     SQL_BreiteBetrag = SQL_Breite.AddField(QStringLiteral("Betrag"), TFieldType::ftCurrency);
     Scr_Breite.SetDataSet(&SQL_Breite);
@@ -216,10 +217,7 @@ Checkbook::Checkbook()
     // The open balance sums every check: it is computed while the check
     // table reads its order, once the table's file is open and settled (a
     // file another program left in WAL mode is switched first).
-    Hauptfenster.Tbl_Scheck.OnConnected = [this] {
-        Hauptfenster.SQL_Schecks.RunAhead();
-        Hauptfenster.SQL_Breite.RunAhead();
-    };
+    Hauptfenster.Tbl_Scheck.OnConnected = [this] { Hauptfenster.SQL_Schecks.RunAhead(); };
     Hauptfenster.Tbl_Scheck.ConflictMessage = QStringLiteral(
         "Der Scheck wurde inzwischen in einem anderen Programm geändert oder gelöscht. Die Liste zeigt jetzt den "
         "gespeicherten Stand.");
@@ -300,7 +298,9 @@ void Checkbook::BindCheckbook(const QString &directory)
         if (OpenedAtBinding(i))
             dataSets[i]->Open();
     }
-    Hauptfenster.SQL_Breite.Open();
+    // Only now: run beside the open balance's pass, for which the start
+    // waits, it made that pass take twice as long.
+    Hauptfenster.SQL_Breite.RunAhead();
 }
 
 int ShownScheckArt(int scheckArt)

@@ -53,7 +53,7 @@ struct HauptfensterData {
     // the table, never the whole register row by row.
     TQuery SQL_Nummer{QStringLiteral("SQL_Nummer")}; // the newest check with a number
     TQuery SQL_Zwecke{QStringLiteral("SQL_Zwecke")}; // recent purposes that begin with a text
-    TQuery SQL_Breite{QStringLiteral("SQL_Breite")}; // the largest amount either way, at the opening
+    TQuery SQL_Breite{QStringLiteral("SQL_Breite")}; // the largest amount either way, run ahead at the opening
     TField *SQL_NummerAusstelldatum;
     TField *SQL_ZweckeVerwendungszweck;
     TField *SQL_BreiteBetrag;
@@ -184,11 +184,12 @@ public:
     // Closes all, sets directory (or server connection) on 1 to 13, on the
     // chart's datasets and on the register's lookups, and opens what the
     // main window shows at start: the two type tables, the check table and
-    // the open balance, in that order, and after them the widest amount
-    // (SQL_Breite) for the register's columns. The overview's, the sums
-    // window's and the chart's queries are bound and opened when their
-    // window is shown (it runs them anew at every showing anyway); TSQL
-    // stays closed. A failure
+    // the open balance, in that order. Then the widest amount (SQL_Breite)
+    // for the register's columns starts on a thread of its own and stays
+    // closed: the window opens it once RunningAhead() says that it would
+    // not wait. The overview's, the sums window's and the chart's queries
+    // are bound and opened when their window is shown (it runs them anew at
+    // every showing anyway); TSQL stays closed. A failure
     // stops at the failing dataset: the ones before it stay open, it and the
     // ones after it stay closed, and the engine's error reaches the caller.
     void BindCheckbook(const QString &directory);

@@ -12,6 +12,8 @@
 
 #include <QDate>
 
+#include <chrono>
+
 namespace {
 
 TValue variantValue(const QVariant &v)
@@ -248,6 +250,11 @@ void TQuery::waitForRunAhead()
         m_cache->valid = false;
         m_cache->records.clear();
     }
+}
+
+bool TQuery::RunningAhead() const
+{
+    return m_ahead.valid() && m_ahead.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
 }
 
 void TQuery::RunAhead()

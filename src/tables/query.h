@@ -60,6 +60,9 @@ public:
     // result and takes it when nothing changed since; a failure of the run
     // ahead is met again by Open itself.
     void RunAhead();
+    // Whether a run ahead is still computing, so that an Open now would wait
+    // for it; a caller that must not wait asks again later.
+    bool RunningAhead() const;
 
     bool CanModify() const override { return false; }
 

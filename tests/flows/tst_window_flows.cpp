@@ -127,6 +127,9 @@ private Q_SLOTS:
                 QStringLiteral("'2026-01-08', 1004, 'Nord', 'Nein', 5, 4")});
         p.start();
         TDBGrid &grid = p.grid();
+        // The widest amount comes from its own thread, shortly after the
+        // window is shown.
+        QTRY_VERIFY(p.data().SQL_Breite.Active());
         for (int row = 0; row < 3; ++row)
             QVERIFY2(fits(grid, row, QStringLiteral("Betrag")), qPrintable(QString::number(row)));
         QVERIFY(fits(grid, 1, QStringLiteral("Art")));

@@ -84,6 +84,13 @@ private Q_SLOTS:
 
         QCOMPARE(data.IssueDateOfNumber(1), std::optional<QString>(QStringLiteral("01.01.2000")));
         QCOMPARE(data.IssueDateOfNumber(999), std::optional<QString>());
+        // The widest amount is computed on a thread of its own from the
+        // binding on, which leaves it closed; its Open takes that result.
+        QVERIFY(!data.SQL_Breite.Active());
+        QTRY_VERIFY_WITH_TIMEOUT(!data.SQL_Breite.RunningAhead(), 10000);
+        QCOMPARE(data.SQL_Breite.ExecutionCount(), 1);
+        data.SQL_Breite.Open();
+        QCOMPARE(data.SQL_Breite.ExecutionCount(), 1);
         QCOMPARE(data.SQL_BreiteBetrag->AsFloat(), HauptfensterData::RecentChecks * 0.5);
 
         // Another program's check: found at once.
