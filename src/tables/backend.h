@@ -99,8 +99,7 @@ public:
     // dataset then reads the whole order there while the ends are shown.
     virtual bool ReadsOnAnotherThread() const { return false; }
     // This instance reads the whole order once and goes: its reads need not
-    // keep what they read at hand (for SQLite: not mapped into memory, where
-    // every page read would count as the program's own).
+    // keep what they read at hand.
     virtual void ReadOnceOnly() {}
 
     // The records of these identities as stored now, in any order; rows that
