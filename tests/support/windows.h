@@ -150,15 +150,16 @@ public:
 
     bool acted() const { return m_acted; }
 
-    // After the command: true when act ran. Otherwise a failure (unless the
-    // miss was reported already) says that no such window was shown.
+    // After the command: true when act ran and nothing was reported.
+    // Otherwise a failure (unless the miss was reported already) says that
+    // no such window was shown.
     [[nodiscard]] bool ran(Where at = Where::current())
     {
         m_poll.stop();
         m_checked = true;
         if (!m_acted && !m_missed)
             failAt(QStringLiteral("%1 was not shown").arg(m_what), at);
-        return m_acted;
+        return m_acted && !m_missed;
     }
 
 private:
