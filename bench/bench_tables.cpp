@@ -88,6 +88,18 @@ int main(int argc, char *argv[])
         const double oursMs = median(5, [&] { table.Open(); }, [&] { table.Close(); });
         report("open Tbl_Scheck, 100000 rows in order (raw: every row read)", oursMs, wholeMs);
         report("open Tbl_Scheck, 100000 rows in order (raw: the ids in order and the first screen)", oursMs, rawMs);
+        // The open shows the first and last rows at once and reads the whole
+        // order meanwhile: here it is waited for, by a move to the middle.
+        const double wholeOrderMs = median(
+            5,
+            [&] {
+                table.Open();
+                table.MoveBy(Checks / 2);
+                sink = sink + table.FieldByName(QStringLiteral("Schecknummer"))->AsInteger();
+            },
+            [&] { table.Close(); });
+        report("open Tbl_Scheck and move to its middle (raw: the ids in order and the first screen)", wholeOrderMs,
+               rawMs);
     }
 
     Checkbook book;

@@ -98,6 +98,9 @@ public:
     // thread of its own meanwhile (each with a connection of its own): the
     // dataset then reads the whole order there while the ends are shown.
     virtual bool ReadsOnAnotherThread() const { return false; }
+    // This instance reads the whole order once and goes: its reads need not
+    // keep what they read at hand.
+    virtual void ReadOnceOnly() {}
 
     // The records of these identities as stored now, in any order; rows that
     // no longer exist are left out. Each record carries its RowId, Version

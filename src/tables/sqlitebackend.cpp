@@ -347,6 +347,7 @@ public:
     }
 
     bool ReadsOnAnotherThread() const override { return true; }
+    void ReadOnceOnly() override { m_db->exec("PRAGMA main.cache_size=-1024", EngineAction::Read); }
 
     void Fetch(const qint64 *ids, size_t count, std::vector<std::unique_ptr<TRecord>> &records) override
     {

@@ -22,6 +22,14 @@ namespace {
 
 int g_busyTimeout = 5000;
 
+// Before SQLite's first use: no statistics of its memory, whose one mutex
+// the sums of a thread of their own and the reads of the main thread would
+// otherwise take turns on for every allocation.
+const int g_configured = [] {
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    return 0;
+}();
+
 bool statFile(const QString &file, dev_t &dev, ino_t &ino)
 {
     struct stat st {};
@@ -220,23 +228,23 @@ void SqliteConnection::configure(bool forQueries)
 #else
         exec("PRAGMA synchronous=FULL", EngineAction::Open);
 #endif
-        MapTheFile(QStringLiteral("main"));
+        SizeThePageCache(QStringLiteral("main"));
     } else {
         RegisterSafeSum(m_db);
         RegisterUnicodeLower(m_db);
     }
 }
 
-void SqliteConnection::MapTheFile(const QString &schema)
+void SqliteConnection::SizeThePageCache(const QString &schema)
 {
-    // A table cursor reads through memory-mapped I/O and a page cache of
-    // some megabytes: the order is read through an index and the records
-    // the grid shows are fetched by row id, without a copy of each page. A
-    // post still goes through the journal with synchronous=FULL; the mapping
-    // only reads.
-    const QByteArray prefix = "PRAGMA " + QuoteIdent(schema).toUtf8() + ".";
-    exec((prefix + "mmap_size=" + QByteArray::number(MappedBytes)).constData(), EngineAction::Open);
-    exec((prefix + "cache_size=-" + QByteArray::number(CacheKiB)).constData(), EngineAction::Open);
+    // A page cache of some megabytes, read through the kernel's. Not mapped
+    // into memory: measured at a million checks, a mapped file raised the
+    // peak memory of a start from 86 to 180 MB (every page that the count,
+    // the order or a sum touches counts as the program's own) and made the
+    // start no faster, since the order and the open balance are read on
+    // threads of their own.
+    const QByteArray pragma = "PRAGMA " + QuoteIdent(schema).toUtf8() + ".cache_size=-" + QByteArray::number(CacheKiB);
+    exec(pragma.constData(), EngineAction::Open);
 }
 
 void SqliteConnection::checkDatabase()
@@ -337,11 +345,8 @@ void SqliteConnection::Transaction::commit()
 
 void SqliteConnection::attach(const QString &file, const QString &schema)
 {
-    // Not mapped: a sum over every check touches every page of the file
-    // once, and mapped, all of them would count as the program's memory.
     attachFile(file, schema);
-    const QByteArray cache = "PRAGMA " + QuoteIdent(schema).toUtf8() + ".cache_size=-" + QByteArray::number(CacheKiB);
-    exec(cache.constData(), EngineAction::Open);
+    SizeThePageCache(schema);
 }
 
 void SqliteConnection::attachFile(const QString &file, const QString &schema)

@@ -94,11 +94,9 @@ public:
     static bool FileIdentity(const QString &file, dev_t &dev, ino_t &ino);
     bool fileReplaced() const;
 
-    // How much of a table file is mapped into memory for reading, and the
-    // page cache beside it.
-    static constexpr qint64 MappedBytes = qint64(256) << 20;
+    // The page cache of a connection's table file (or of an attached one).
     static constexpr int CacheKiB = 8192;
-    void MapTheFile(const QString &schema);
+    void SizeThePageCache(const QString &schema);
 
 private:
     SqliteConnection(sqlite3 *db, QString path);

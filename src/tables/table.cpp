@@ -223,7 +223,9 @@ void TTable::InternalOpen(QList<TFieldDef> &columns, TRecordStore &store)
         if (ahead && edges.size > 2 * EdgeRows) {
             auto whole = std::async(std::launch::async, [location = DatabaseName(), table = m_tableName,
                                                          order = m_order] {
-                return OpenTableBackend(location, table)->ReadOrder(order);
+                auto reader = OpenTableBackend(location, table);
+                reader->ReadOnceOnly();
+                return reader->ReadOrder(order);
             });
             store.SetOrderPending(std::move(edges.first), std::move(edges.last), edges.size, std::move(whole), fetch,
                                   CacheCapacity, columnCount);

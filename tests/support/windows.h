@@ -120,11 +120,12 @@ inline WindowFinder messageBoxWithText(const QString &text)
 
 // Acts in a window once it is shown and active, while the event loop runs,
 // also the nested loop of a modal window: find names the window (null while
-// it is not there), act gets it, once. After WaitMs without it the failure
-// names what and the modal windows are closed. Set up before the command
-// that shows the window and kept until that command returns; when it goes
-// out of scope without having acted, the window was not shown, which fails
-// the test too unless it was made with Shown::Maybe.
+// it is not there), act gets it, once, and should close it. After WaitMs
+// without the window, or with the window still open WaitMs after act, the
+// failure names what and the modal windows are closed. Set up before the
+// command that shows the window and kept until that command returns; when
+// it goes out of scope without having acted, the window was not shown,
+// which fails the test too unless it was made with Shown::Maybe.
 class WhenActive {
 public:
     enum class Shown { Surely, Maybe };
@@ -149,29 +150,49 @@ public:
 
     bool acted() const { return m_acted; }
 
-    // After the command: true when act ran. Otherwise a failure (unless the
-    // miss was reported already) says that no such window was shown.
+    // After the command: true when act ran and nothing was reported.
+    // Otherwise a failure (unless the miss was reported already) says that
+    // no such window was shown.
     [[nodiscard]] bool ran(Where at = Where::current())
     {
         m_poll.stop();
         m_checked = true;
         if (!m_acted && !m_missed)
             failAt(QStringLiteral("%1 was not shown").arg(m_what), at);
-        return m_acted;
+        return m_acted && !m_missed;
     }
 
 private:
     void look()
     {
+        if (m_acted) {
+            // An answer that did not close the window leaves its loop
+            // waiting for ever.
+            if (!m_window || !m_window->isVisible()) {
+                m_poll.stop();
+            } else if (m_since.elapsed() > WaitMs) {
+                m_poll.stop();
+                m_missed = true;
+                failAt(QStringLiteral("%1 was still open %2 s after it was answered").arg(m_what).arg(WaitMs / 1000),
+                       m_at);
+                closeModalWindows();
+            }
+            return;
+        }
         QWidget *window = m_find();
         if (isActive(window)) {
             m_poll.stop();
             m_acted = true;
+            m_window = window;
             m_act(window);
             // A check in act that failed returned from it, perhaps before it
             // closed the window: nobody else would.
             if (QTest::currentTestFailed())
                 closeModalWindows();
+            else if (m_window && m_window->isVisible() && !m_checked) {
+                m_since.start();
+                m_poll.start(100);
+            }
             return;
         }
         if (m_since.elapsed() < WaitMs)
@@ -191,6 +212,7 @@ private:
     Shown m_shown;
     QTimer m_poll;
     QElapsedTimer m_since;
+    QPointer<QWidget> m_window;
     bool m_acted = false;
     bool m_missed = false;
     bool m_checked = false;
