@@ -3,6 +3,7 @@
 #include "printing/druckerausgabe.h"
 
 #include "printing/checkfields.h"
+#include "printing/searchtitle.h"
 #include "reportlib/reportlib.h"
 #include "store/checkbook.h"
 #include "ui/errorreport.h"
@@ -119,10 +120,15 @@ void TDruckerausgabe::PrintCheckList(qint16 printMode)
     m_records = 0;
     m_pageBreaks = 0;
     const QString programDirectory = m_programDirectory();
-    const QString project = CheckListProjectPath(programDirectory);
     const QString previewDirectory = CheckListPreviewDirectory(programDirectory);
 
     DefineCheckFields(m_fieldLib, m_book);
+    QStringList fieldNames;
+    for (const TReportField &field : TReportLib::DefinedFields())
+        fieldNames << field.name;
+    const TSearchProject searchProject(CheckListProjectPath(programDirectory), fieldNames,
+                                       ShownSearch ? ShownSearch() : QString());
+    const QString &project = searchProject.path();
     TReportLib &lib = *ReportLib1;
     const qint16 job = lib.hJob();
     qint16 result = lib.StartPrint(job, reportlib::ProjectList, project, printMode, reportlib::BoxProgress, this,

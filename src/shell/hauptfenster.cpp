@@ -180,6 +180,10 @@ void THauptfenster::createMenus()
     Scheckbuchen2 = addItem(AuswertungenMenu, QStringLiteral("Scheck &buchen..."),
                             QKeySequence(Qt::CTRL | Qt::Key_B), &THauptfenster::Scheckbuchen2Click);
     Scheckbuchen2->setObjectName(QStringLiteral("Scheckbuchen2"));
+    Suchen1 = addItem(AuswertungenMenu, QStringLiteral("&Suchen..."), QKeySequence(Qt::CTRL | Qt::Key_F),
+                      &THauptfenster::Suchen1Click);
+    Suchen1->setObjectName(QStringLiteral("Suchen1"));
+    SetHint(Suchen1, QStringLiteral("Schecks in der Liste suchen"));
 
     DruckenMenu = bar->addMenu(QStringLiteral("&Drucken"));
     DruckenMenu->setObjectName(QStringLiteral("DruckenMenu"));
@@ -445,6 +449,11 @@ void THauptfenster::SpeedButton7Click()
 void THauptfenster::Scheckbuchen1Click()
 {
     Required(m_hooks.showBooking)();
+}
+
+void THauptfenster::Suchen1Click()
+{
+    Required(m_hooks.search)();
 }
 
 void THauptfenster::Scheckbersichtdrucken1Click()

@@ -36,6 +36,7 @@ struct HauptfensterHooks {
     std::function<void()> showSums;                           // the sums dialog
     std::function<void()> showOverview;                       // the overview by check type
     std::function<void()> showBooking;                        // the booking dialog
+    std::function<void()> search;                             // the focus into the register's search field
     std::function<void()> showPrinting;                       // the printing dialog
     std::function<void()> designLayout;                       // the check list's layout designer
     std::function<void()> showCheckTypes;                     // the check type dialog
@@ -88,6 +89,7 @@ public:
     QAction *SummenderoffenenSchecks1 = nullptr;
     QAction *SummederScheckarten1 = nullptr;
     QAction *Scheckbuchen2 = nullptr;
+    QAction *Suchen1 = nullptr; // "&Suchen..." (Strg+F)
     QMenu *DruckenMenu = nullptr;
     QAction *Scheckbersichtdrucken1 = nullptr;
     QAction *Ausdruckanpassen1 = nullptr;
@@ -145,6 +147,7 @@ public:
     void SummederScheckarten1Click();
     void Scheckbuchen2Click();
     void SpeedButton7Click();
+    void Suchen1Click();
     void Scheckbersichtdrucken1Click();
     void SpeedButton5Click();
     void Ausdruckanpassen1Click();

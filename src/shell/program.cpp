@@ -5,6 +5,7 @@
 #include "boundwidgets/dbgrid.h"
 #include "boundwidgets/dblookupcombo.h"
 #include "boundwidgets/dbnavigator.h"
+#include "boundwidgets/dbtext.h"
 #include "dateedit/dateedit.h"
 #include "printing/checkfields.h"
 #include "printing/druckerausgabe.h"
@@ -13,6 +14,7 @@
 #include "reportlib/designer.h"
 #include "reportlib/reportlib.h"
 #include "register/entryrow.h"
+#include "register/registersearch.h"
 #include "reports/scheckart.h"
 #include "reports/scheckliste.h"
 #include "reports/tsummen.h"
@@ -76,6 +78,7 @@ TalveroProgram::TalveroProgram() : Book(std::make_unique<Checkbook>())
     Commands = std::make_unique<CheckbookCommands>(*Book, *main, *Buchauswahl);
 
     placeRegister();
+    placeSearch();
     wireCommands();
     watchOtherPrograms();
 }
@@ -131,6 +134,19 @@ void TalveroProgram::placeRegister()
     };
 }
 
+void TalveroProgram::placeSearch()
+{
+    THauptfenster *main = Hauptfenster.get();
+    // Above the register, in the grid's place.
+    Search = new TRegisterSearch(*Book, EntryRow, EntryRow->DBText1, main->StatusBar);
+    Search->setMaximumWidth(320);
+    auto *place = static_cast<QBoxLayout *>(main->Panel3->layout());
+    place->insertWidget(0, Search);
+    Search->Register = DBGrid1;
+    main->hooks().search = [this] { Search->Focus(); };
+    Druckerausgabe->ShownSearch = [this] { return Search->AppliedText(); };
+}
+
 void TalveroProgram::watchOtherPrograms()
 {
     // Another program's commit (or the check type dialog's own table's)
@@ -167,6 +183,8 @@ void TalveroProgram::setCheckOrder(const QString &indexField)
 
 void TalveroProgram::OpenCheckbook(const QString &directory)
 {
+    // Another checkbook opens showing every check.
+    Search->Forget();
     OfferConversion(Hauptfenster.get(), directory);
     Book->BindCheckbook(directory);
 }

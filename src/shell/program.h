@@ -23,6 +23,7 @@ class TEntryRow;
 class THauptfenster;
 class TScheckArt;
 class TScheckListe;
+class TRegisterSearch;
 class TReportLib;
 class TTSummen;
 
@@ -55,6 +56,8 @@ public:
     TDBNavigator *DBNavigator1 = nullptr;
     TDBNavigator *DBNavigator2 = nullptr;
     TEntryRow *EntryRow = nullptr;
+    // The search field above the register.
+    TRegisterSearch *Search = nullptr;
 
     // Opening and creating checkbooks.
     std::unique_ptr<CheckbookCommands> Commands;
@@ -78,6 +81,7 @@ public:
 private:
     void exportCsv();
     void placeRegister();
+    void placeSearch();
     void watchOtherPrograms();
     void wireCommands();
     void setCheckOrder(const QString &indexField);
