@@ -4,15 +4,23 @@
 // number of all checks and the sum of those shown) against the same rows,
 // count and sum straight through SQLite, the words looked for with LIKE in
 // the number, the purpose, and the amount and the date rendered in SQL. Both
-// must give the same rows, or the benchmark fails.
+// must give the same rows, or the benchmark fails. Then the same keys typed
+// into the search field of the main window, each until the register is
+// repainted, against the SQL search alone.
 #include "bench/benchcommon.h"
+#include "boundwidgets/dbgrid.h"
+#include "register/registersearch.h"
+#include "shell/hauptfenster.h"
+#include "shell/messageboxes.h"
+#include "shell/program.h"
 #include "store/checkbook.h"
 #include "store/checkbookfiles.h"
 #include "store/checksearch.h"
 #include "dates/regional.h"
 #include "tables/rowfilter.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QTest>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -104,10 +112,90 @@ QStringList keystrokes(const QStringList &texts)
 
 } // namespace
 
+double middleOf(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The keys typed into the main window's search field: the median over
+// rounds of the whole typing, per key, each key until the register shows
+// its checks repainted, and the slowest key's median; against the SQL
+// search of each key alone, in turns.
+void typedIntoTheWindow(const QString &directory, sqlite3 *raw, const QStringList &texts)
+{
+    TalveroProgram program;
+    program.Hauptfenster->hooks().setProgramDirectory = [directory](AppState &state) {
+        state.programDirectory = directory;
+        state.checkbookDirectory = directory;
+    };
+    program.Hauptfenster->show();
+    QCoreApplication::processEvents();
+    TRegisterSearch &search = *program.Search;
+    TDBGrid *grid = program.DBGrid1;
+    TTable &checks = program.Book->Hauptfenster.Tbl_Scheck;
+    constexpr int Rounds = 5;
+    std::vector<double> oursTotals, rawTotals;
+    qsizetype allKeys = 0;
+    for (const QString &text : texts)
+        allKeys += text.size();
+    std::vector<std::vector<double>> perKey(static_cast<size_t>(allKeys));
+    volatile size_t sink = 0;
+    int keys = 0;
+    for (int round = 0; round < Rounds; ++round) {
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool oursNow = (round + turn) % 2 == 0;
+            double total = 0;
+            keys = 0;
+            for (qsizetype t = 0; t < texts.size(); ++t) {
+                search.Clear();
+                search.setFocus();
+                QCoreApplication::processEvents();
+                for (qsizetype n = 1; n <= texts[t].size(); ++n) {
+                    const QChar key = texts[t].at(n - 1);
+                    const QStringList words = SearchWords(texts[t].left(n));
+                    const double ms = median(1, [&] {
+                        if (oursNow) {
+                            QTest::keyClick(&search, key.toLatin1());
+                            // The search is taken up once the key is handled.
+                            for (int pass = 0; pass < 100 && checks.Filter().words != words; ++pass)
+                                QCoreApplication::processEvents();
+                            grid->viewport()->repaint();
+                        } else {
+                            sink = sink + rawSearch(raw, texts[t].left(n)).ids.size();
+                        }
+                    });
+                    if (oursNow && checks.Filter().words != words) {
+                        std::fprintf(stderr, "the window did not search for '%s' (field '%s', words '%s')\n", qPrintable(texts[t].left(n)), qPrintable(search.text()), qPrintable(checks.Filter().words.join(u'|')));
+                        std::exit(1);
+                    }
+                    total += ms;
+                    if (oursNow)
+                        perKey[static_cast<size_t>(keys)].push_back(ms);
+                    ++keys;
+                }
+            }
+            (oursNow ? oursTotals : rawTotals).push_back(total);
+        }
+    }
+    double worst = 0;
+    for (const auto &times : perKey)
+        worst = std::max(worst, middleOf(times));
+    report("a key typed into the search field of the main window, until repainted (raw: the SQL search alone)",
+           middleOf(oursTotals) / keys, middleOf(rawTotals) / keys);
+    std::printf("slowest key in the window: %.2f ms (limit 100 ms)\n", worst);
+    std::fflush(stdout);
+}
+
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     SetRegionalSettings(ReadRegionalSettings(QLocale(QLocale::German, QLocale::Germany), QString()));
+    ScopedMessageBoxResponder noBoxes([](const MessageBoxRequest &request) {
+        std::fprintf(stderr, "unexpected message: %s\n", qPrintable(request.text));
+        return MessageBoxAnswer::Ok;
+    });
     QTemporaryDir dir;
     CreateDefaultCheckbook(dir.path());
     const QString file = dir.filePath(ScheckFileName());
@@ -120,8 +208,8 @@ int main(int argc, char *argv[])
     sqlite3 *raw = rawOpen(file);
 
     // A purpose word and a number, an amount, a month of a year.
-    const QStringList typed = keystrokes({QStringLiteral("Nummer 4711"), QStringLiteral("50,50"),
-                                          QStringLiteral("03.1999")});
+    const QStringList texts = {QStringLiteral("Nummer 4711"), QStringLiteral("50,50"), QStringLiteral("03.1999")};
+    const QStringList typed = keystrokes(texts);
 
     // Both give the same rows, count and sum for every keystroke.
     for (const QString &text : typed) {
@@ -157,10 +245,7 @@ int main(int argc, char *argv[])
             (oursNow ? oursTotals : rawTotals).push_back(total);
         }
     }
-    const auto middle = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
+    const auto middle = middleOf;
     const double keys = static_cast<double>(typed.size());
     double slowest = 0;
     qsizetype slowestKey = 0;
@@ -173,7 +258,11 @@ int main(int argc, char *argv[])
     }
     report("search in the register, per keystroke (100000 checks, median of rounds)", middle(oursTotals) / keys,
            middle(rawTotals) / keys);
-    std::printf("slowest keystroke: '%s' %.2f ms (limit 100 ms)\n", qPrintable(typed[slowestKey]), slowest);
+    std::printf("slowest keystroke: '%s' %.2f ms\n", qPrintable(typed[slowestKey]), slowest);
+    std::fflush(stdout);
+    book.CloseCheckbookDatasets();
+
+    typedIntoTheWindow(dir.path(), raw, texts);
     sqlite3_close(raw);
     return 0;
 }

@@ -3,6 +3,7 @@
 // their sum.
 #include "register/registersearch.h"
 
+#include "base/errors.h"
 #include "dates/regional.h"
 #include "store/checkbook.h"
 #include "store/checksearch.h"
@@ -130,6 +131,15 @@ void TRegisterSearch::Focus()
 {
     setFocus(Qt::ShortcutFocusReason);
     selectAll();
+    // The date field takes the focus back once after it has turned an empty
+    // or wrong date into today's; Strg+F means the search all the same. A
+    // field that refuses its text keeps the focus: its refusal runs first.
+    QTimer::singleShot(0, this, [this] {
+        if (!hasFocus() && isVisible() && window()->isActiveWindow()) {
+            setFocus(Qt::ShortcutFocusReason);
+            selectAll();
+        }
+    });
 }
 
 void TRegisterSearch::Clear()
@@ -173,7 +183,17 @@ void TRegisterSearch::apply()
     // A failing leave rule (a typed check that cannot be saved) shows its
     // message; the search stays what it was until the next change.
     RunGuarded(this, [&] {
-        checks.SetFilter(filter);
+        try {
+            checks.SetFilter(filter);
+        } catch (const EAbort &) {
+            // The leave rule removed a check without number on the way, as
+            // the save rules do without a word (leaving the empty date field
+            // for this one gave the untouched new check today's date): the
+            // search the user typed goes on.
+            if (checks.State() != TDataSetState::dsBrowse)
+                throw;
+            checks.SetFilter(filter);
+        }
         m_applied = filter.words.isEmpty() ? QString() : typed.trimmed();
     });
     showTotals();

@@ -45,6 +45,7 @@ struct TOrderPart {
     int column;
     bool descending;
     bool noCase;
+    bool operator==(const TOrderPart &) const = default;
 };
 
 // The rows a search leaves in a table cursor: those in which every word is

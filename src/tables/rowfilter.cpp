@@ -6,6 +6,7 @@
 #include "dates/datetext.h"
 #include "dates/regional.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -42,10 +43,13 @@ QStringList SearchWords(const QString &typed)
 namespace {
 
 // The plain form of an amount: its digits rounded to the currency's places,
-// the decimal separator of the settings, no grouping ("1234,50").
+// the decimal separator of the settings, no grouping ("1234,50"), a minus
+// sign as the currency text has one (not for an amount shown as zero).
 QString plainAmount(double d, const RegionalSettings &regional)
 {
-    QString plain = QString::number(d, 'f', regional.currencyDecimals);
+    QString plain = QString::number(std::fabs(d), 'f', regional.currencyDecimals);
+    if (d < 0 && std::any_of(plain.cbegin(), plain.cend(), [](QChar c) { return c >= u'1' && c <= u'9'; }))
+        plain.prepend(u'-');
     plain.replace(u'.', regional.decimalSeparator);
     return plain;
 }
@@ -274,15 +278,38 @@ bool TRowMatcher::mayHold(const Word &word, const Column &column, const TValue &
 
 bool TRowMatcher::Matches(const TValue *values)
 {
+    struct Values : Row {
+        const TValue *values;
+        const TValue &Value(int position) override { return values[position]; }
+    } row;
+    row.values = values;
+    return Matches(row);
+}
+
+bool TRowMatcher::Matches(Row &row)
+{
     std::fill(m_made.begin(), m_made.end(), nullptr);
     m_digitsValid = false;
     for (const Word &word : m_words) {
         bool found = false;
         for (size_t slot = 0; slot < m_columns.size() && !found; ++slot) {
             const Column &column = m_columns[slot];
-            const TValue &value = values[column.position];
+            // A text column's ASCII text is searched without its value.
+            if (column.kind == Kind::Text && !m_made[slot]) {
+                const char *bytes = nullptr;
+                qsizetype length = 0;
+                if (row.AsciiText(column.position, bytes, length)) {
+                    foldAscii(m_texts[slot], bytes, length);
+                    m_made[slot] = &m_texts[slot];
+                }
+            }
+            if (m_made[slot]) {
+                found = holds(*m_made[slot], word);
+                continue;
+            }
+            const TValue &value = row.Value(column.position);
             if (mayHold(word, column, value))
-                found = holds(textOf(slot, value), word);
+                found = holds(textOf(slot, row), word);
         }
         if (!found)
             return false;
@@ -298,10 +325,15 @@ bool TRowMatcher::holds(const Text &text, const Word &word)
     return !word.ascii.isEmpty() && occursIn(text.bytes.constData(), static_cast<size_t>(text.bytes.size()), word.ascii);
 }
 
-const TRowMatcher::Text &TRowMatcher::textOf(size_t slot, const TValue &value)
+const TRowMatcher::Text &TRowMatcher::textOf(size_t slot, Row &row)
 {
     if (const Text *made = m_made[slot])
         return *made;
+    return textOfValue(slot, row.Value(m_columns[slot].position));
+}
+
+const TRowMatcher::Text &TRowMatcher::textOfValue(size_t slot, const TValue &value)
+{
     const Column &column = m_columns[slot];
     Text &text = m_texts[slot];
     const Text *result = &text;
@@ -366,6 +398,17 @@ void TRowMatcher::fold(Text &out, QStringView text)
             found = m_foldedChars.insert(codePoint, FoldSearchText(text.mid(i, units).toString()));
         folded.append(*found);
         i += units - 1;
+    }
+}
+
+void TRowMatcher::foldAscii(Text &out, const char *bytes, qsizetype length)
+{
+    out.ascii = true;
+    out.bytes.resize(length);
+    char *folded = out.bytes.data();
+    for (qsizetype k = 0; k < length; ++k) {
+        const char c = bytes[k];
+        folded[k] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
     }
 }
 

@@ -40,6 +40,24 @@ class TRowMatcher {
 public:
     TRowMatcher(const TRowFilter &filter, const QList<TFieldDef> &columns);
 
+    // The values of one row as a pass reads them: each asked for only when
+    // a word is looked for in it, at most once per row.
+    class Row {
+    public:
+        virtual ~Row() = default;
+        // The value at this position of the layout's columns.
+        virtual const TValue &Value(int position) = 0;
+        // The bytes of the value at a text column's position when they are
+        // ASCII (a backend that holds the row's text can tell without making
+        // it); false: ask Value.
+        virtual bool AsciiText(int position, const char *&bytes, qsizetype &length)
+        {
+            (void)position, (void)bytes, (void)length;
+            return false;
+        }
+    };
+
+    bool Matches(Row &row);
     bool Matches(const TValue *values);
 
 private:
@@ -66,9 +84,11 @@ private:
     };
 
     bool mayHold(const Word &word, const Column &column, const TValue &value);
-    const Text &textOf(size_t slot, const TValue &value);
+    const Text &textOf(size_t slot, Row &row);
+    const Text &textOfValue(size_t slot, const TValue &value);
     static bool holds(const Text &text, const Word &word);
     void fold(Text &out, QStringView text);
+    static void foldAscii(Text &out, const char *bytes, qsizetype length);
     const Text &dateText(double day);
     const QByteArray &amountDigits(double amount);
 

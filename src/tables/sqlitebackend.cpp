@@ -356,6 +356,61 @@ void readSearched(sqlite3_stmt *stmt, int column, TFieldType type, TValue &value
         out[i] = QChar(static_cast<char16_t>(text[i]));
 }
 
+// The row a statement "SELECT rowid, columns..." stands on, for a search:
+// each column read when it is asked for, an ASCII text not read at all.
+class StoredRow : public TRowMatcher::Row {
+public:
+    // read: the layout positions of the statement's columns from 1 on.
+    StoredRow(sqlite3_stmt *stmt, const TTableLayout &layout, const std::vector<int> &read)
+        : m_stmt(stmt), m_layout(layout), m_values(static_cast<size_t>(layout.columns.size())),
+          m_column(static_cast<size_t>(layout.columns.size()), 0), m_read(static_cast<size_t>(layout.columns.size()), 0)
+    {
+        for (size_t i = 0; i < read.size(); ++i)
+            m_column[static_cast<size_t>(read[i])] = static_cast<int>(i) + 1;
+    }
+
+    // The statement stands on the next row.
+    void next() { std::fill(m_read.begin(), m_read.end(), 0); }
+
+    const TValue &Value(int position) override
+    {
+        const auto p = static_cast<size_t>(position);
+        if (!m_read[p]) {
+            m_read[p] = 1;
+            if (m_column[p] > 0)
+                readSearched(m_stmt, m_column[p], m_layout.columns[position].DataType, m_values[p]);
+            else
+                m_values[p] = std::monostate();
+        }
+        return m_values[p];
+    }
+
+    bool AsciiText(int position, const char *&bytes, qsizetype &length) override
+    {
+        const int column = m_column[static_cast<size_t>(position)];
+        const TFieldType type = m_layout.columns[position].DataType;
+        if (column <= 0 || (type != TFieldType::ftString && type != TFieldType::ftUnknown)
+            || sqlite3_column_type(m_stmt, column) == SQLITE_NULL)
+            return false;
+        const auto *text = sqlite3_column_text(m_stmt, column);
+        const int n = sqlite3_column_bytes(m_stmt, column);
+        for (int i = 0; i < n; ++i) {
+            if (text[i] >= 0x80)
+                return false;
+        }
+        bytes = reinterpret_cast<const char *>(text);
+        length = n;
+        return true;
+    }
+
+private:
+    sqlite3_stmt *m_stmt;
+    const TTableLayout &m_layout;
+    std::vector<TValue> m_values;
+    std::vector<int> m_column; // by layout position: the statement's column, 0 for none
+    std::vector<char> m_read;
+};
+
 class SqliteTable : public TTableBackend {
 public:
     explicit SqliteTable(const QString &path)
@@ -420,6 +475,7 @@ public:
     void Insert(TRecord &record) override
     {
         checkNotReplaced();
+        forgetOrder();
         if (!m_insert)
             m_insert = m_db->prepare(insertSql(m_layout), EngineAction::Write, true);
         SqliteConnection::Transaction transaction(*m_db, failWrite);
@@ -442,6 +498,7 @@ public:
     bool Update(const TRecord &original, TRecord &record) override
     {
         checkNotReplaced();
+        forgetOrder();
         if (!m_update)
             m_update = m_db->prepare(updateSql(m_layout), EngineAction::Write, true);
         SqliteConnection::Transaction transaction(*m_db, failWrite);
@@ -466,6 +523,7 @@ public:
     bool Remove(const TRecord &original) override
     {
         checkNotReplaced();
+        forgetOrder();
         if (!m_remove)
             m_remove = m_db->prepare(deleteSql(m_layout), EngineAction::Write, true);
         SqliteConnection::Transaction transaction(*m_db, failWrite);
@@ -519,13 +577,19 @@ private:
             ~End() { sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr); }
         } end{m_db->handle()};
         const qint64 version = m_db->dataVersion(QStringLiteral("main"));
+        m_readingVersion = version;
         std::vector<qint64> ids = read();
         m_version = version;
         return ids;
     }
 
+    // The order of all rows. The last one read is kept while nobody wrote
+    // since (no commit of another connection, which data_version tells, and
+    // none of ours): a search reads the order at every key typed.
     std::vector<qint64> plainOrder(const std::vector<TOrderPart> &order)
     {
+        if (m_orderVersion && *m_orderVersion == m_readingVersion && m_orderParts == order)
+            return m_orderIds;
         const QByteArray sql = "SELECT rowid FROM " + quoted(m_layout.tableName) + " ORDER BY "
             + orderBySql(m_layout, order);
         SqliteStatement stmt = m_db->prepare(sql, EngineAction::Read);
@@ -535,8 +599,14 @@ private:
             ids.push_back(sqlite3_column_int64(stmt.get(), 0));
         if (rc != SQLITE_DONE)
             m_db->fail(rc, EngineAction::Read);
+        m_orderParts = order;
+        m_orderIds = ids;
+        m_orderVersion = m_readingVersion;
         return ids;
     }
+
+    // A write of ours, done or not, may have changed the order.
+    void forgetOrder() { m_orderVersion.reset(); }
 
     // The searched columns of every row are read and the rule applied here:
     // the texts a user searches are formatted by the regional settings,
@@ -565,21 +635,17 @@ private:
         SqliteStatement stmt = m_db->prepare("SELECT rowid" + columns + " FROM " + quoted(m_layout.tableName),
                                              EngineAction::Read);
         TRowMatcher matcher(filter, m_layout.columns);
+        StoredRow row(stmt.get(), m_layout, read);
         RowSet left;
-        std::vector<TValue> values(m_layout.columns.size());
         TCompensatedSum sum;
         int rc;
         while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
-            for (size_t i = 0; i < read.size(); ++i) {
-                const int c = read[i];
-                readSearched(stmt.get(), static_cast<int>(i) + 1, m_layout.columns[c].DataType,
-                             values[static_cast<size_t>(c)]);
-            }
-            if (!matcher.Matches(values.data()))
+            row.next();
+            if (!matcher.Matches(row))
                 continue;
             left.add(sqlite3_column_int64(stmt.get(), 0));
             if (summing)
-                sum.addValue(values[static_cast<size_t>(filter.sumColumn)]);
+                sum.addValue(row.Value(filter.sumColumn));
         }
         if (rc != SQLITE_DONE)
             m_db->fail(rc, EngineAction::Read);
@@ -626,11 +692,17 @@ private:
         m_db = std::move(fresh);
         m_layout = std::move(layout);
         m_version.reset();
+        forgetOrder();
     }
 
     std::unique_ptr<SqliteConnection> m_db;
     TTableLayout m_layout;
     std::optional<qint64> m_version; // data_version when the order was read
+    qint64 m_readingVersion = 0;     // data_version of the read in progress
+    // The order last read, and the data_version it was read at.
+    std::vector<TOrderPart> m_orderParts;
+    std::vector<qint64> m_orderIds;
+    std::optional<qint64> m_orderVersion;
     SqliteStatement m_fetch;
     SqliteStatement m_insert;
     SqliteStatement m_update;

@@ -19,6 +19,7 @@
 
 #include "support/files.h"
 #include "support/germandates.h"
+#include "support/pdftext.h"
 #include "support/privatecups.h"
 #include "support/wholeprogram.h"
 
@@ -26,7 +27,6 @@
 #include <QApplication>
 #include <QScopeGuard>
 #include <QComboBox>
-#include <QPdfDocument>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QPushButton>
@@ -123,18 +123,6 @@ bool readPageSize(const QString &pdf, QString &size)
     size = QString::number(qRound(m.captured(1).toDouble())) + QStringLiteral(" x ")
         + QString::number(qRound(m.captured(2).toDouble()));
     return true;
-}
-
-// The texts of a PDF's pages, joined in page order.
-QString pdfText(const QString &path)
-{
-    QPdfDocument document;
-    if (document.load(path) != QPdfDocument::Error::None)
-        return QString();
-    QString text;
-    for (int page = 0; page < document.pageCount(); ++page)
-        text += document.getAllText(page).text() + u'\n';
-    return text;
 }
 
 } // namespace
