@@ -23,19 +23,27 @@ namespace {
 // The top of the entry row's captions.
 constexpr int CaptionTop = 5;
 
-// Hears what the check table does that changes the rows shown.
+// Hears what the check table does: what changes the rows shown, and moves.
 class TotalsLink : public TDataLink {
 public:
-    explicit TotalsLink(std::function<void()> changed) : m_changed(std::move(changed)) {}
+    TotalsLink(std::function<void()> changed, std::function<void()> moved)
+        : m_changed(std::move(changed)), m_moved(std::move(moved))
+    {
+    }
 
 protected:
     void ActiveChanged() override { m_changed(); }
-    void DataSetChanged() override { m_changed(); }
-    void DataSetScrolled() override {}
+    void DataSetChanged() override
+    {
+        m_moved();
+        m_changed();
+    }
+    void DataSetScrolled() override { m_moved(); }
     void EditingChanged() override { m_changed(); }
 
 private:
     std::function<void()> m_changed;
+    std::function<void()> m_moved;
 };
 
 // A count with the thousands grouped as the regional settings group them.
@@ -118,7 +126,7 @@ TRegisterSearch::TRegisterSearch(Checkbook &book, QWidget *sumPlace, QLabel *ope
             m_due.start();
     });
 
-    m_link = std::make_unique<TotalsLink>([this] { showTotals(); });
+    m_link = std::make_unique<TotalsLink>([this] { showTotals(); }, [this] { rememberCurrent(); });
     m_link->SetDataSource(&m_book.Hauptfenster.Scr_Schecks);
 }
 
@@ -180,6 +188,8 @@ void TRegisterSearch::apply()
         showTotals();
         return;
     }
+    const bool noneShown = checks.Active() && checks.RecordCount() == 0;
+    const qint64 lastCurrent = m_lastCurrent;
     // A failing leave rule (a typed check that cannot be saved) shows its
     // message; the search stays what it was until the next change.
     RunGuarded(this, [&] {
@@ -195,8 +205,26 @@ void TRegisterSearch::apply()
             checks.SetFilter(filter);
         }
         m_applied = filter.words.isEmpty() ? QString() : typed.trimmed();
+        // Nothing was shown, so nothing was current: back to the check that
+        // was, when it is shown again.
+        if (noneShown && lastCurrent > 0) {
+            for (int row = 0; row < checks.RowCount(); ++row) {
+                if (checks.RowKey(row) == lastCurrent) {
+                    checks.GotoRow(row);
+                    break;
+                }
+            }
+        }
     });
     showTotals();
+}
+
+void TRegisterSearch::rememberCurrent()
+{
+    const TTable &checks = m_book.Hauptfenster.Tbl_Scheck;
+    const int row = checks.Active() ? checks.CurrentRow() : -1;
+    if (row >= 0 && checks.RowKey(row) > 0)
+        m_lastCurrent = checks.RowKey(row);
 }
 
 void TRegisterSearch::showTotals()

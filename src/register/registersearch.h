@@ -65,6 +65,11 @@ private:
     void apply();
     void showTotals();
     void placeSum();
+    void rememberCurrent();
+
+    // The check that was current last, for when a search found none and
+    // the next one finds it again (Escape after "nothing found" included).
+    qint64 m_lastCurrent = 0;
 
     Checkbook &m_book;
     QLabel *m_openBalance;

@@ -208,21 +208,29 @@ private Q_SLOTS:
     }
 
     // Escape, or emptying the field, shows every check again on the check
-    // that was current; the count and the sum go.
+    // that was current (also when the search found nothing at last); the
+    // count and the sum go.
     void escapeShowsEveryCheck_data()
     {
         QTest::addColumn<bool>("byEscape");
-        QTest::newRow("Escape") << true;
-        QTest::newRow("emptied") << false;
+        QTest::addColumn<QString>("more");
+        QTest::newRow("Escape") << true << QString();
+        QTest::newRow("emptied") << false << QString();
+        QTest::newRow("Escape after nothing found") << true << text("x");
     }
     void escapeShowsEveryCheck()
     {
         QFETCH(bool, byEscape);
+        QFETCH(QString, more);
         Program p;
         p.start();
         p.find(text("miete"));
         QCOMPARE(p.shown(), L({"Miete Januar", "Miete Februar", "Miete März"}));
         p.choose(text("Miete Februar"));
+        if (!more.isEmpty()) {
+            p.find(text("miete") + more);
+            QCOMPARE(p.shown(), QStringList());
+        }
         p.find(QString());
         if (byEscape) {
             QTest::keyClick(Program::focus(), Qt::Key_Escape);

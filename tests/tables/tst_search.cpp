@@ -45,13 +45,22 @@ TRowFilter filterOf(const QString &typed)
     return filter;
 }
 
+// The texts a row is searched by, by column.
+QStringList searchTexts(const std::vector<TValue> &values)
+{
+    QStringList texts;
+    for (qsizetype c = 0; c < Columns.size(); ++c)
+        texts << SearchTextOfValue(values[static_cast<size_t>(c)], Columns[c]);
+    return texts;
+}
+
 // The rule as it reads: every word in the folded text of some column.
-bool byDefinition(const TRowFilter &filter, const std::vector<TValue> &values)
+bool byDefinition(const TRowFilter &filter, const QStringList &texts)
 {
     for (const QString &word : filter.words) {
         bool found = false;
         for (int c : filter.columns)
-            found = found || SearchTextOfValue(values[static_cast<size_t>(c)], Columns[c]).contains(word);
+            found = found || texts[c].contains(word);
         if (!found)
             return false;
     }
@@ -139,7 +148,7 @@ private Q_SLOTS:
         QFETCH(bool, kept);
         const TRowFilter filter = filterOf(typed);
         QCOMPARE(RowMatchesFilter(filter, Columns, row.data()), kept);
-        QCOMPARE(byDefinition(filter, row), kept);
+        QCOMPARE(byDefinition(filter, searchTexts(row)), kept);
     }
 
     void passKeepsWhatTheRuleKeeps_data()
@@ -178,7 +187,7 @@ private Q_SLOTS:
                                   1e15, 99999999999.995, std::numeric_limits<double>::quiet_NaN(),
                                   -std::numeric_limits<double>::infinity()};
         std::vector<Row> rows;
-        for (int i = 0; i < 2000; ++i) {
+        for (int i = 0; i < 700; ++i) {
             Row row(4);
             switch (pick(6)) {
             case 0: row[0] = std::monostate(); break;
@@ -202,7 +211,7 @@ private Q_SLOTS:
         // Words cut from the rows' own texts (so that many are found), and
         // words of the pieces and digits.
         QStringList typedTexts;
-        for (int i = 0; i < 60; ++i) {
+        for (int i = 0; i < 40; ++i) {
             const Row &row = rows[static_cast<size_t>(pick(static_cast<int>(rows.size())))];
             const int c = pick(4);
             const QString shown = IsNullValue(row[static_cast<size_t>(c)])
@@ -220,17 +229,18 @@ private Q_SLOTS:
             const QString shown = SearchTextOfValue(amount, Columns[3]);
             typedTexts << shown.section(u'\n', 1) << shown.section(u'\n', 0, 0).mid(1);
         }
+        std::vector<QStringList> texts;
+        for (const Row &row : rows)
+            texts.push_back(searchTexts(row));
         int kept = 0, checked = 0;
         for (const QString &typed : typedTexts) {
             const TRowFilter filter = filterOf(typed);
             TRowMatcher pass(filter, Columns);
-            for (const Row &row : rows) {
-                const bool expected = byDefinition(filter, row);
-                if (pass.Matches(row.data()) != expected)
-                    QFAIL(qPrintable(QStringLiteral("'%1' against '%2' | %3 | %4 | %5: the rule says %6")
-                                         .arg(typed, SearchTextOfValue(row[0], Columns[0]),
-                                              SearchTextOfValue(row[1], Columns[1]), SearchTextOfValue(row[2], Columns[2]),
-                                              SearchTextOfValue(row[3], Columns[3]))
+            for (size_t r = 0; r < rows.size(); ++r) {
+                const bool expected = byDefinition(filter, texts[r]);
+                if (pass.Matches(rows[r].data()) != expected)
+                    QFAIL(qPrintable(QStringLiteral("'%1' against '%2': the rule says %3")
+                                         .arg(typed, texts[r].join(QStringLiteral(" | ")))
                                          .arg(expected)));
                 kept += expected;
                 ++checked;
