@@ -4,6 +4,7 @@
 
 #include "printing/checkfields.h"
 #include "printing/checklistrun.h"
+#include "printing/searchtitle.h"
 #include "reportlib/reportlib.h"
 #include "store/checkbook.h"
 #include "ui/errorreport.h"
@@ -106,8 +107,18 @@ void TDruckerausgabe::Button3Click()
 void TDruckerausgabe::PrintCheckList(qint16 printMode)
 {
     const QString programDirectory = m_programDirectory();
-    const QString project = CheckListProjectPath(programDirectory);
     const QString previewDirectory = CheckListPreviewDirectory(programDirectory);
+
+    // A search prints what the register shows, with the search in the list's
+    // title line: the run prints a copy of the project (the field names are
+    // those of the check fields, defined first).
+    DefineCheckFields(m_fieldLib, m_book);
+    QStringList fieldNames;
+    for (const TReportField &field : TReportLib::DefinedFields())
+        fieldNames << field.name;
+    const TSearchProject searchProject(CheckListProjectPath(programDirectory), fieldNames,
+                                       ShownSearch ? ShownSearch() : QString());
+    const QString &project = searchProject.path();
 
     TCheckListRun run(m_book, m_fieldLib, *ReportLib1);
     run.OnProgressText = OnProgressText;

@@ -47,6 +47,10 @@ public:
     std::function<bool()> SettlePendingCheck;
     // Sees every progress text of a run as it is sent (for tests).
     std::function<void(const QString &text)> OnProgressText;
+    // The search the register shows, as typed; empty when it shows every
+    // check. A run prints what the register shows, with the search in the
+    // list's title line.
+    std::function<QString()> ShownSearch;
 
 protected:
     void showEvent(QShowEvent *event) override;

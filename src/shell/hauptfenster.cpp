@@ -209,6 +209,10 @@ void THauptfenster::createMenus()
                         &THauptfenster::Diagramm1Click);
     Diagramm1->setObjectName(QStringLiteral("Diagramm1"));
     SetHint(Diagramm1, QStringLiteral("Schecks je Monat und Scheckart als Diagramm"));
+    Suchen1 = addItem(AuswertungenMenu, QStringLiteral("&Suchen..."), QKeySequence(Qt::CTRL | Qt::Key_F),
+                      &THauptfenster::Suchen1Click);
+    Suchen1->setObjectName(QStringLiteral("Suchen1"));
+    SetHint(Suchen1, QStringLiteral("Schecks in der Liste suchen"));
 
     DruckenMenu = bar->addMenu(QStringLiteral("&Drucken"));
     DruckenMenu->setObjectName(QStringLiteral("DruckenMenu"));
@@ -542,6 +546,11 @@ void THauptfenster::Diagramm1Click()
 void THauptfenster::Scheckbuchen1Click()
 {
     Required(m_hooks.showBooking)();
+}
+
+void THauptfenster::Suchen1Click()
+{
+    Required(m_hooks.search)();
 }
 
 void THauptfenster::Scheckbersichtdrucken1Click()

@@ -39,6 +39,7 @@ struct HauptfensterHooks {
     std::function<void()> showOverview;                       // the overview by check type
     std::function<void()> showBooking;                        // the booking dialog
     std::function<void()> showChart;                          // the chart window, not modal
+    std::function<void()> search;                             // the focus into the register's search field
     std::function<void()> showPrinting;                       // the printing dialog
     std::function<void()> designLayout;                       // the check list's layout designer
     std::function<void()> showCheckTypes;                     // the check type dialog
@@ -103,6 +104,7 @@ public:
     QAction *SummederScheckarten1 = nullptr;
     QAction *Scheckbuchen2 = nullptr;
     QAction *Diagramm1 = nullptr; // "&Diagramm..."
+    QAction *Suchen1 = nullptr; // "&Suchen..." (Strg+F)
     QMenu *DruckenMenu = nullptr;
     QAction *Scheckbersichtdrucken1 = nullptr;
     QAction *Ausdruckanpassen1 = nullptr;
@@ -162,6 +164,7 @@ public:
     void Scheckbuchen2Click();
     void SpeedButton7Click();
     void Diagramm1Click();
+    void Suchen1Click();
     void Scheckbersichtdrucken1Click();
     void SpeedButton5Click();
     void Ausdruckanpassen1Click();

@@ -5,6 +5,7 @@
 #include "boundwidgets/dbgrid.h"
 #include "boundwidgets/dblookupcombo.h"
 #include "boundwidgets/dbnavigator.h"
+#include "boundwidgets/dbtext.h"
 #include "chart/diagramm.h"
 #include "dateedit/dateedit.h"
 #include "printing/checkfields.h"
@@ -15,6 +16,7 @@
 #include "reportui/reportwindows.h"
 #include "reportlib/reportlib.h"
 #include "register/entryrow.h"
+#include "register/registersearch.h"
 #include "reports/scheckart.h"
 #include "reports/scheckliste.h"
 #include "reports/tsummen.h"
@@ -127,6 +129,7 @@ TalveroProgram::TalveroProgram() : Book(std::make_unique<Checkbook>())
 
     placeRegister();
     watchColumnWidths();
+    placeSearch();
     wireCommands();
     watchOtherPrograms();
     wireRecentCheckbooks();
@@ -289,6 +292,19 @@ void TalveroProgram::fitTypeColumns()
     ScheckListe->DBGrid1->SetColumnSample(QStringLiteral("Scheckart"), sample);
 }
 
+void TalveroProgram::placeSearch()
+{
+    THauptfenster *main = Hauptfenster.get();
+    // Above the register, in the grid's place.
+    Search = new TRegisterSearch(*Book, EntryRow, EntryRow->DBText1, main->StatusBar);
+    Search->setMaximumWidth(320);
+    auto *place = static_cast<QBoxLayout *>(main->Panel3->layout());
+    place->insertWidget(0, Search);
+    Search->Register = DBGrid1;
+    main->hooks().search = [this] { Search->Focus(); };
+    Druckerausgabe->ShownSearch = [this] { return Search->AppliedText(); };
+}
+
 void TalveroProgram::watchOtherPrograms()
 {
     // Another program's commit (or the check type dialog's own table's)
@@ -345,6 +361,8 @@ void TalveroProgram::OpenCheckbook(const QString &directory)
 {
     // The list is known once the program directory is: at the first binding.
     Hauptfenster->SetRecentCheckbooks(Recent->List());
+    // Another checkbook opens showing every check.
+    Search->Forget();
     OfferConversion(Hauptfenster.get(), directory);
     Book->BindCheckbook(directory);
     changeRecent(directory, true);

@@ -28,6 +28,7 @@ class TEntryRow;
 class THauptfenster;
 class TScheckArt;
 class TScheckListe;
+class TRegisterSearch;
 class TReportLib;
 class TTSummen;
 
@@ -62,6 +63,8 @@ public:
     TDBNavigator *DBNavigator1 = nullptr;
     TDBNavigator *DBNavigator2 = nullptr;
     TEntryRow *EntryRow = nullptr;
+    // The search field above the register.
+    TRegisterSearch *Search = nullptr;
 
     // Opening and creating checkbooks.
     std::unique_ptr<CheckbookCommands> Commands;
@@ -111,6 +114,7 @@ private:
     static constexpr int MaxTypeNameShown = 30;
     double m_widestAmount = 0;
     std::vector<std::unique_ptr<TDataLink>> m_widthLinks;
+    void placeSearch();
     void watchOtherPrograms();
     void wireCommands();
     void setCheckOrder(const QString &indexField);

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Which backend a dataset's DatabaseName reaches: a server connection text
 // goes to the server backend, everything else is a directory of SQLite files.
+// Also what a backend gets unless it does better itself.
 #include "tables/backend.h"
 
+#include "tables/compensatedsum.h"
 #include "tables/engine.h"
 #include "tables/pgbackend.h"
 #include "tables/sqlitebackend.h"
@@ -18,6 +20,28 @@ TOrderEdges TTableBackend::ReadOrderEdges(const std::vector<TOrderPart> &order, 
     edges.first.assign(ids.begin(), ids.begin() + n);
     edges.last.assign(ids.end() - n, ids.end());
     return edges;
+}
+
+std::vector<qint64> TTableBackend::ReadFilteredOrder(const std::vector<TOrderPart> &order, const TRowFilter &filter,
+                                                     TFilterTotals &totals)
+{
+    totals = TFilterTotals();
+    totals.rows = static_cast<qint64>(ReadOrder(order).size());
+    // Read last, so that the state ChangedElsewhere compares with is the one
+    // of the rows left.
+    std::vector<qint64> ids = ReadOrder(order, &filter);
+    if (filter.sumColumn < 0)
+        return ids;
+    TCompensatedSum sum;
+    constexpr size_t Batch = 512;
+    for (size_t from = 0; from < ids.size(); from += Batch) {
+        std::vector<std::unique_ptr<TRecord>> records;
+        Fetch(ids.data() + from, std::min(Batch, ids.size() - from), records);
+        for (const auto &record : records)
+            sum.addValue(record->Values[filter.sumColumn]);
+    }
+    totals.sum = sum.value();
+    return ids;
 }
 
 bool IsServerLocation(const QString &databaseName)

@@ -45,6 +45,7 @@ struct TOrderPart {
     int column;
     bool descending;
     bool noCase;
+    bool operator==(const TOrderPart &) const = default;
 };
 
 // The rows a search leaves in a table cursor: those in which every word is
@@ -54,7 +55,21 @@ struct TOrderPart {
 struct TRowFilter {
     QStringList words;        // folded by FoldSearchText
     std::vector<int> columns; // positions in the layout's columns
+    // A column (a position in the layout's columns) whose values over the
+    // rows the filter leaves ReadFilteredOrder sums; -1 for none.
+    int sumColumn = -1;
     bool operator==(const TRowFilter &) const = default;
+};
+
+// What ReadFilteredOrder gathers besides the identities, in the same read.
+struct TFilterTotals {
+    qint64 rows = 0; // the rows of the whole table, left or not
+    // The sum of the filter's sumColumn over the rows left: numbers as read
+    // for the column's type (a server's numeric as its double), empty values
+    // not counted; added so that nothing is lost on the way (as SQL's SUM
+    // over the same rows gives it). 0 without sumColumn or without rows.
+    double sum = 0;
+    bool operator==(const TFilterTotals &) const = default;
 };
 
 // A write found that another table took the place of the one whose order
@@ -102,6 +117,14 @@ public:
     // keep what they read at hand.
     virtual void ReadOnceOnly() {}
 
+    // ReadOrder with a filter (words given), which also tells how many rows
+    // the table holds and sums filter.sumColumn over the rows left, all of
+    // one state of the table. The default asks ReadOrder twice and fetches
+    // the rows left to sum them: right, and slow on a large table; a backend
+    // gathers both in its one pass over the rows where it can (the SQLite
+    // backend does), or in its SQL.
+    virtual std::vector<qint64> ReadFilteredOrder(const std::vector<TOrderPart> &order, const TRowFilter &filter,
+                                                  TFilterTotals &totals);
     // The records of these identities as stored now, in any order; rows that
     // no longer exist are left out. Each record carries its RowId, Version
     // and Proof.

@@ -5,6 +5,7 @@
 // change check through data_version, and the safe creation of table files.
 #include "tables/sqlitebackend.h"
 
+#include "tables/compensatedsum.h"
 #include "tables/dberrors.h"
 #include "tables/engine.h"
 #include "tables/rowfilter.h"
@@ -22,6 +23,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <unordered_set>
 
 namespace {
 
@@ -272,6 +274,132 @@ auto withoutWaiting(sqlite3 *db, F f)
     db.fail(rc, EngineAction::Write);
 }
 
+// The row ids a search leaves: a bit per id where the ids lie close
+// together (SQLite numbers rows from 1 on), a hash set where they do not.
+class RowSet {
+public:
+    void add(qint64 id) { m_ids.push_back(id); m_sorted = false; }
+    bool contains(qint64 id)
+    {
+        if (!m_sorted)
+            build();
+        if (!m_bits.empty())
+            return id >= m_first && id - m_first < static_cast<qint64>(m_bits.size()) && m_bits[static_cast<size_t>(id - m_first)];
+        return m_hashed.count(id) != 0;
+    }
+
+private:
+    void build()
+    {
+        m_sorted = true;
+        m_bits.clear();
+        m_hashed.clear();
+        if (m_ids.empty())
+            return;
+        const auto [low, high] = std::minmax_element(m_ids.begin(), m_ids.end());
+        m_first = *low;
+        const quint64 span = static_cast<quint64>(*high) - static_cast<quint64>(*low) + 1;
+        if (span <= 64 * static_cast<quint64>(m_ids.size()) + 4096) {
+            m_bits.assign(static_cast<size_t>(span), false);
+            for (qint64 id : m_ids)
+                m_bits[static_cast<size_t>(id - m_first)] = true;
+        } else {
+            m_hashed.insert(m_ids.begin(), m_ids.end());
+        }
+    }
+
+    std::vector<qint64> m_ids;
+    bool m_sorted = true;
+    qint64 m_first = 0;
+    std::vector<bool> m_bits;
+    std::unordered_set<qint64> m_hashed;
+};
+
+// ReadColumn for a column being searched, into value: a text that is ASCII
+// (nearly all of them) goes into the text value already there without a
+// new allocation; what it reads is ReadColumn's value in every case.
+void readSearched(sqlite3_stmt *stmt, int column, TFieldType type, TValue &value)
+{
+    if (type != TFieldType::ftString || sqlite3_column_type(stmt, column) == SQLITE_NULL) {
+        value = ReadColumn(stmt, column, type);
+        return;
+    }
+    const auto *text = sqlite3_column_text(stmt, column);
+    const int length = sqlite3_column_bytes(stmt, column);
+    if (length == 0) {
+        value = std::monostate();
+        return;
+    }
+    for (int i = 0; i < length; ++i) {
+        if (text[i] >= 0x80) {
+            value = QString::fromUtf8(reinterpret_cast<const char *>(text), length);
+            return;
+        }
+    }
+    if (!std::holds_alternative<QString>(value))
+        value = QString();
+    QString &s = std::get<QString>(value);
+    s.resize(length);
+    QChar *out = s.data();
+    for (int i = 0; i < length; ++i)
+        out[i] = QChar(static_cast<char16_t>(text[i]));
+}
+
+// The row a statement "SELECT rowid, columns..." stands on, for a search:
+// each column read when it is asked for, an ASCII text not read at all.
+class StoredRow : public TRowMatcher::Row {
+public:
+    // read: the layout positions of the statement's columns from 1 on.
+    StoredRow(sqlite3_stmt *stmt, const TTableLayout &layout, const std::vector<int> &read)
+        : m_stmt(stmt), m_layout(layout), m_values(static_cast<size_t>(layout.columns.size())),
+          m_column(static_cast<size_t>(layout.columns.size()), 0), m_read(static_cast<size_t>(layout.columns.size()), 0)
+    {
+        for (size_t i = 0; i < read.size(); ++i)
+            m_column[static_cast<size_t>(read[i])] = static_cast<int>(i) + 1;
+    }
+
+    // The statement stands on the next row.
+    void next() { std::fill(m_read.begin(), m_read.end(), 0); }
+
+    const TValue &Value(int position) override
+    {
+        const auto p = static_cast<size_t>(position);
+        if (!m_read[p]) {
+            m_read[p] = 1;
+            if (m_column[p] > 0)
+                readSearched(m_stmt, m_column[p], m_layout.columns[position].DataType, m_values[p]);
+            else
+                m_values[p] = std::monostate();
+        }
+        return m_values[p];
+    }
+
+    bool AsciiText(int position, const char *&bytes, qsizetype &length) override
+    {
+        const int column = m_column[static_cast<size_t>(position)];
+        const TFieldType type = m_layout.columns[position].DataType;
+        if (column <= 0 || (type != TFieldType::ftString && type != TFieldType::ftUnknown)
+            || sqlite3_column_type(m_stmt, column) == SQLITE_NULL)
+            return false;
+        const auto *text = sqlite3_column_text(m_stmt, column);
+        const int n = sqlite3_column_bytes(m_stmt, column);
+        for (int i = 0; i < n; ++i) {
+            if (text[i] >= 0x80)
+                return false;
+        }
+        bytes = reinterpret_cast<const char *>(text);
+        length = n;
+        return true;
+    }
+
+private:
+    sqlite3_stmt *m_stmt;
+    const TTableLayout &m_layout;
+    std::vector<TValue> m_values;
+    std::vector<int> m_column; // by layout position: the statement's column, 0 for none
+    std::vector<char> m_read;
+};
+
 class SqliteTable : public TTableBackend {
 public:
     explicit SqliteTable(const QString &path)
@@ -286,23 +414,18 @@ public:
 
     std::vector<qint64> ReadOrder(const std::vector<TOrderPart> &order, const TRowFilter *filter) override
     {
-        if (m_db->fileReplaced())
-            switchToReplacingFile();
-        // The version and the rows are read in one read transaction: a commit
-        // that comes after them shows as a change.
-        m_db->exec("BEGIN", EngineAction::Read);
-        struct End {
-            sqlite3 *db;
-            ~End() { sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr); }
-        } end{m_db->handle()};
-        const qint64 version = m_db->dataVersion(QStringLiteral("main"));
-        std::vector<qint64> ids;
-        if (filter && !filter->words.isEmpty())
-            ids = filteredOrder(order, *filter);
-        else
-            ids = plainOrder(order);
-        m_version = version;
-        return ids;
+        return readingOrder([&] {
+            if (filter && !filter->words.isEmpty())
+                return filteredOrder(order, *filter, nullptr);
+            return plainOrder(order);
+        });
+    }
+
+    std::vector<qint64> ReadFilteredOrder(const std::vector<TOrderPart> &order, const TRowFilter &filter,
+                                          TFilterTotals &totals) override
+    {
+        totals = TFilterTotals();
+        return readingOrder([&] { return filteredOrder(order, filter, &totals); });
     }
 
     TOrderEdges ReadOrderEdges(const std::vector<TOrderPart> &order, int count) override
@@ -385,6 +508,7 @@ public:
     void Insert(TRecord &record) override
     {
         checkNotReplaced();
+        forgetOrder();
         if (!m_insert)
             m_insert = m_db->prepare(insertSql(m_layout), EngineAction::Write, true);
         SqliteConnection::Transaction transaction(*m_db, failWrite);
@@ -407,6 +531,7 @@ public:
     bool Update(const TRecord &original, TRecord &record) override
     {
         checkNotReplaced();
+        forgetOrder();
         if (!m_update)
             m_update = m_db->prepare(updateSql(m_layout), EngineAction::Write, true);
         SqliteConnection::Transaction transaction(*m_db, failWrite);
@@ -431,6 +556,7 @@ public:
     bool Remove(const TRecord &original) override
     {
         checkNotReplaced();
+        forgetOrder();
         if (!m_remove)
             m_remove = m_db->prepare(deleteSql(m_layout), EngineAction::Write, true);
         SqliteConnection::Transaction transaction(*m_db, failWrite);
@@ -471,8 +597,32 @@ private:
             BindValue(stmt, static_cast<int>(c) + 1, record.Values[c], m_layout.columns[c].DataType);
     }
 
+    // Runs read, which reads the order, with the version in one read
+    // transaction: a commit that comes after them shows as a change.
+    template<typename F>
+    std::vector<qint64> readingOrder(F read)
+    {
+        if (m_db->fileReplaced())
+            switchToReplacingFile();
+        m_db->exec("BEGIN", EngineAction::Read);
+        struct End {
+            sqlite3 *db;
+            ~End() { sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr); }
+        } end{m_db->handle()};
+        const qint64 version = m_db->dataVersion(QStringLiteral("main"));
+        m_readingVersion = version;
+        std::vector<qint64> ids = read();
+        m_version = version;
+        return ids;
+    }
+
+    // The order of all rows. The last one read is kept while nobody wrote
+    // since (no commit of another connection, which data_version tells, and
+    // none of ours): a search reads the order at every key typed.
     std::vector<qint64> plainOrder(const std::vector<TOrderPart> &order)
     {
+        if (m_orderVersion && *m_orderVersion == m_readingVersion && m_orderParts == order)
+            return m_orderIds;
         const QByteArray sql = "SELECT rowid FROM " + quoted(m_layout.tableName) + " ORDER BY "
             + orderBySql(m_layout, order);
         SqliteStatement stmt = m_db->prepare(sql, EngineAction::Read);
@@ -482,33 +632,63 @@ private:
             ids.push_back(sqlite3_column_int64(stmt.get(), 0));
         if (rc != SQLITE_DONE)
             m_db->fail(rc, EngineAction::Read);
+        m_orderParts = order;
+        m_orderIds = ids;
+        m_orderVersion = m_readingVersion;
         return ids;
     }
 
+    // A write of ours, done or not, may have changed the order.
+    void forgetOrder() { m_orderVersion.reset(); }
+
     // The searched columns of every row are read and the rule applied here:
     // the texts a user searches are formatted by the regional settings,
-    // which SQL does not know.
-    std::vector<qint64> filteredOrder(const std::vector<TOrderPart> &order, const TRowFilter &filter)
+    // which SQL does not know. The rows are read in the order they lie in
+    // the file and the order is taken from the index alone: reading them
+    // through the index would cost a lookup of each row in the table, five
+    // times the whole. The totals, when asked for, come from the same rows:
+    // every row counts, the sum column of those left adds.
+    std::vector<qint64> filteredOrder(const std::vector<TOrderPart> &order, const TRowFilter &filter,
+                                      TFilterTotals *totals)
     {
+        // A position the table does not have (a filter made for another
+        // table) is not read; the matcher finds nothing there either.
+        const int width = static_cast<int>(m_layout.columns.size());
+        std::vector<int> read;
+        for (int c : filter.columns) {
+            if (c >= 0 && c < width)
+                read.push_back(c);
+        }
+        const bool summing = totals && filter.sumColumn >= 0 && filter.sumColumn < width;
+        if (summing && std::find(read.begin(), read.end(), filter.sumColumn) == read.end())
+            read.push_back(filter.sumColumn);
         QByteArray columns;
-        for (int c : filter.columns)
+        for (int c : read)
             columns += ", " + quoted(m_layout.columns[c].Name);
-        const QByteArray sql = "SELECT rowid" + columns + " FROM " + quoted(m_layout.tableName) + " ORDER BY "
-            + orderBySql(m_layout, order);
-        SqliteStatement stmt = m_db->prepare(sql, EngineAction::Read);
-        std::vector<qint64> ids;
-        std::vector<TValue> values(m_layout.columns.size());
+        SqliteStatement stmt = m_db->prepare("SELECT rowid" + columns + " FROM " + quoted(m_layout.tableName),
+                                             EngineAction::Read);
+        TRowMatcher matcher(filter, m_layout.columns);
+        StoredRow row(stmt.get(), m_layout, read);
+        RowSet left;
+        TCompensatedSum sum;
         int rc;
         while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
-            for (size_t i = 0; i < filter.columns.size(); ++i) {
-                const int c = filter.columns[i];
-                values[static_cast<size_t>(c)] = ReadColumn(stmt.get(), static_cast<int>(i) + 1, m_layout.columns[c].DataType);
-            }
-            if (RowMatchesFilter(filter, m_layout.columns, values.data()))
-                ids.push_back(sqlite3_column_int64(stmt.get(), 0));
+            row.next();
+            if (!matcher.Matches(row))
+                continue;
+            left.add(sqlite3_column_int64(stmt.get(), 0));
+            if (summing)
+                sum.addValue(row.Value(filter.sumColumn));
         }
         if (rc != SQLITE_DONE)
             m_db->fail(rc, EngineAction::Read);
+        std::vector<qint64> ids = plainOrder(order);
+        if (totals) {
+            totals->rows = static_cast<qint64>(ids.size());
+            totals->sum = sum.value();
+        }
+        ids.erase(std::remove_if(ids.begin(), ids.end(), [&left](qint64 id) { return !left.contains(id); }),
+                  ids.end());
         return ids;
     }
 
@@ -545,11 +725,17 @@ private:
         m_db = std::move(fresh);
         m_layout = std::move(layout);
         m_version.reset();
+        forgetOrder();
     }
 
     std::unique_ptr<SqliteConnection> m_db;
     TTableLayout m_layout;
     std::optional<qint64> m_version; // data_version when the order was read
+    qint64 m_readingVersion = 0;     // data_version of the read in progress
+    // The order last read, and the data_version it was read at.
+    std::vector<TOrderPart> m_orderParts;
+    std::vector<qint64> m_orderIds;
+    std::optional<qint64> m_orderVersion;
     SqliteStatement m_fetch;
     SqliteStatement m_insert;
     SqliteStatement m_update;

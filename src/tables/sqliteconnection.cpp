@@ -4,6 +4,8 @@
 // message a failure of SQLite gives.
 #include "tables/sqliteconnection.h"
 
+#include "tables/compensatedsum.h"
+
 #include "tables/engine.h"
 
 #include "base/fileio.h"
@@ -392,20 +394,14 @@ namespace {
 // Kept in SQLite's aggregate context, which is aligned for a double only.
 struct SafeSum {
     qint64 integer = 0;
-    double real = 0;
-    double compensation = 0; // what the floating-point sum lost (Neumaier)
+    TCompensatedSum real;
     bool approximate = false; // a value was no integer, or the integers overflowed
     bool any = false;
 };
 
 void addReal(SafeSum &sum, double value)
 {
-    const double total = sum.real + value;
-    if (std::fabs(sum.real) >= std::fabs(value))
-        sum.compensation += (sum.real - total) + value;
-    else
-        sum.compensation += (value - total) + sum.real;
-    sum.real = total;
+    sum.real.add(value);
 }
 
 void safeSumStep(sqlite3_context *context, int, sqlite3_value **argv)
@@ -438,7 +434,7 @@ void safeSumFinal(sqlite3_context *context)
     if (!sum || !sum->any)
         sqlite3_result_null(context);
     else if (sum->approximate)
-        sqlite3_result_double(context, sum->real + sum->compensation);
+        sqlite3_result_double(context, sum->real.value());
     else
         sqlite3_result_int64(context, sum->integer);
 }

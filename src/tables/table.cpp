@@ -4,6 +4,7 @@
 // demand, writes through the backend, and the creation of tables.
 #include "tables/table.h"
 
+#include "tables/compensatedsum.h"
 #include "tables/dberrors.h"
 #include "tables/engine.h"
 
@@ -187,13 +188,88 @@ std::vector<TOrderPart> TTable::orderFor(const TTableLayout &layout, const QStri
 // falls back to that table's key.
 std::vector<qint64> TTable::readOrder()
 {
-    std::vector<qint64> ids = m_backend->ReadOrder(m_order, m_filter.words.isEmpty() ? nullptr : &m_filter);
+    const auto read = [this] {
+        if (m_filter.words.isEmpty()) {
+            std::vector<qint64> ids = m_backend->ReadOrder(m_order);
+            m_totals = TFilterTotals{static_cast<qint64>(ids.size()), 0};
+            return ids;
+        }
+        return m_backend->ReadFilteredOrder(m_order, m_filter, m_totals);
+    };
+    std::vector<qint64> ids = read();
     if (m_backend->Layout().indexes != m_orderedBy) {
         m_orderedBy = m_backend->Layout().indexes;
         m_order = orderFor(m_backend->Layout(), m_indexFieldNames, false, &m_orderIsKey);
-        ids = m_backend->ReadOrder(m_order, m_filter.words.isEmpty() ? nullptr : &m_filter);
+        ids = read();
     }
+    keepSavedRows(ids);
     return ids;
+}
+
+// The rows saved under the filter that it does not leave go back to their
+// places in the order, found by halving with a few records fetched; rows
+// that are gone are forgotten.
+void TTable::keepSavedRows(std::vector<qint64> &ids)
+{
+    if (m_kept.empty())
+        return;
+    if (m_filter.words.isEmpty() || m_backend->Location() != m_keptLocation) {
+        m_kept.clear();
+        return;
+    }
+    std::vector<std::unique_ptr<TRecord>> saved;
+    m_backend->Fetch(m_kept.data(), m_kept.size(), saved);
+    m_kept.clear();
+    for (const auto &record : saved) {
+        m_kept.push_back(record->RowId);
+        size_t low = 0, high = ids.size();
+        bool present = false;
+        while (low < high && !present) {
+            const size_t middle = low + (high - low) / 2;
+            std::vector<std::unique_ptr<TRecord>> probe;
+            m_backend->Fetch(&ids[middle], 1, probe);
+            if (probe.empty()) {
+                // Deleted since the order was read: the rows around it decide.
+                ids.erase(ids.begin() + static_cast<std::ptrdiff_t>(middle));
+                --high;
+                continue;
+            }
+            const int c = CompareRecords(*probe.front(), *record);
+            if (c < 0)
+                low = middle + 1;
+            else if (c > 0)
+                high = middle;
+            else
+                present = true;
+        }
+        if (present)
+            continue;
+        ids.insert(ids.begin() + static_cast<std::ptrdiff_t>(low), record->RowId);
+        m_totals.sum += summed(*record);
+    }
+}
+
+void TTable::keep(qint64 id)
+{
+    if (m_filter.words.isEmpty())
+        return;
+    const QString location = m_backend->Location();
+    if (location != m_keptLocation) {
+        m_kept.clear();
+        m_keptLocation = location;
+    }
+    if (std::find(m_kept.begin(), m_kept.end(), id) == m_kept.end())
+        m_kept.push_back(id);
+}
+
+// What record adds to the shown sum.
+double TTable::summed(const TRecord &record) const
+{
+    if (m_filter.words.isEmpty() || m_filter.sumColumn < 0 || m_filter.sumColumn >= record.Values.size())
+        return 0;
+    TCompensatedSum sum;
+    sum.addValue(record.Values[m_filter.sumColumn]);
+    return sum.value();
 }
 
 void TTable::InternalOpen(QList<TFieldDef> &columns, TRecordStore &store)
@@ -343,16 +419,28 @@ auto TTable::writing(F f) -> decltype(f())
 void TTable::InternalInsert(TRecord &record)
 {
     writing([&] { m_backend->Insert(record); });
+    ++m_totals.rows;
+    m_totals.sum += summed(record);
+    keep(record.RowId);
 }
 
 bool TTable::InternalUpdate(const TRecord &original, TRecord &record)
 {
-    return writing([&] { return m_backend->Update(original, record); });
+    if (!writing([&] { return m_backend->Update(original, record); }))
+        return false;
+    m_totals.sum += summed(record) - summed(original);
+    keep(record.RowId);
+    return true;
 }
 
 bool TTable::InternalDelete(const TRecord &original)
 {
-    return writing([&] { return m_backend->Remove(original); });
+    if (!writing([&] { return m_backend->Remove(original); }))
+        return false;
+    --m_totals.rows;
+    m_totals.sum -= summed(original);
+    m_kept.erase(std::remove(m_kept.begin(), m_kept.end(), original.RowId), m_kept.end());
+    return true;
 }
 
 bool TTable::SameRecord(const TRecord &original, const TRecord &fresh) const
@@ -395,6 +483,8 @@ void TTable::SetIndexFieldNames(const QString &fieldNames)
 void TTable::SetFilter(const TRowFilter &filter)
 {
     if (!Active()) {
+        if (filter != m_filter)
+            m_kept.clear();
         m_filter = filter;
         return;
     }
@@ -402,6 +492,7 @@ void TTable::SetFilter(const TRowFilter &filter)
     if (filter == m_filter)
         return;
     Operation operation;
+    m_kept.clear();
     m_filter = filter;
     const qint64 id = CurrentIndex() >= 0 ? Store().IdAt(CurrentIndex()) : 0;
     const int oldIndex = CurrentIndex();

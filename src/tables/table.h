@@ -44,8 +44,20 @@ public:
     // The rows a search leaves (no words: all). On an open table: leave
     // rule, then the rows are read again and the current record stays
     // current when it passes, else the one at its place.
+    // A record this cursor saves while a filter is set stays among the rows
+    // until the filter changes, whether it passes or not: a check must not
+    // vanish under the eyes of the user who has just saved it. Reading the
+    // rows again (a refresh, another program's commit, closing and opening)
+    // keeps it at its place in the order; another table or directory, a
+    // different filter or its deletion lets it go.
     const TRowFilter &Filter() const { return m_filter; }
     void SetFilter(const TRowFilter &filter);
+    // While a filter with words is set: how many rows the whole table holds,
+    // and the sum of the filter's sumColumn over the rows it shows (those
+    // kept after a save included), read with the rows and followed through
+    // this cursor's own saves and deletes. Without words: the rows shown,
+    // and no sum.
+    const TFilterTotals &FilterTotals() const { return m_totals; }
 
     // Looks up one value of the primary key. Found: leave rule, the record
     // becomes current, true. Otherwise false and nothing moves.
@@ -106,6 +118,9 @@ private:
     std::vector<TOrderPart> orderFor(const TTableLayout &layout, const QString &fieldNames, bool check,
                                      bool *byKey = nullptr) const;
     std::vector<qint64> readOrder();
+    void keepSavedRows(std::vector<qint64> &ids);
+    void keep(qint64 id);
+    double summed(const TRecord &record) const;
     int findKey(const QVariant &key) const;
     int findCounterpart(const TRecord &record) const;
     bool adoptReplacement(const ETableReplaced &replaced);
@@ -116,6 +131,9 @@ private:
     QString m_tableName;
     QString m_indexFieldNames;
     TRowFilter m_filter;
+    TFilterTotals m_totals;
+    std::vector<qint64> m_kept;    // saved under the filter: shown whether they pass or not
+    QString m_keptLocation;        // the table they belong to
     std::unique_ptr<TTableBackend> m_backend;
     bool m_writeRefused = false;
     std::vector<TOrderPart> m_order;

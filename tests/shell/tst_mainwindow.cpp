@@ -93,6 +93,7 @@ struct Fixture {
         h.showOverview = record(QStringLiteral("showOverview"));
         h.showBooking = record(QStringLiteral("showBooking"));
         h.showChart = record(QStringLiteral("showChart"));
+        h.search = record(QStringLiteral("search"));
         h.showPrinting = record(QStringLiteral("showPrinting"));
         h.designLayout = record(QStringLiteral("designLayout"));
         h.showCheckTypes = record(QStringLiteral("showCheckTypes"));
@@ -228,6 +229,8 @@ private Q_SLOTS:
         row("AuswertungenMenu", "Scheckbuchen2", QStringLiteral("Scheck &buchen..."), QKeySequence(Qt::CTRL | Qt::Key_B));
         row("AuswertungenMenu", "Diagramm1", QStringLiteral("&Diagramm..."), QKeySequence(Qt::CTRL | Qt::Key_F6),
             QStringLiteral("Schecks je Monat und Scheckart als Diagramm"));
+        row("AuswertungenMenu", "Suchen1", QStringLiteral("&Suchen..."), QKeySequence(Qt::CTRL | Qt::Key_F),
+            QStringLiteral("Schecks in der Liste suchen"));
         row("DruckenMenu", "Scheckbersichtdrucken1", QStringLiteral("Scheckübersicht &drucken..."),
             QKeySequence(Qt::Key_F8));
         row("DruckenMenu", "Ausdruckanpassen1", QStringLiteral("&Ausdruck anpassen..."),
@@ -274,7 +277,8 @@ private Q_SLOTS:
         const QList<QPair<QMenu *, QList<QAction *>>> menus{
             {w.DateiMenu, {w.Neu1, w.OpenItem, w.CsvExportItem, w.ExitItem}},
             {w.ScheckreihenfolgeMenu, {w.nachDatum1, w.nachSchecknummer1}},
-            {w.AuswertungenMenu, {w.SummenderoffenenSchecks1, w.SummederScheckarten1, w.Scheckbuchen2, w.Diagramm1}},
+            {w.AuswertungenMenu, {w.SummenderoffenenSchecks1, w.SummederScheckarten1, w.Scheckbuchen2, w.Diagramm1,
+                                  w.Suchen1}},
             {w.DruckenMenu, {w.Scheckbersichtdrucken1, w.Ausdruckanpassen1}},
             {w.EinstellungMenu, {w.mglicheScheckarten1, w.Werkzeugleisteausgeschaltet1, w.Datenbanksteuerungaus1}},
             {w.HilfeMenu, {w.Hilfe1, w.About1}},
@@ -440,6 +444,7 @@ private Q_SLOTS:
         row("SpeedButton7", "showBooking");
         row("Scheckbuchen1", "showBooking");
         row("Diagramm1", "showChart");
+        row("Suchen1", "search");
         row("Scheckbersichtdrucken1", "showPrinting");
         row("SpeedButton5", "showPrinting");
         row("Ausdruckanpassen1", "designLayout");
