@@ -9,6 +9,7 @@
 #include "store/checkbook.h"
 #include "ui/errorreport.h"
 #include "ui/formscaling.h"
+#include "ui/icons.h"
 
 #include <QFrame>
 #include <QPushButton>
@@ -30,7 +31,7 @@ TDruckerausgabe::TDruckerausgabe(Checkbook &book, TReportLib &fieldLib, std::fun
     Button2 = new QPushButton(QStringLiteral("Druck&vorschau"), this);
     Button2->setObjectName(QStringLiteral("Button2"));
     Button2->setGeometry(35, 75, 246, 33);
-    BitBtn2 = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("Abbruch"), this);
+    BitBtn2 = new QPushButton(StandardIcon(this, QStyle::SP_DialogCancelButton), QStringLiteral("Abbruch"), this);
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
     BitBtn2->setGeometry(100, 195, 141, 33);
 

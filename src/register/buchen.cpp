@@ -4,6 +4,7 @@
 
 #include "ui/errorreport.h"
 #include "ui/formscaling.h"
+#include "ui/icons.h"
 #include "dateedit/dateedit.h"
 #include "store/checkbook.h"
 
@@ -36,11 +37,11 @@ TBuchen::TBuchen(HauptfensterData &book, QWidget *parent)
     DateEdit1->setObjectName(QStringLiteral("DateEdit1"));
     DateEdit1->setGeometry(140, 70, 97, 23);
 
-    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), this);
+    BitBtn1 = new QPushButton(StandardIcon(this, QStyle::SP_DialogOkButton), QStringLiteral("OK"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setGeometry(16, 136, 81, 26);
     BitBtn1->setDefault(true);
-    BitBtn2 = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("Abbruch"), this);
+    BitBtn2 = new QPushButton(StandardIcon(this, QStyle::SP_DialogCancelButton), QStringLiteral("Abbruch"), this);
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
     BitBtn2->setGeometry(208, 136, 89, 26);
     // A click on "Abbruch" leaves the date field where it is: a booking date

@@ -9,6 +9,7 @@
 #include "ui/errorreport.h"
 #include "ui/fonts.h"
 #include "ui/formscaling.h"
+#include "ui/icons.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -53,7 +54,7 @@ TScheckArt::TScheckArt(ScheckArtData &source, QWidget *parent)
     DBGrid1->SetDataSource(&m_data.Src_ScheckArt);
     fill->addWidget(DBGrid1);
 
-    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), this);
+    BitBtn1 = new QPushButton(StandardIcon(this, QStyle::SP_DialogOkButton), QStringLiteral("OK"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setToolTip(QStringLiteral("zurück zur Scheckeingabe"));
     BitBtn1->setAutoDefault(false);

@@ -8,6 +8,7 @@
 #include "store/checkbook.h"
 #include "ui/fonts.h"
 #include "ui/formscaling.h"
+#include "ui/icons.h"
 
 #include <QFrame>
 #include <QHeaderView>
@@ -88,7 +89,7 @@ TScheckListe::TScheckListe(ScheckListeData &source, QWidget *parent)
     DBNavigator->SetFlat(true);
     DBNavigator->setGeometry(8, 8, 100, 25);
     DBNavigator->SetDataSource(&m_data.DataSource1);
-    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), Panel1);
+    BitBtn1 = new QPushButton(StandardIcon(this, QStyle::SP_DialogOkButton), QStringLiteral("OK"), Panel1);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setGeometry(345, 5, 124, 26);
     BitBtn1->setDefault(true);

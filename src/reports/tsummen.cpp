@@ -6,6 +6,7 @@
 #include "store/checkbook.h"
 #include "ui/fonts.h"
 #include "ui/formscaling.h"
+#include "ui/icons.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -73,7 +74,7 @@ TTSummen::TTSummen(TSummenData &source, QWidget *parent)
         sum->SetAutoSize(true);
     }
 
-    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), this);
+    BitBtn1 = new QPushButton(StandardIcon(this, QStyle::SP_DialogOkButton), QStringLiteral("OK"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setGeometry(122, 194, 166, 33);
     BitBtn1->setDefault(true);

@@ -6,6 +6,7 @@
 #include "base/filenames.h"
 #include "ui/fonts.h"
 #include "ui/formscaling.h"
+#include "ui/icons.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -147,11 +148,11 @@ TBuchauswahl::TBuchauswahl(QWidget *parent)
     setPalette(black);
 
     Panel2 = Panel(this, "Panel2");
-    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), Panel2);
+    BitBtn1 = new QPushButton(StandardIcon(this, QStyle::SP_DialogOkButton), QStringLiteral("OK"), Panel2);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setGeometry(11, 7, 93, 35);
     BitBtn1->setDefault(true);
-    BitBtn2 = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("Abbruch"), Panel2);
+    BitBtn2 = new QPushButton(StandardIcon(this, QStyle::SP_DialogCancelButton), QStringLiteral("Abbruch"), Panel2);
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
     BitBtn2->setGeometry(239, 7, 94, 35);
 
@@ -381,8 +382,8 @@ void TBuchauswahl::fillList()
     QStringList chain{m_opened};
     while (chain.first() != root && chain.first() != u'/')
         chain.prepend(parentOf(chain.first()));
-    const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
-    const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    const QIcon open = StandardIcon(this, QStyle::SP_DirOpenIcon);
+    const QIcon closed = StandardIcon(this, QStyle::SP_DirClosedIcon);
     QListWidgetItem *current = nullptr;
     auto add = [this, &current](const QIcon &icon, const QString &text, const QString &path, int level) {
         auto *item = new QListWidgetItem(icon, text, DirectoryListBox1);
