@@ -277,8 +277,10 @@ void TDiagramm::draw()
         low = std::min({low, bottom[m], m_sums.openAtEnd[m]});
         high = std::max({high, top[m], m_sums.openAtEnd[m]});
     }
-    if (high - low < 1.0)
-        high = low + 1.0;
+    // The labels are whole amounts: a span of less than a few units (an
+    // empty checkbook, a few cents) would label its ticks 0, 0, 0, 1, 1, 1.
+    if (high - low < 5.0)
+        high = low + 5.0;
     auto *amounts = new QValueAxis;
     amounts->setRange(low, high);
     amounts->applyNiceNumbers();

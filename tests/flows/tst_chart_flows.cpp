@@ -39,6 +39,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QValueAxis>
 #include <QWindow>
 
 #include <memory>
@@ -363,6 +364,29 @@ private Q_SLOTS:
                                                  QStringLiteral("Barscheck: ") + months12({{10, 42}}),
                                                  QStringLiteral("Verrechnungsscheck: ") + months12({{11, 1}})}));
         QCOMPARE(p.boxes.size(), 0);
+    }
+
+    // The amount axis labels its ticks with whole amounts, each once, even
+    // where there is nothing to show (an empty checkbook once gave "0, 0,
+    // 0, 1, 1, 1").
+    void amountAxisOfAnEmptyCheckbook()
+    {
+        Program p;
+        rawExec(p.dir.filePath(ScheckFileName()), QStringLiteral("DELETE FROM Scheck"));
+        p.start();
+        p.showChart();
+        const QList<QAbstractAxis *> axes = p.chart().Chart->axes(Qt::Vertical);
+        QCOMPARE(axes.size(), 1);
+        auto *amounts = qobject_cast<QValueAxis *>(axes.front());
+        QVERIFY(amounts);
+        QCOMPARE(amounts->labelFormat(), QStringLiteral("%.0f"));
+        QStringList labels;
+        for (int i = 0; i < amounts->tickCount(); ++i) {
+            const double value = amounts->min() + i * (amounts->max() - amounts->min()) / (amounts->tickCount() - 1);
+            labels << QString::asprintf("%.0f", value);
+        }
+        QCOMPARE(labels.removeDuplicates(), 0);
+        QCOMPARE(labels.front(), QStringLiteral("0"));
     }
 
     // The mouse over a bar shows its month, its type and its sum.
