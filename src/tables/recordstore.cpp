@@ -152,18 +152,16 @@ qint64 TRecordStore::IdAt(int index) const
 
 const TRecord &TRecordStore::At(int index) const
 {
-    if (!m_fetch)
-        return *m_records[static_cast<size_t>(index)];
-    const auto hit = m_cache.find(IdAt(index));
-    if (hit != m_cache.end()) {
-        hit->second.used = ++m_tick;
-        return *hit->second.record;
-    }
     // A grid shows some thirty rows and mostly moves downwards.
-    return fetchAround(index, 24, 40, false);
+    return recordAt(index, 24, 40, false);
 }
 
 const TRecord &TRecordStore::Require(int index) const
+{
+    return recordAt(index, 24, 40, true);
+}
+
+const TRecord &TRecordStore::recordAt(int index, int before, int after, bool raise) const
 {
     if (!m_fetch)
         return *m_records[static_cast<size_t>(index)];
@@ -172,7 +170,7 @@ const TRecord &TRecordStore::Require(int index) const
         hit->second.used = ++m_tick;
         return *hit->second.record;
     }
-    return fetchAround(index, 24, 40, true);
+    return fetchAround(index, before, after, raise);
 }
 
 void TRecordStore::Prefetch(int index) const
@@ -183,14 +181,7 @@ void TRecordStore::Prefetch(int index) const
 
 const TRecord &TRecordStore::Probe(int index) const
 {
-    if (!m_fetch)
-        return *m_records[static_cast<size_t>(index)];
-    const auto hit = m_cache.find(IdAt(index));
-    if (hit != m_cache.end()) {
-        hit->second.used = ++m_tick;
-        return *hit->second.record;
-    }
-    return fetchAround(index, 0, 1, false);
+    return recordAt(index, 0, 1, false);
 }
 
 const TRecord &TRecordStore::fetchAround(int index, int before, int after, bool raise) const

@@ -89,6 +89,9 @@ private:
         std::shared_ptr<TRecord> record;
         mutable quint64 used;
     };
+    // The cached record, else fetched with before rows above it and after
+    // rows from it on.
+    const TRecord &recordAt(int index, int before, int after, bool raise) const;
     const TRecord &fetchAround(int index, int before, int after, bool raise) const;
     // Waits for the whole order while it is being read.
     void settle() const;

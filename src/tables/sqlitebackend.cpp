@@ -430,14 +430,16 @@ public:
 
     TOrderEdges ReadOrderEdges(const std::vector<TOrderPart> &order, int count) override
     {
-        if (m_db->fileReplaced())
-            switchToReplacingFile();
-        m_db->exec("BEGIN", EngineAction::Read);
-        struct End {
-            sqlite3 *db;
-            ~End() { sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr); }
-        } end{m_db->handle()};
-        const qint64 version = m_db->dataVersion(QStringLiteral("main"));
+        return readingOrder([&] { return orderEdges(order, count); });
+    }
+
+    bool ReadsOnAnotherThread() const override { return true; }
+    void ReadOnceOnly() override { m_db->exec("PRAGMA main.cache_size=-1024", EngineAction::Read); }
+
+    // The count and the first and last count ids in order; within a read
+    // transaction.
+    TOrderEdges orderEdges(const std::vector<TOrderPart> &order, int count)
+    {
         TOrderEdges edges;
         {
             SqliteStatement stmt = m_db->prepare("SELECT count(*) FROM " + quoted(m_layout.tableName), EngineAction::Read);
@@ -465,12 +467,8 @@ public:
                 m_db->fail(rc, EngineAction::Read);
         }
         std::reverse(edges.last.begin(), edges.last.end());
-        m_version = version;
         return edges;
     }
-
-    bool ReadsOnAnotherThread() const override { return true; }
-    void ReadOnceOnly() override { m_db->exec("PRAGMA main.cache_size=-1024", EngineAction::Read); }
 
     void Fetch(const qint64 *ids, size_t count, std::vector<std::unique_ptr<TRecord>> &records) override
     {
@@ -597,10 +595,10 @@ private:
             BindValue(stmt, static_cast<int>(c) + 1, record.Values[c], m_layout.columns[c].DataType);
     }
 
-    // Runs read, which reads the order, with the version in one read
-    // transaction: a commit that comes after them shows as a change.
+    // Runs read, which reads the order (or its edges), with the version in
+    // one read transaction: a commit that comes after them shows as a change.
     template<typename F>
-    std::vector<qint64> readingOrder(F read)
+    auto readingOrder(F read) -> decltype(read())
     {
         if (m_db->fileReplaced())
             switchToReplacingFile();
@@ -611,9 +609,9 @@ private:
         } end{m_db->handle()};
         const qint64 version = m_db->dataVersion(QStringLiteral("main"));
         m_readingVersion = version;
-        std::vector<qint64> ids = read();
+        auto result = read();
         m_version = version;
-        return ids;
+        return result;
     }
 
     // The order of all rows. The last one read is kept while nobody wrote

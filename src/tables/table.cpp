@@ -471,13 +471,7 @@ void TTable::SetIndexFieldNames(const QString &fieldNames)
     Operation operation;
     m_order = orderFor(m_backend->Layout(), fieldNames, true, &m_orderIsKey);
     m_indexFieldNames = fieldNames;
-    const qint64 id = CurrentIndex() >= 0 ? Store().IdAt(CurrentIndex()) : 0;
-    const int oldIndex = CurrentIndex();
-    // The records in memory stay what they are unless somebody else wrote.
-    const bool unchanged = !m_backend->ChangedElsewhere();
-    Store().ReplaceOrder(readOrder(), unchanged);
-    FollowCurrent(id, oldIndex);
-    DataEvent(TDataEvent::deDataSetChange);
+    readOrderAgain();
 }
 
 void TTable::SetFilter(const TRowFilter &filter)
@@ -494,8 +488,14 @@ void TTable::SetFilter(const TRowFilter &filter)
     Operation operation;
     m_kept.clear();
     m_filter = filter;
+    readOrderAgain();
+}
+
+void TTable::readOrderAgain()
+{
     const qint64 id = CurrentIndex() >= 0 ? Store().IdAt(CurrentIndex()) : 0;
     const int oldIndex = CurrentIndex();
+    // The records in memory stay what they are unless somebody else wrote.
     const bool unchanged = !m_backend->ChangedElsewhere();
     Store().ReplaceOrder(readOrder(), unchanged);
     FollowCurrent(id, oldIndex);

@@ -118,6 +118,9 @@ private:
     std::vector<TOrderPart> orderFor(const TTableLayout &layout, const QString &fieldNames, bool check,
                                      bool *byKey = nullptr) const;
     std::vector<qint64> readOrder();
+    // The order read again after a change of its index or filter, on the
+    // same check where it is still there.
+    void readOrderAgain();
     void keepSavedRows(std::vector<qint64> &ids);
     void keep(qint64 id);
     double summed(const TRecord &record) const;
