@@ -175,7 +175,7 @@ TDBNavigator::TDBNavigator(QWidget *parent)
         button->setFocusPolicy(Qt::NoFocus);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         button->setIconSize(QSize(16, 16));
-        button->setIcon(drawIcon(kind, palette().color(QPalette::ButtonText)));
+        button->installEventFilter(this);
         button->setToolTip(Hint(kind));
         button->setStatusTip(Hint(kind));
         button->setObjectName(QStringLiteral("nav%1").arg(i));
@@ -215,6 +215,30 @@ void TDBNavigator::SetVisibleButtons(const QList<TNavigateBtn> &buttons)
 {
     for (int i = 0; i < kButtonCount; ++i)
         m_buttons[static_cast<size_t>(i)]->setHidden(!buttons.contains(static_cast<TNavigateBtn>(i)));
+}
+
+void TDBNavigator::drawIcon(int index)
+{
+    QToolButton *button = m_buttons[static_cast<size_t>(index)];
+    const QColor color = palette().color(QPalette::ButtonText);
+    if (!button->icon().isNull() && button->property("iconColor").value<QColor>() == color)
+        return;
+    button->setIcon(::drawIcon(static_cast<TNavigateBtn>(index), color));
+    button->setProperty("iconColor", color);
+}
+
+bool TDBNavigator::eventFilter(QObject *watched, QEvent *event)
+{
+    // A button gets its symbol when it is first shown, and again after a
+    // change of colour: most navigators show half their buttons, and the
+    // drawing is the dearest part of making one.
+    if (event->type() == QEvent::Show) {
+        for (int i = 0; i < kButtonCount; ++i) {
+            if (m_buttons[static_cast<size_t>(i)] == watched)
+                drawIcon(i);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool TDBNavigator::Flat() const
@@ -305,8 +329,9 @@ void TDBNavigator::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange) {
-        for (int i = 0; i < kButtonCount; ++i)
-            m_buttons[static_cast<size_t>(i)]->setIcon(
-                drawIcon(static_cast<TNavigateBtn>(i), palette().color(QPalette::ButtonText)));
+        for (int i = 0; i < kButtonCount; ++i) {
+            if (m_buttons[static_cast<size_t>(i)]->isVisible())
+                drawIcon(i);
+        }
     }
 }

@@ -53,11 +53,14 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     class Link;
     friend class Link;
     void updateButtons();
+    // Gives the button at index its symbol in the present text colour.
+    void drawIcon(int index);
 
     std::unique_ptr<Link> m_link;
     std::array<QToolButton *, 10> m_buttons{};
