@@ -108,8 +108,9 @@ private:
     std::vector<PlainCheck> m_rows;
 };
 
-// Starts the whole program on directory and returns when the show handler
-// has bound the checkbook and the entry row stands on a new check.
+// Starts the whole program on directory as the program's main does and
+// returns when the main window is drawn with its first rows, the entry row
+// stands on a new check and the open balance is shown.
 std::unique_ptr<TalveroProgram> startProgram(const QString &directory)
 {
     auto program = std::make_unique<TalveroProgram>();
@@ -117,8 +118,21 @@ std::unique_ptr<TalveroProgram> startProgram(const QString &directory)
         state.programDirectory = directory;
         state.checkbookDirectory = directory;
     };
+    if (!program->HasReportJobs()) {
+        std::fprintf(stderr, "no report jobs\n");
+        std::exit(1);
+    }
     program->Hauptfenster->show();
     QCoreApplication::processEvents();
+    while (program->Book->BalancePending())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    // The balance's label drawn.
+    QCoreApplication::processEvents();
+    if (!program->Book->Hauptfenster.SQL_Schecks.Active()
+        || program->Book->Hauptfenster.SQL_SchecksSumme->DisplayText().isEmpty()) {
+        std::fprintf(stderr, "the open balance is not shown\n");
+        std::exit(1);
+    }
     if (program->Book->Hauptfenster.Tbl_Scheck.State() != TDataSetState::dsInsert) {
         std::fprintf(stderr, "the program did not start on a new check\n");
         std::exit(1);

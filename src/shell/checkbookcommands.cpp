@@ -14,15 +14,15 @@
 #include <QFileInfo>
 #include <QWidget>
 
-CheckbookCommands::CheckbookCommands(Checkbook &book, THauptfenster &main, TBuchauswahl &chooser)
-    : m_book(book), m_main(main), m_chooser(chooser)
+CheckbookCommands::CheckbookCommands(Checkbook &book, THauptfenster &main, std::function<TBuchauswahl &()> chooser)
+    : m_book(book), m_main(main), m_chooser(std::move(chooser))
 {
 }
 
 QString CheckbookCommands::chooseDirectory()
 {
-    m_chooser.SetProgramDirectory(m_main.appState().programDirectory);
-    const QString typed = m_chooser.ChooseCheckbookDirectory();
+    m_chooser().SetProgramDirectory(m_main.appState().programDirectory);
+    const QString typed = m_chooser().ChooseCheckbookDirectory();
     if (typed.isEmpty())
         return QString();
     // On the text as typed, before anything takes it for a path.
@@ -30,7 +30,7 @@ QString CheckbookCommands::chooseDirectory()
         ShowMessage(problem);
         return QString();
     }
-    const QString directory = ResolveCheckbookDirectory(typed, m_chooser.Directory(), QDir::homePath());
+    const QString directory = ResolveCheckbookDirectory(typed, m_chooser().Directory(), QDir::homePath());
     const QString problem = CheckbookDirectoryProblem(directory);
     if (!problem.isEmpty()) {
         ShowMessage(problem);

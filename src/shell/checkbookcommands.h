@@ -14,7 +14,8 @@ class THauptfenster;
 
 class CheckbookCommands {
 public:
-    CheckbookCommands(Checkbook &book, THauptfenster &main, TBuchauswahl &chooser);
+    // chooser gives the chooser window, made when first wanted.
+    CheckbookCommands(Checkbook &book, THauptfenster &main, std::function<TBuchauswahl &()> chooser);
 
     // "&Öffnen...": a directory holding SCHECK.DB becomes the checkbook;
     // another is refused with a message and the open checkbook stays.
@@ -61,5 +62,5 @@ private:
 
     Checkbook &m_book;
     THauptfenster &m_main;
-    TBuchauswahl &m_chooser;
+    std::function<TBuchauswahl &()> m_chooser;
 };

@@ -610,6 +610,8 @@ void THauptfenster::Hilfe1Click()
 
 void THauptfenster::About1Click()
 {
+    if (!AboutBox && MakeAboutBox)
+        AboutBox = MakeAboutBox();
     Required(AboutBox)->exec();
 }
 

@@ -151,6 +151,8 @@ public:
     QWidget *DBLookupCombo1 = nullptr; // F3
     QWidget *DateEdit1 = nullptr;      // the focus after the start
     TAboutBox *AboutBox = nullptr;     // About1Click
+    // Makes AboutBox when it is first wanted, if it is not set.
+    std::function<TAboutBox *()> MakeAboutBox;
 
     // Handlers.
     void Neu1Click();

@@ -112,20 +112,11 @@ TalveroProgram::TalveroProgram() : Book(std::make_unique<Checkbook>())
     reportlib::InstallListDesigner();
     ReportLib1 = std::make_unique<TReportLib>(main);
     SetUpReportLib(*ReportLib1);
-    ScheckListe = new TScheckListe(Book->ScheckListe, main);
-    ScheckArt = new TScheckArt(Book->ScheckArt, main);
-    ScheckArt->ShowMessage = [](const QString &text) { ShowMessage(text); };
-    AboutBox = new TAboutBox(main);
-    main->AboutBox = AboutBox;
-    TSummen = new TTSummen(Book->TSummen, main);
-    Buchauswahl = new TBuchauswahl(main);
-    Druckerausgabe = new TDruckerausgabe(*Book, *ReportLib1, [main] { return main->appState().programDirectory; }, main);
-    Buchen = new TBuchen(Book->Hauptfenster, main);
-    Diagramm = new TDiagramm(*Book, main);
-    Diagramm->ShowMessage = [](const QString &text) { ShowMessage(text); };
+    makeWindows();
+    Book->BalanceComputed = [this] { RunGuarded(Hauptfenster.get(), [this] { Book->OpenBalanceIfDue(); }); };
     // A server that asks for a password asks through the main window.
     InstallServerPasswordDialog(main);
-    Commands = std::make_unique<CheckbookCommands>(*Book, *main, *Buchauswahl);
+    Commands = std::make_unique<CheckbookCommands>(*Book, *main, [this]() -> TBuchauswahl & { return *Buchauswahl; });
 
     placeRegister();
     watchColumnWidths();
@@ -133,6 +124,38 @@ TalveroProgram::TalveroProgram() : Book(std::make_unique<Checkbook>())
     wireCommands();
     watchOtherPrograms();
     wireRecentCheckbooks();
+}
+
+void TalveroProgram::makeWindows()
+{
+    THauptfenster *main = Hauptfenster.get();
+    ScheckListe.SetMaker([this, main] {
+        auto *window = new TScheckListe(Book->ScheckListe, main);
+        window->DBGrid2->SetColumnSample(QStringLiteral("Betrag"), m_amountSample);
+        window->DBGrid1->SetColumnSample(QStringLiteral("Scheckart"), m_typeSample);
+        return window;
+    });
+    ScheckArt.SetMaker([this, main] {
+        auto *window = new TScheckArt(Book->ScheckArt, main);
+        window->ShowMessage = [](const QString &text) { ShowMessage(text); };
+        return window;
+    });
+    AboutBox.SetMaker([main] { return new TAboutBox(main); });
+    main->MakeAboutBox = [this] { return AboutBox.get(); };
+    TSummen.SetMaker([this, main] { return new TTSummen(Book->TSummen, main); });
+    Buchauswahl.SetMaker([main] { return new TBuchauswahl(main); });
+    // Made at start: its report job is one of the two the program needs.
+    Druckerausgabe = new TDruckerausgabe(*Book, *ReportLib1, [main] { return main->appState().programDirectory; }, main);
+    Buchen.SetMaker([this, main] {
+        auto *window = new TBuchen(Book->Hauptfenster, main);
+        window->CheckDescription = [this] { return EntryRow->DescribeCurrentCheck(); };
+        return window;
+    });
+    Diagramm.SetMaker([this, main] {
+        auto *window = new TDiagramm(*Book, main);
+        window->ShowMessage = [](const QString &text) { ShowMessage(text); };
+        return window;
+    });
 }
 
 TalveroProgram::~TalveroProgram()
@@ -183,7 +206,6 @@ void TalveroProgram::placeRegister()
     main->DBLookupCombo1 = EntryRow->DBLookupCombo1;
 
     EntryRow->ShowStatus = [main](const QString &text) { main->ShowHint(text); };
-    Buchen->CheckDescription = [this] { return EntryRow->DescribeCurrentCheck(); };
     DBNavigator1->OnClick = [this](TNavigateBtn) { EntryRow->DBNavigator1Click(); };
     DBGrid1->OnKeyPress = [this](QChar &key) { EntryRow->DBGrid1KeyPress(key); };
     EntryRow->Rules().AskDeleteWithoutNumber = [] {
@@ -256,7 +278,7 @@ void TalveroProgram::openWidestAmount()
     // program's commit had it read.
     if (!data.Tbl_Scheck.Active() || data.SQL_Breite.Active())
         return;
-    if (data.SQL_Breite.RunningAhead()) {
+    if (data.SQL_Breite.RunningAhead() || Book->BalancePending()) {
         m_widestTimer->start(WidestAmountPollMs);
         return;
     }
@@ -269,8 +291,10 @@ void TalveroProgram::fitAmountColumns(double widest)
 {
     // Shown as a negative amount, the widest text of that size.
     const QString sample = widest > 0 && std::isfinite(widest) ? FormatCurrency(-widest) : QString();
+    m_amountSample = sample;
     DBGrid1->SetColumnSample(QStringLiteral("Betrag"), sample);
-    ScheckListe->DBGrid2->SetColumnSample(QStringLiteral("Betrag"), sample);
+    if (TScheckListe *overview = ScheckListe.IfMade())
+        overview->DBGrid2->SetColumnSample(QStringLiteral("Betrag"), sample);
 }
 
 void TalveroProgram::fitTypeColumns()
@@ -288,8 +312,10 @@ void TalveroProgram::fitTypeColumns()
                 sample = text;
         }
     }
+    m_typeSample = sample;
     DBGrid1->SetColumnSample(QStringLiteral("Art"), sample);
-    ScheckListe->DBGrid1->SetColumnSample(QStringLiteral("Scheckart"), sample);
+    if (TScheckListe *overview = ScheckListe.IfMade())
+        overview->DBGrid1->SetColumnSample(QStringLiteral("Scheckart"), sample);
 }
 
 void TalveroProgram::placeSearch()
@@ -364,7 +390,9 @@ void TalveroProgram::OpenCheckbook(const QString &directory)
     // Another checkbook opens showing every check.
     Search->Forget();
     OfferConversion(Hauptfenster.get(), directory);
-    Book->BindCheckbook(directory);
+    // The window is drawn while the open balance is summed; the balance
+    // follows when its sum is done.
+    Book->BindCheckbook(directory, Checkbook::BalanceOpening::WhenComputed);
     changeRecent(directory, true);
 }
 

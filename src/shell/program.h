@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The whole program as one object: the checkbook with its datasets, the
-// eight windows created once in their order, the register's controls placed
-// into the main window, and the main window's commands wired to the layers
-// that carry them out.
+// windows (the main window at start, each other one once, when it is first
+// shown), the register's controls placed into the main window, and the main
+// window's commands wired to the layers that carry them out.
 #pragma once
+
+#include "shell/lazywindow.h"
 
 #include <QObject>
 #include <QString>
@@ -44,15 +46,17 @@ public:
     std::unique_ptr<THauptfenster> Hauptfenster;
     // The main window's report component (field definitions, the designer).
     std::unique_ptr<TReportLib> ReportLib1;
-    TScheckListe *ScheckListe = nullptr;
-    TScheckArt *ScheckArt = nullptr;
-    TAboutBox *AboutBox = nullptr;
-    TTSummen *TSummen = nullptr;
-    TBuchauswahl *Buchauswahl = nullptr;
+    // The dialogs, children of the main window, each made when it is first
+    // wanted; the printing dialog at start, for its report job.
+    LazyWindow<TScheckListe> ScheckListe;
+    LazyWindow<TScheckArt> ScheckArt;
+    LazyWindow<TAboutBox> AboutBox;
+    LazyWindow<TTSummen> TSummen;
+    LazyWindow<TBuchauswahl> Buchauswahl;
     TDruckerausgabe *Druckerausgabe = nullptr;
-    TBuchen *Buchen = nullptr;
-    // The chart window, created after the eight; not modal.
-    TDiagramm *Diagramm = nullptr;
+    LazyWindow<TBuchen> Buchen;
+    // The chart window; not modal.
+    LazyWindow<TDiagramm> Diagramm;
 
     // Whether both report components got a job; without one the program
     // ends after the library's "Report Error" box.
@@ -111,6 +115,10 @@ private:
     // widest: the largest amount either way known now.
     void fitAmountColumns(double widest);
     void fitTypeColumns();
+    // The overview's columns take the samples known when it is made.
+    QString m_amountSample;
+    QString m_typeSample;
+    void makeWindows();
     static constexpr int MaxTypeNameShown = 30;
     double m_widestAmount = 0;
     std::vector<std::unique_ptr<TDataLink>> m_widthLinks;

@@ -218,6 +218,15 @@ Checkbook::Checkbook()
     // table reads its order, once the table's file is open and settled (a
     // file another program left in WAL mode is switched first).
     Hauptfenster.Tbl_Scheck.OnConnected = [this] { Hauptfenster.SQL_Schecks.RunAhead(); };
+    Hauptfenster.SQL_Schecks.OnRunAheadDone = [this] {
+        QMetaObject::invokeMethod(
+            &m_arrivals,
+            [this] {
+                if (m_balanceDue && BalanceComputed)
+                    BalanceComputed();
+            },
+            Qt::QueuedConnection);
+    };
     Hauptfenster.Tbl_Scheck.ConflictMessage = QStringLiteral(
         "Der Scheck wurde inzwischen in einem anderen Programm geändert oder gelöscht. Die Liste zeigt jetzt den "
         "gespeicherten Stand.");
@@ -266,6 +275,7 @@ std::array<TDataSet *, 3> Checkbook::ChartDatasets()
 
 void Checkbook::CloseCheckbookDatasets()
 {
+    m_balanceDue = false;
     for (TDataSet *dataSet : CheckbookDatasets())
         dataSet->Close();
     for (TDataSet *dataSet : ChartDatasets())
@@ -280,7 +290,7 @@ bool Checkbook::OpenedAtBinding(size_t position)
     return position <= 2 || position == 11;
 }
 
-void Checkbook::BindCheckbook(const QString &directory)
+void Checkbook::BindCheckbook(const QString &directory, BalanceOpening balance)
 {
     CloseCheckbookDatasets();
     const bool directoryName = !IsServerLocation(directory) && !directory.isEmpty() && !directory.endsWith(u'/');
@@ -295,11 +305,34 @@ void Checkbook::BindCheckbook(const QString &directory)
     for (TDataSet *dataSet : Hauptfenster.RegisterLookups())
         dataSet->SetDatabaseName(name);
     for (size_t i = 0; i < dataSets.size(); ++i) {
-        if (OpenedAtBinding(i))
-            dataSets[i]->Open();
+        if (!OpenedAtBinding(i))
+            continue;
+        if (dataSets[i] == &Hauptfenster.SQL_Schecks && balance == BalanceOpening::WhenComputed && BalanceComputed
+            && Hauptfenster.SQL_Schecks.RunningAhead()) {
+            m_balanceDue = true;
+            continue;
+        }
+        dataSets[i]->Open();
     }
-    // Only now: run beside the open balance's pass, for which the start
-    // waits, it made that pass take twice as long.
+    // Only after the open balance's pass, for which the start waits: beside
+    // it, it made that pass take twice as long.
+    if (!m_balanceDue)
+        Hauptfenster.SQL_Breite.RunAhead();
+}
+
+void Checkbook::OpenBalanceIfDue()
+{
+    if (!m_balanceDue)
+        return;
+    m_balanceDue = false;
+    if (!Hauptfenster.Tbl_Scheck.Active())
+        return;
+    try {
+        Hauptfenster.SQL_Schecks.Open();
+    } catch (...) {
+        Hauptfenster.SQL_Breite.RunAhead();
+        throw;
+    }
     Hauptfenster.SQL_Breite.RunAhead();
 }
 

@@ -13,6 +13,7 @@
 #include "tables/query.h"
 #include "tables/table.h"
 
+#include <QObject>
 #include <QString>
 
 #include <array>
@@ -162,6 +163,10 @@ struct DiagrammData {
 };
 
 class Checkbook {
+    // Receives, on the thread that uses the checkbook, the news that the
+    // open balance is computed; made first, so that it goes last.
+    QObject m_arrivals;
+
 public:
     Checkbook();
     Checkbook(const Checkbook &) = delete;
@@ -192,9 +197,21 @@ public:
     // every showing anyway); TSQL stays closed. A failure
     // stops at the failing dataset: the ones before it stay open, it and the
     // ones after it stay closed, and the engine's error reaches the caller.
-    void BindCheckbook(const QString &directory);
+    //
+    // With BalanceOpening::WhenComputed, the open balance, if it is still
+    // being summed on its own thread, is opened only when that is done (the
+    // main window shows at once, its balance a moment later): BalanceComputed
+    // runs then, from the event loop, and is to call OpenBalanceIfDue.
+    enum class BalanceOpening { AtBinding, WhenComputed };
+    void BindCheckbook(const QString &directory, BalanceOpening balance = BalanceOpening::AtBinding);
     // Whether dataset is one BindCheckbook opens.
     static bool OpenedAtBinding(size_t position);
+    std::function<void()> BalanceComputed;
+    // Opens SQL_Schecks if the last binding left it to its sum (and nothing
+    // closed the check table since): the engine's error reaches the caller.
+    void OpenBalanceIfDue();
+    // Whether the open balance is still on its way.
+    bool BalancePending() const { return m_balanceDue; }
 
     // Notices other programs' commits to the checkbook while the program is
     // idle and has the datasets read again (the shell starts it).
@@ -209,6 +226,9 @@ public:
     // Part of creating a checkbook, on New_Tbl (see store/checkbookfiles.h).
     void CreateTableLike(TTable &source, const QString &directory, const QString &fileName);
     void CreateTableLikeWithRows(TTable &source, const QString &directory, const QString &fileName);
+
+private:
+    bool m_balanceDue = false;
 };
 
 // The type number under which a check of type scheckArt is shown: taken as

@@ -270,7 +270,16 @@ void TQuery::RunAhead()
         return;
     // Until it is waited for, the thread alone uses the backend and the
     // cache; the declared fields do not change while the query is closed.
-    m_ahead = std::async(std::launch::async, [this, sql, location] {
+    m_ahead = std::async(std::launch::async, [this, sql, location, done = OnRunAheadDone] {
+        // Told at every end, a failure's too.
+        struct Tell {
+            const std::function<void()> &done;
+            ~Tell()
+            {
+                if (done)
+                    done();
+            }
+        } tell{done};
         Cache &c = *m_cache;
         if (!m_backend || m_backendLocation != location) {
             m_backend.reset();

@@ -63,6 +63,11 @@ public:
     // Whether a run ahead is still computing, so that an Open now would wait
     // for it; a caller that must not wait asks again later.
     bool RunningAhead() const;
+    // Called on the run's own thread when a run ahead is over (with its
+    // result or its failure), just before RunningAhead() turns false: it may
+    // only hand the news to the thread that uses the query, which opens it
+    // then without waiting (but for the moment the run takes to end).
+    std::function<void()> OnRunAheadDone;
 
     bool CanModify() const override { return false; }
 

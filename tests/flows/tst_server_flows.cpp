@@ -325,7 +325,9 @@ private slots:
         QCOMPARE(typeTotal, QStringLiteral("500,10 €"));
         QCOMPARE(typeChecks, 2);
 
-        // A new check type through the dialog's table.
+        // A new check type through the dialog's table, with the dialog's rule
+        // for deleting a type (made when first wanted).
+        (void)p.program->ScheckArt.get();
         TTable &types = p.program->Book->ScheckArt.TBL_ScheckArt;
         types.Append();
         p.program->Book->ScheckArt.TBL_ScheckArtScheckart->SetAsString(QStringLiteral("Reisescheck"));

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The composed program: its eight windows in their order, each command of the
+// The composed program: its windows, each made once, each command of the
 // main window reaching its window, and the end of the program, which keeps
 // the settings and drops a check that is still being typed.
 #include "dateedit/dateedit.h"
 #include "dates/regional.h"
 #include "register/entryrow.h"
+#include "reports/scheckliste.h"
 #include "boundwidgets/dbedit.h"
 #include "shell/buchauswahl.h"
 #include "shell/hauptfenster.h"
@@ -50,23 +51,39 @@ private Q_SLOTS:
         SetRegionalSettings(ReadRegionalSettings(QLocale(QLocale::German, QLocale::Germany), QString()));
     }
 
-    // The dialogs are created after the main window, in the program's order,
-    // once each, and wait hidden until a command shows them.
-    void windowsInOrder()
+    // The start makes only the printing dialog (for its report job); every
+    // other dialog is made when first wanted, once, as a hidden child of the
+    // main window.
+    void windowsMadeWhenWanted()
     {
         Program p;
-        QStringList dialogs;
-        const QObjectList children = p.program->Hauptfenster->children();
-        for (const QObject *child : children) {
-            if (const auto *dialog = qobject_cast<const QDialog *>(child)) {
-                dialogs << dialog->objectName();
-                QVERIFY(!dialog->isVisible());
+        TalveroProgram &program = *p.program;
+        auto dialogs = [&program] {
+            QStringList names;
+            for (const QObject *child : program.Hauptfenster->children()) {
+                if (const auto *dialog = qobject_cast<const QDialog *>(child)) {
+                    names << dialog->objectName();
+                    if (dialog->isVisible())
+                        names << QStringLiteral("(visible)");
+                }
             }
-        }
-        QCOMPARE(dialogs, (QStringList{QStringLiteral("ScheckListe"), QStringLiteral("ScheckArt"),
-                                       QStringLiteral("AboutBox"), QStringLiteral("TSummen"),
-                                       QStringLiteral("Buchauswahl"), QStringLiteral("Druckerausgabe"),
-                                       QStringLiteral("Buchen")}));
+            return names;
+        };
+        QCOMPARE(dialogs(), QStringList{QStringLiteral("Druckerausgabe")});
+        QCOMPARE(program.ScheckListe.IfMade(), nullptr);
+        TScheckListe *first = program.ScheckListe;
+        QVERIFY(first);
+        QCOMPARE(program.ScheckListe.IfMade(), first);
+        QCOMPARE(program.ScheckListe.get(), first);
+        (void)program.ScheckArt.get();
+        (void)program.AboutBox.get();
+        (void)program.TSummen.get();
+        (void)program.Buchauswahl.get();
+        (void)program.Buchen.get();
+        QCOMPARE(dialogs(), (QStringList{QStringLiteral("Druckerausgabe"), QStringLiteral("ScheckListe"),
+                                         QStringLiteral("ScheckArt"), QStringLiteral("AboutBox"),
+                                         QStringLiteral("TSummen"), QStringLiteral("Buchauswahl"),
+                                         QStringLiteral("Buchen")}));
     }
 
     void commands_data()

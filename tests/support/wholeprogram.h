@@ -48,6 +48,7 @@
 #include "support/windows.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QString>
@@ -203,6 +204,11 @@ public:
             create();
         program->Hauptfenster->show();
         (void)waitForActive(program->Hauptfenster.get(), QStringLiteral("the main window"), at);
+        // The open balance follows the window a moment later: a test starts
+        // with it shown.
+        QDeadlineTimer deadline(10000);
+        while (program->Book->BalancePending() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
 
     THauptfenster &main() { return *program->Hauptfenster; }
