@@ -390,6 +390,38 @@ void THauptfenster::FormCreate()
     m_state.gridColour = clWindow;
 }
 
+QString THauptfenster::StartCheckbook(const AppState &state, const QString &fallback)
+{
+    // An empty first line would name the current directory; it counts as no
+    // checkbook.
+    const QString checks = state.checkbookDirectory.isEmpty()
+        ? QString()
+        : FindFileNoCase(state.checkbookDirectory, QStringLiteral("Scheck.DB"));
+    if (checks.isEmpty() || !QFileInfo(checks).isFile())
+        return fallback;
+    return state.checkbookDirectory;
+}
+
+void THauptfenster::setVisible(bool visible)
+{
+    // The reading of the checkbook starts while the window is laid out and
+    // drawn: the show handler's own reading of the settings decides, this
+    // one only guesses ahead (and is silent about what it cannot read).
+    if (visible && !m_shown && !m_anticipated && m_hooks.anticipateCheckbook) {
+        m_anticipated = true;
+        try {
+            AppState state = m_state;
+            m_hooks.setProgramDirectory(state);
+            const QString fallback = state.checkbookDirectory;
+            ReadSettings(state);
+            if (!IsServerLocation(state.checkbookDirectory))
+                m_hooks.anticipateCheckbook(StartCheckbook(state, fallback));
+        } catch (const std::exception &) {
+        }
+    }
+    QMainWindow::setVisible(visible);
+}
+
 void THauptfenster::FormShow()
 {
     m_state.toolbarShown = true;
@@ -403,21 +435,15 @@ void THauptfenster::FormShow()
     Datenbanksteuerungaus1->setChecked(m_state.navigatorShown);
     Panel1->setVisible(m_state.navigatorShown);
 
-    // An empty first line would name the current directory; it counts as no
-    // checkbook.
+    // A server that cannot be reached says why; the program starts on the
+    // default checkbook then, as for a database without one.
     if (IsServerLocation(m_state.checkbookDirectory)) {
-        // A server that cannot be reached says why; the program starts on
-        // the default checkbook then, as for a database without one.
         bool there = false;
         RunGuarded([&] { there = HasCheckbook(m_state.checkbookDirectory); });
         if (!there)
             m_state.checkbookDirectory = fallback;
     } else {
-        const QString checks = m_state.checkbookDirectory.isEmpty()
-            ? QString()
-            : FindFileNoCase(m_state.checkbookDirectory, QStringLiteral("Scheck.DB"));
-        if (checks.isEmpty() || !QFileInfo(checks).isFile())
-            m_state.checkbookDirectory = fallback;
+        m_state.checkbookDirectory = StartCheckbook(m_state, fallback);
     }
 
     if (m_state.gridColour != 0)

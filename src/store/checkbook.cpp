@@ -6,6 +6,11 @@
 #include "store/checkbookfiles.h"
 
 #include "tables/dberrors.h"
+#include "base/fileio.h"
+#include "base/filenames.h"
+
+#include <QFile>
+#include <QScopeGuard>
 
 HauptfensterData::HauptfensterData()
 {
@@ -290,11 +295,51 @@ bool Checkbook::OpenedAtBinding(size_t position)
     return position <= 2 || position == 11;
 }
 
+namespace {
+
+// The name every dataset of the checkbook at directory is bound to.
+QString BindingName(const QString &directory)
+{
+    const bool directoryName = !IsServerLocation(directory) && !directory.isEmpty() && !directory.endsWith(u'/');
+    return directoryName ? directory + u'/' : directory;
+}
+
+// Whether file is an SQLite database in rollback-journal mode, one that a
+// read may begin on before the table engine has opened it (a file another
+// program left in WAL mode is switched by the engine first).
+bool ReadyToRead(const QString &file)
+{
+    if (file.isEmpty() || KindOfFile(file) != FileKind::Regular)
+        return false;
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = in.read(20);
+    return head.size() == 20 && head.startsWith(QByteArrayLiteral("SQLite format 3")) && head[18] == 1
+        && head[19] == 1;
+}
+
+} // namespace
+
+void Checkbook::AnticipateBinding(const QString &directory)
+{
+    TQuery &balance = Hauptfenster.SQL_Schecks;
+    if (IsServerLocation(directory) || directory.isEmpty() || Hauptfenster.Tbl_Scheck.Active() || balance.Active())
+        return;
+    try {
+        if (!ReadyToRead(FindFileNoCase(directory, QStringLiteral("Scheck.DB"))))
+            return;
+        balance.SetDatabaseName(BindingName(directory));
+        balance.RunAhead();
+    } catch (const std::exception &) {
+        // Only a head start: the binding meets whatever failed here.
+    }
+}
+
 void Checkbook::BindCheckbook(const QString &directory, BalanceOpening balance)
 {
     CloseCheckbookDatasets();
-    const bool directoryName = !IsServerLocation(directory) && !directory.isEmpty() && !directory.endsWith(u'/');
-    const QString name = directoryName ? directory + u'/' : directory;
+    const QString name = BindingName(directory);
     const auto dataSets = CheckbookDatasets();
     for (TDataSet *dataSet : dataSets)
         dataSet->SetDatabaseName(name);
@@ -304,6 +349,15 @@ void Checkbook::BindCheckbook(const QString &directory, BalanceOpening balance)
         dataSet->SetDatabaseName(name);
     for (TDataSet *dataSet : Hauptfenster.RegisterLookups())
         dataSet->SetDatabaseName(name);
+    // While the open balance is summed, the check table's whole order waits:
+    // the two readings side by side took longer each than one after the
+    // other.
+    Hauptfenster.Tbl_Scheck.ReadOrderLater = balance == BalanceOpening::WhenComputed && BalanceComputed;
+    const auto readOrder = qScopeGuard([this] {
+        Hauptfenster.Tbl_Scheck.ReadOrderLater = false;
+        if (!m_balanceDue)
+            Hauptfenster.Tbl_Scheck.StartReadingOrder();
+    });
     for (size_t i = 0; i < dataSets.size(); ++i) {
         if (!OpenedAtBinding(i))
             continue;
@@ -327,6 +381,7 @@ void Checkbook::OpenBalanceIfDue()
     m_balanceDue = false;
     if (!Hauptfenster.Tbl_Scheck.Active())
         return;
+    Hauptfenster.Tbl_Scheck.StartReadingOrder();
     try {
         Hauptfenster.SQL_Schecks.Open();
     } catch (...) {

@@ -206,6 +206,11 @@ public:
     void BindCheckbook(const QString &directory, BalanceOpening balance = BalanceOpening::AtBinding);
     // Whether dataset is one BindCheckbook opens.
     static bool OpenedAtBinding(size_t position);
+    // A head start for the first binding, to directory, that is about to
+    // come: the open balance begins to be summed on its own thread (not on
+    // a server, and only for a file whose header shows it needs no settling
+    // first). Does nothing once a checkbook is bound; never fails.
+    void AnticipateBinding(const QString &directory);
     std::function<void()> BalanceComputed;
     // Opens SQL_Schecks if the last binding left it to its sum (and nothing
     // closed the check table since): the engine's error reaches the caller.

@@ -257,17 +257,35 @@ bool TQuery::RunningAhead() const
     return m_ahead.valid() && m_ahead.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
 }
 
+bool TQuery::resultHolds(const QByteArray &sql, const QString &location)
+{
+    const Cache &c = *m_cache;
+    if (!c.valid || c.sql != sql || !c.params.empty() || !m_backend || m_backendLocation != location)
+        return false;
+    try {
+        return m_backend->Versions() == c.versions;
+    } catch (const Exception &) {
+        return false;
+    }
+}
+
 void TQuery::RunAhead()
 {
+    const QByteArray sql = m_sql.join(u'\n').toUtf8();
+    const QString location = DatabaseName();
+    if (RunningAhead() && m_aheadSql == sql && m_aheadLocation == location)
+        return;
     waitForRunAhead();
     if (Active() || !ReuseUnchangedResult)
         return;
-    const QByteArray sql = m_sql.join(u'\n').toUtf8();
-    const QString location = DatabaseName();
     // A server computes the sum itself, on the one connection the program
     // keeps there, which no second thread may use.
     if (sql.trimmed().isEmpty() || !ParamNames().isEmpty() || IsServerLocation(location))
         return;
+    if (resultHolds(sql, location))
+        return;
+    m_aheadSql = sql;
+    m_aheadLocation = location;
     // Until it is waited for, the thread alone uses the backend and the
     // cache; the declared fields do not change while the query is closed.
     m_ahead = std::async(std::launch::async, [this, sql, location, done = OnRunAheadDone] {

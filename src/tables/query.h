@@ -58,7 +58,9 @@ public:
     // does meanwhile (the check table's order, at the start). Only for a
     // text without parameters; otherwise it does nothing. Open waits for the
     // result and takes it when nothing changed since; a failure of the run
-    // ahead is met again by Open itself.
+    // ahead is met again by Open itself. A run of the same text on the same
+    // tables that is going on already, or a result at hand that nothing
+    // changed since, is not run again.
     void RunAhead();
     // Whether a run ahead is still computing, so that an Open now would wait
     // for it; a caller that must not wait asks again later.
@@ -92,7 +94,12 @@ private:
     QList<QPair<QString, QVariant>> m_params;
     std::unique_ptr<MasterLink> m_masterLink;
     void waitForRunAhead();
+    // Whether the result at hand is the one of sql at location and nothing
+    // changed since (no run ahead going on).
+    bool resultHolds(const QByteArray &sql, const QString &location);
     std::future<void> m_ahead;
+    QByteArray m_aheadSql;      // what the run ahead computes,
+    QString m_aheadLocation;    // and where
     std::unique_ptr<TQueryBackend> m_backend;
     QString m_backendLocation;
     std::unique_ptr<Cache> m_cache;

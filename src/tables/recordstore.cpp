@@ -43,18 +43,30 @@ void TRecordStore::SetOrder(std::vector<qint64> ids, Fetcher fetch, size_t capac
 }
 
 void TRecordStore::SetOrderPending(std::vector<qint64> first, std::vector<qint64> last, int size,
-                                   std::future<std::vector<qint64>> whole, Fetcher fetch, size_t capacity, int columns)
+                                   std::future<std::vector<qint64>> whole, std::function<void(bool)> start,
+                                   Fetcher fetch, size_t capacity, int columns)
 {
     SetOrder(std::move(first), std::move(fetch), capacity, columns);
     m_last = std::move(last);
     m_pendingSize = size;
     m_whole = std::move(whole);
+    m_startWhole = std::move(start);
+}
+
+void TRecordStore::StartReadingOrder() const
+{
+    if (!m_startWhole)
+        return;
+    const std::function<void(bool)> start = std::move(m_startWhole);
+    m_startWhole = nullptr;
+    start(true);
 }
 
 void TRecordStore::settle() const
 {
     if (!m_whole.valid())
         return;
+    StartReadingOrder();
     std::vector<qint64> whole;
     bool agrees = false;
     try {
@@ -107,6 +119,12 @@ std::vector<std::unique_ptr<TRecord>> TRecordStore::TakeRecords()
 
 void TRecordStore::Clear()
 {
+    if (m_startWhole) {
+        // Never started: nothing is read for an order that goes.
+        const std::function<void(bool)> start = std::move(m_startWhole);
+        m_startWhole = nullptr;
+        start(false);
+    }
     if (m_whole.valid()) {
         try {
             m_whole.wait();

@@ -33,9 +33,15 @@ public:
     // own): the rows at both ends can be shown at once; anything that needs
     // a row in between, or the whole order, waits for it. When the whole
     // order does not agree with the ends or the size (another program wrote
-    // in between), it holds, and VanishedRowSeen() tells.
+    // in between), it holds, and VanishedRowSeen() tells. start(true) starts
+    // the reading that whole waits for, start(false) gives it up unread; the
+    // store calls it once: when it needs the order, when StartReadingOrder
+    // asks, or when it is cleared.
     void SetOrderPending(std::vector<qint64> first, std::vector<qint64> last, int size,
-                         std::future<std::vector<qint64>> whole, Fetcher fetch, size_t capacity, int columns);
+                         std::future<std::vector<qint64>> whole, std::function<void(bool)> start, Fetcher fetch,
+                         size_t capacity, int columns);
+    // Starts the reading of a pending order now, if it was not started yet.
+    void StartReadingOrder() const;
     // Whether the whole order is still being read.
     bool OrderPending() const { return m_whole.valid(); }
     // Waits until the whole order is read; before a write, so that the
@@ -106,6 +112,7 @@ private:
     mutable std::vector<qint64> m_ids;
     mutable std::vector<qint64> m_last;                 // the last ids while pending
     mutable std::future<std::vector<qint64>> m_whole;   // the whole order being read
+    mutable std::function<void(bool)> m_startWhole;     // until its reading is started
     mutable int m_pendingSize = 0;
     Fetcher m_fetch;
     size_t m_capacity = 0;

@@ -15,8 +15,17 @@
 #include <algorithm>
 #include <cmath>
 #include <future>
+#include <mutex>
+#include <thread>
 
 namespace {
+
+// The reading of a large table's whole order, on a thread of its own that
+// starts when it is wanted.
+struct OrderReading {
+    std::promise<std::vector<qint64>> promise;
+    std::once_flag once;
+};
 
 // UTF-16 compared in code point order, as SQLite compares UTF-8 bytes.
 int compareText(const QString &a, const QString &b, bool noCase)
@@ -297,14 +306,29 @@ void TTable::InternalOpen(QList<TFieldDef> &columns, TRecordStore &store)
         if (ahead)
             edges = m_backend->ReadOrderEdges(m_order, EdgeRows);
         if (ahead && edges.size > 2 * EdgeRows) {
-            auto whole = std::async(std::launch::async, [location = DatabaseName(), table = m_tableName,
-                                                         order = m_order] {
-                auto reader = OpenTableBackend(location, table);
-                reader->ReadOnceOnly();
-                return reader->ReadOrder(order);
-            });
-            store.SetOrderPending(std::move(edges.first), std::move(edges.last), edges.size, std::move(whole), fetch,
-                                  CacheCapacity, columnCount);
+            auto reading = std::make_shared<OrderReading>();
+            std::future<std::vector<qint64>> whole = reading->promise.get_future();
+            auto start = [reading, location = DatabaseName(), table = m_tableName, order = m_order](bool run) {
+                std::call_once(reading->once, [&] {
+                    if (!run) {
+                        reading->promise.set_value({});
+                        return;
+                    }
+                    std::thread([reading, location, table, order] {
+                        try {
+                            auto reader = OpenTableBackend(location, table);
+                            reader->ReadOnceOnly();
+                            reading->promise.set_value(reader->ReadOrder(order));
+                        } catch (...) {
+                            reading->promise.set_exception(std::current_exception());
+                        }
+                    }).detach();
+                });
+            };
+            store.SetOrderPending(std::move(edges.first), std::move(edges.last), edges.size, std::move(whole),
+                                  std::move(start), fetch, CacheCapacity, columnCount);
+            if (!ReadOrderLater)
+                store.StartReadingOrder();
         } else {
             // The ends hold every row of a small table.
             const bool whole = ahead && edges.size <= EdgeRows;
@@ -319,6 +343,11 @@ void TTable::InternalOpen(QList<TFieldDef> &columns, TRecordStore &store)
     columns = m_backend->Layout().columns;
     FieldDefs = columns;
     IndexDefs = m_backend->Layout().indexes;
+}
+
+void TTable::StartReadingOrder()
+{
+    Store().StartReadingOrder();
 }
 
 void TTable::InternalClose()

@@ -93,6 +93,12 @@ public:
     // How many records of the table are kept in memory at most (besides the
     // identities of all rows); set before Open.
     size_t CacheCapacity = 4096;
+    // A large table opens with the rows at both ends of its order and reads
+    // the whole order on a thread of its own: at once, or with this set
+    // (before Open) only when StartReadingOrder() is called or something
+    // needs the order, so that the start's other reading has the machine.
+    bool ReadOrderLater = false;
+    void StartReadingOrder();
     int ChangeSocket() const override { return m_backend ? m_backend->ChangeSocket() : -1; }
     // Once a write was refused because the table may only be read (a role
     // with only SELECT rights on a server, a file without write access), the
