@@ -240,10 +240,19 @@ int main(int argc, char *argv[])
 
     for (const auto &[dir, path, checks] : {std::tuple{medium.path(), file, Checks},
                                            std::tuple{large.path(), largeFile, 1000000}}) {
-        const double rawMs = median(5, [&] { rawStart(path); });
-        std::unique_ptr<TalveroProgram> program;
-        const double oursMs = median(
-            5, [&] { program = startProgram(dir); }, {}, [&] { program.reset(); });
+        // Raw and ours by turns, so that a machine that slows down or speeds
+        // up meanwhile weighs on both alike.
+        std::vector<double> rawTimes, oursTimes;
+        for (int i = 0; i < 7; ++i) {
+            rawTimes.push_back(median(1, [&] { rawStart(path); }));
+            std::unique_ptr<TalveroProgram> program;
+            oursTimes.push_back(median(
+                1, [&] { program = startProgram(dir); }, {}, [&] { program.reset(); }));
+        }
+        std::sort(rawTimes.begin(), rawTimes.end());
+        std::sort(oursTimes.begin(), oursTimes.end());
+        const double rawMs = rawTimes[rawTimes.size() / 2];
+        const double oursMs = oursTimes[oursTimes.size() / 2];
         const QByteArray name = "start until the main window is ready, " + QByteArray::number(checks) + " checks";
         report(name.constData(), oursMs, rawMs);
     }

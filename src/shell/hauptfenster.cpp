@@ -4,6 +4,7 @@
 
 #include "base/errors.h"
 #include "base/filenames.h"
+#include "ui/icons.h"
 #include "ui/fonts.h"
 #include "ui/formscaling.h"
 #include "ui/tcolor.h"
@@ -269,7 +270,7 @@ QToolButton *THauptfenster::addSpeedButton(const char *name, int x, const QStrin
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     button->setIconSize(QSize(20, 20));
-    const QIcon fallback(QStringLiteral(":/icons/") + QString::fromLatin1(fallbackIcon));
+    const QIcon fallback = SvgIcon(QStringLiteral(":/icons/") + QString::fromLatin1(fallbackIcon));
     button->setIcon(QIcon::fromTheme(QString::fromLatin1(themeIcon), fallback));
     SetHint(button, hint);
     connect(button, &QToolButton::clicked, this, Guarded([this, handler] { (this->*handler)(); }));
