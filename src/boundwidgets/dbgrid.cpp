@@ -5,7 +5,12 @@
 #include "ui/fonts.h"
 #include "boundwidgets/boundhooks.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
+#include <QHash>
+#include <QPainter>
+#include <QStaticText>
+#include <QStyledItemDelegate>
 #include <QEvent>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -310,9 +315,107 @@ private:
     TDBGridModel *m_model;
 };
 
+namespace {
+
+// Draws a cell as the style's item delegate does (the panel with the
+// selection, the text in the cell's alignment, elided at the right, the
+// focus frame), with each text laid out once and kept: laying out the text
+// is most of a cell's drawing, and the register draws the same texts again
+// at every move. Editing is the style's own.
+class CellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        const QWidget *widget = cell.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        painter->save();
+        painter->setClipRect(cell.rect);
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &cell, painter, widget);
+
+        QPalette::ColorGroup group = cell.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+        if (group == QPalette::Normal && !(cell.state & QStyle::State_Active))
+            group = QPalette::Inactive;
+        const bool selected = cell.state & QStyle::State_Selected;
+        painter->setPen(cell.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+        const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, widget);
+        if (cell.state & QStyle::State_Editing)
+            painter->drawRect(textRect.adjusted(0, 0, -1, -1));
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        const QRect inner = textRect.adjusted(margin, 0, -margin, 0);
+        if (!cell.text.isEmpty() && inner.width() > 0) {
+            const QStaticText &text = laidOut(cell, inner.width());
+            const QSizeF size = text.size();
+            qreal x = inner.left();
+            if (cell.displayAlignment & Qt::AlignRight)
+                x = inner.left() + inner.width() - size.width();
+            else if (cell.displayAlignment & Qt::AlignHCenter)
+                x = inner.left() + (inner.width() - size.width()) / 2;
+            const qreal y = inner.top() + (inner.height() - size.height()) / 2;
+            painter->setFont(cell.font);
+            painter->drawStaticText(QPointF(x, y), text);
+        }
+
+        if (cell.state & QStyle::State_HasFocus) {
+            QStyleOptionFocusRect focus;
+            focus.QStyleOption::operator=(cell);
+            focus.rect = style->subElementRect(QStyle::SE_ItemViewItemFocusRect, &cell, widget);
+            focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+            focus.backgroundColor = cell.palette.color(group, selected ? QPalette::Highlight : QPalette::Window);
+            style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+        }
+        painter->restore();
+    }
+
+private:
+    // The cell's text laid out in its font, elided to width when it is wider.
+    const QStaticText &laidOut(const QStyleOptionViewItem &cell, int width) const
+    {
+        if (cell.font != m_font) {
+            m_whole.clear();
+            m_elided.clear();
+            m_font = cell.font;
+        }
+        // A few screens of texts; the register's rows come and go.
+        if (m_whole.size() > 4096)
+            m_whole.clear();
+        if (m_elided.size() > 1024)
+            m_elided.clear();
+        auto whole = m_whole.find(cell.text);
+        if (whole == m_whole.end())
+            whole = m_whole.insert(cell.text, prepared(cell.text));
+        if (whole->size().width() <= width)
+            return *whole;
+        const QString key = QString::number(width) + u'|' + cell.text;
+        auto elided = m_elided.find(key);
+        if (elided == m_elided.end())
+            elided = m_elided.insert(
+                key, prepared(QFontMetrics(cell.font).elidedText(cell.text, cell.textElideMode, width)));
+        return *elided;
+    }
+
+    QStaticText prepared(const QString &text) const
+    {
+        QStaticText laid(text);
+        laid.setTextFormat(Qt::PlainText);
+        laid.prepare(QTransform(), m_font);
+        return laid;
+    }
+
+    mutable QFont m_font;
+    mutable QHash<QString, QStaticText> m_whole;
+    mutable QHash<QString, QStaticText> m_elided;
+};
+
+} // namespace
+
 TDBGrid::TDBGrid(QWidget *parent)
     : QTableView(parent), m_model(new TDBGridModel(this))
 {
+    setItemDelegate(new CellDelegate(this));
     setModel(m_model);
     m_selection = new Selection(this, m_model);
     QItemSelectionModel *old = selectionModel();
