@@ -113,11 +113,10 @@ private:
 // stands on a new check and the open balance is shown.
 std::unique_ptr<TalveroProgram> startProgram(const QString &directory)
 {
-    auto program = std::make_unique<TalveroProgram>();
-    program->Hauptfenster->hooks().setProgramDirectory = [directory](AppState &state) {
+    auto program = std::make_unique<TalveroProgram>([directory](AppState &state) {
         state.programDirectory = directory;
         state.checkbookDirectory = directory;
-    };
+    });
     if (!program->HasReportJobs()) {
         std::fprintf(stderr, "no report jobs\n");
         std::exit(1);

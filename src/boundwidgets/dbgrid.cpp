@@ -341,7 +341,9 @@ public:
             group = QPalette::Inactive;
         const bool selected = cell.state & QStyle::State_Selected;
         painter->setPen(cell.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
-        const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, widget);
+        // A cell holds its text alone, no symbol or check box: the text has
+        // the whole cell (the style would measure the text to find that).
+        const QRect textRect = cell.rect;
         if (cell.state & QStyle::State_Editing)
             painter->drawRect(textRect.adjusted(0, 0, -1, -1));
         const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;

@@ -79,7 +79,7 @@ int RunTalvero(int argc, char *argv[])
     // The windows, once each, in the program's order; the message loop first
     // shows the main window, which runs its show handler, and ends when the
     // main window has closed.
-    TalveroProgram program;
+    TalveroProgram program(SetProgramDirectory);
     // A signal's end may be on its way while the program goes: it finds
     // nothing to do once the windows are being taken down.
     const auto unwatch = qScopeGuard([&watcher] { watcher.Watch({}); });

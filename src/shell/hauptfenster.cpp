@@ -391,34 +391,16 @@ void THauptfenster::FormCreate()
     m_state.gridColour = clWindow;
 }
 
-QString THauptfenster::StartCheckbook(const AppState &state, const QString &fallback)
-{
-    // An empty first line would name the current directory; it counts as no
-    // checkbook.
-    const QString checks = state.checkbookDirectory.isEmpty()
-        ? QString()
-        : FindFileNoCase(state.checkbookDirectory, QStringLiteral("Scheck.DB"));
-    if (checks.isEmpty() || !QFileInfo(checks).isFile())
-        return fallback;
-    return state.checkbookDirectory;
-}
-
 void THauptfenster::setVisible(bool visible)
 {
     // The reading of the checkbook starts while the window is laid out and
     // drawn: the show handler's own reading of the settings decides, this
-    // one only guesses ahead (and is silent about what it cannot read).
+    // one only guesses ahead.
     if (visible && !m_shown && !m_anticipated && m_hooks.anticipateCheckbook) {
         m_anticipated = true;
-        try {
-            AppState state = m_state;
-            m_hooks.setProgramDirectory(state);
-            const QString fallback = state.checkbookDirectory;
-            ReadSettings(state);
-            if (!IsServerLocation(state.checkbookDirectory))
-                m_hooks.anticipateCheckbook(StartCheckbook(state, fallback));
-        } catch (const std::exception &) {
-        }
+        const QString directory = GuessStartCheckbook(m_hooks.setProgramDirectory);
+        if (!directory.isEmpty())
+            m_hooks.anticipateCheckbook(directory);
     }
     QMainWindow::setVisible(visible);
 }

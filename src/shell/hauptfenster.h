@@ -200,9 +200,6 @@ protected:
 
 private:
     void FormCreate();
-    // The checkbook the show handler binds, from the settings in state: the
-    // one they name if it is there, else fallback.
-    static QString StartCheckbook(const AppState &state, const QString &fallback);
     // Sets the order and then the menu marks, which name the order the
     // register shows whether the change took place or not.
     void orderBy(const QString &indexField);

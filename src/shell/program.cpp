@@ -27,6 +27,7 @@
 #include "shell/buchauswahl.h"
 #include "shell/checkbookcommands.h"
 #include "shell/recentcheckbooks.h"
+#include "shell/settings.h"
 #include "shell/umwandlung.h"
 #include "base/filenames.h"
 #include "legacy/csvexport.h"
@@ -103,10 +104,18 @@ void placeInto(QWidget *box, QWidget *child)
 
 } // namespace
 
-TalveroProgram::TalveroProgram() : Book(std::make_unique<Checkbook>())
+TalveroProgram::TalveroProgram(std::function<void(AppState &)> setProgramDirectory)
+    : Book(std::make_unique<Checkbook>())
 {
+    if (setProgramDirectory) {
+        const QString directory = GuessStartCheckbook(setProgramDirectory);
+        if (!directory.isEmpty())
+            Book->AnticipateBinding(directory);
+    }
     Hauptfenster = std::make_unique<THauptfenster>();
     THauptfenster *main = Hauptfenster.get();
+    if (setProgramDirectory)
+        main->hooks().setProgramDirectory = std::move(setProgramDirectory);
     // The main window's report component: the check fields and the designer.
     reportlib::InstallReportWindows();
     reportlib::InstallListDesigner();

@@ -34,9 +34,14 @@ class TRegisterSearch;
 class TReportLib;
 class TTSummen;
 
+struct AppState;
+
 class TalveroProgram {
 public:
-    TalveroProgram();
+    // setProgramDirectory: the main window's hook that sets the program
+    // directory (the executable's by default); known this early, it lets the
+    // reading of the checkbook begin while the windows are being made.
+    explicit TalveroProgram(std::function<void(AppState &)> setProgramDirectory = {});
     ~TalveroProgram();
     TalveroProgram(const TalveroProgram &) = delete;
     TalveroProgram &operator=(const TalveroProgram &) = delete;

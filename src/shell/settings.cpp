@@ -6,6 +6,7 @@
 #include "base/fileio.h"
 #include "base/filenames.h"
 #include "shell/installation.h"
+#include "tables/serverlocation.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -203,5 +204,30 @@ void WriteSettings(const AppState &state, const QString &directory)
         if (!reason.isEmpty())
             reason[0] = reason[0].toUpper();
         throw EInOutError(QStringLiteral("Die Einstellungsdatei '%1' kann nicht geschrieben werden. %2.").arg(path, reason));
+    }
+}
+
+QString StartCheckbook(const AppState &state, const QString &fallback)
+{
+    const QString checks = state.checkbookDirectory.isEmpty()
+        ? QString()
+        : FindFileNoCase(state.checkbookDirectory, QStringLiteral("Scheck.DB"));
+    if (checks.isEmpty() || !QFileInfo(checks).isFile())
+        return fallback;
+    return state.checkbookDirectory;
+}
+
+QString GuessStartCheckbook(const std::function<void(AppState &)> &setProgramDirectory)
+{
+    try {
+        AppState state;
+        setProgramDirectory(state);
+        const QString fallback = state.checkbookDirectory;
+        ReadSettings(state);
+        if (IsServerLocation(state.checkbookDirectory))
+            return {};
+        return StartCheckbook(state, fallback);
+    } catch (const std::exception &) {
+        return {};
     }
 }

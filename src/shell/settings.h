@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 struct AppState {
     QString checkbookDirectory; // no trailing separator
     QString programDirectory;   // no trailing separator; "/" for the root
@@ -30,6 +32,16 @@ QString ExecutablePath();
 // executable's path by the mode rule of shell/installation.h, and the
 // checkbook directory to the program directory.
 void SetProgramDirectory(AppState &state);
+
+// The checkbook a start binds, from the settings read into state: the
+// directory they name if it holds a check table, else fallback (an empty
+// first line would name the current directory; it counts as none). For a
+// directory only, not a server.
+QString StartCheckbook(const AppState &state, const QString &fallback);
+// The checkbook the next start will bind (its settings read with the
+// program directory that setProgramDirectory gives), for a head start on
+// reading it; empty for a server or when it cannot be told. Never fails.
+QString GuessStartCheckbook(const std::function<void(AppState &)> &setProgramDirectory);
 
 QString SettingsFilePath(const AppState &state);
 
