@@ -155,6 +155,16 @@ void TDBGridModel::stateChanged()
 {
     const TDataSet *dataSet = DataSet();
     const int rows = dataSet && dataSet->Active() ? dataSet->RowCount() : 0;
+    // A new record: its row comes in at its place, the others keep theirs
+    // and their texts (resetting would lay out every row anew).
+    const int row = rows == m_rows + 1 && dataSet->State() == TDataSetState::dsInsert ? dataSet->CurrentRow() : -1;
+    if (row >= 0 && row < rows && m_link->Active() && !m_fields.empty()) {
+        beginInsertRows(QModelIndex(), row, row);
+        m_rows = rows;
+        endInsertRows();
+        emit currentRowChanged();
+        return;
+    }
     if (rows != m_rows) {
         resetRows();
         return;

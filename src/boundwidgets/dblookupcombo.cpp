@@ -130,6 +130,24 @@ TDBLookupCombo::TDBLookupCombo(QWidget *parent)
 {
     setEditable(false);
     m_list = new TDBLookupListModel(this, [this] { syncToField(); });
+    setModel(m_list);
+
+    m_dataLink.OnDataChange = [this] { syncToField(); };
+    // Only the user's choice raises activated(), never setCurrentIndex().
+    connect(this, &QComboBox::activated, this, &TDBLookupCombo::userChose);
+}
+
+QTableView *TDBLookupCombo::ListView() const
+{
+    // Made when first wanted, mostly when the list first drops down: making
+    // the table is most of what a combo box costs.
+    if (!m_view)
+        const_cast<TDBLookupCombo *>(this)->makeView();
+    return m_view;
+}
+
+void TDBLookupCombo::makeView()
+{
     m_view = new QTableView(this);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -143,13 +161,8 @@ TDBLookupCombo::TDBLookupCombo(QWidget *parent)
     m_view->horizontalHeader()->setHighlightSections(false);
     m_view->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_view->setCornerButtonEnabled(false);
-    setModel(m_list);
     setView(m_view);
-    SetOptions(m_options);
-
-    m_dataLink.OnDataChange = [this] { syncToField(); };
-    // Only the user's choice raises activated(), never setCurrentIndex().
-    connect(this, &QComboBox::activated, this, &TDBLookupCombo::userChose);
+    applyOptions();
 }
 
 TDBLookupCombo::~TDBLookupCombo() = default;
@@ -189,8 +202,14 @@ void TDBLookupCombo::SetLookupDisplay(const QString &fieldNames)
 void TDBLookupCombo::SetOptions(TDBLookupListOptions options)
 {
     m_options = options;
-    m_view->setShowGrid(options & (TDBLookupListOption::loColLines | TDBLookupListOption::loRowLines));
-    m_view->horizontalHeader()->setVisible(options.testFlag(TDBLookupListOption::loTitles));
+    if (m_view)
+        applyOptions();
+}
+
+void TDBLookupCombo::applyOptions()
+{
+    m_view->setShowGrid(m_options & (TDBLookupListOption::loColLines | TDBLookupListOption::loRowLines));
+    m_view->horizontalHeader()->setVisible(m_options.testFlag(TDBLookupListOption::loTitles));
 }
 
 QString TDBLookupCombo::Value() const
@@ -230,7 +249,7 @@ void TDBLookupCombo::userChose(int row)
 void TDBLookupCombo::showPopup()
 {
     // The table is at least as wide as its columns need.
-    m_view->resizeColumnsToContents();
+    ListView()->resizeColumnsToContents();
     int width = 0;
     for (int column = 0; column < m_list->columnCount(); ++column)
         width += m_view->columnWidth(column);

@@ -60,7 +60,7 @@ public:
     // Sees every typed character (Enter included) before the list does.
     TKeyPressEvent OnKeyPress;
 
-    QTableView *ListView() const { return m_view; }
+    QTableView *ListView() const;
     // Opens the drop-down at least as wide as its columns.
     void showPopup() override;
 
@@ -73,7 +73,9 @@ private:
 
     TFieldDataLink m_dataLink;
     TDBLookupListModel *m_list;
-    QTableView *m_view;
+    QTableView *m_view = nullptr;
+    void makeView();
+    void applyOptions();
     TDBLookupListOptions m_options = TDBLookupListOption::loColLines | TDBLookupListOption::loRowLines
         | TDBLookupListOption::loTitles;
 };
