@@ -270,7 +270,7 @@ QToolButton *THauptfenster::addSpeedButton(const char *name, int x, const QStrin
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     button->setIconSize(QSize(20, 20));
-    const QIcon fallback = SvgIcon(QStringLiteral(":/icons/") + QString::fromLatin1(fallbackIcon));
+    const QIcon fallback(QStringLiteral(":/icons/") + QString::fromLatin1(fallbackIcon));
     button->setIcon(QIcon::fromTheme(QString::fromLatin1(themeIcon), fallback));
     SetHint(button, hint);
     connect(button, &QToolButton::clicked, this, Guarded([this, handler] { (this->*handler)(); }));
@@ -282,25 +282,25 @@ void THauptfenster::createToolbar()
     SpeedPanel = RaisedPanel(centralWidget(), "SpeedPanel");
     SpeedPanel->setFixedHeight(36);
     SpeedButton8 = addSpeedButton("SpeedButton8", 10, QStringLiteral("Neues Scheckbuch anlegen"), "document-new",
-                                  "neues-scheckbuch.svg", &THauptfenster::Neu1Click);
-    OpenBtn = addSpeedButton("OpenBtn", 35, QStringLiteral("Öffnen|"), "document-open", "oeffnen.svg",
+                                  "neues-scheckbuch.png", &THauptfenster::Neu1Click);
+    OpenBtn = addSpeedButton("OpenBtn", 35, QStringLiteral("Öffnen|"), "document-open", "oeffnen.png",
                              &THauptfenster::OpenItemClick);
     SpeedButton1 = addSpeedButton("SpeedButton1", 70, QStringLiteral("nach Datum sortiert"), "view-calendar",
-                                  "nach-datum.svg", &THauptfenster::nachDatum1Click);
+                                  "nach-datum.png", &THauptfenster::nachDatum1Click);
     SpeedButton2 = addSpeedButton("SpeedButton2", 95, QStringLiteral("nach Schecknummer sortiert"),
-                                  "view-sort-ascending", "nach-nummer.svg", &THauptfenster::nachSchecknummer1Click);
+                                  "view-sort-ascending", "nach-nummer.png", &THauptfenster::nachSchecknummer1Click);
     SpeedButton3 = addSpeedButton("SpeedButton3", 130, QStringLiteral("Summen bestimmen"), "accessories-calculator",
-                                  "summen.svg", &THauptfenster::SummenderoffenenSchecks1Click);
+                                  "summen.png", &THauptfenster::SummenderoffenenSchecks1Click);
     SpeedButton4 = addSpeedButton("SpeedButton4", 155, QStringLiteral("Scheckübersicht nach Scheckart"),
-                                  "x-office-spreadsheet", "scheckarten-uebersicht.svg",
+                                  "x-office-spreadsheet", "scheckarten-uebersicht.png",
                                   &THauptfenster::SummederScheckarten1Click);
     SpeedButton5 = addSpeedButton("SpeedButton5", 190, QStringLiteral("Scheckliste drucken"), "document-print",
-                                  "drucken.svg", &THauptfenster::SpeedButton5Click);
+                                  "drucken.png", &THauptfenster::SpeedButton5Click);
     SpeedButton6 = addSpeedButton("SpeedButton6", 225, QStringLiteral("mögliche Scheckarten einstellen"),
-                                  "preferences-other", "scheckarten.svg", &THauptfenster::mglicheScheckarten1Click);
+                                  "preferences-other", "scheckarten.png", &THauptfenster::mglicheScheckarten1Click);
     SpeedButton7 = addSpeedButton("SpeedButton7", 265, QStringLiteral("Scheck buchen"), "mail-mark-read",
-                                  "buchen.svg", &THauptfenster::SpeedButton7Click);
-    ExitBtn = addSpeedButton("ExitBtn", 402, QStringLiteral("Beenden|"), "application-exit", "beenden.svg",
+                                  "buchen.png", &THauptfenster::SpeedButton7Click);
+    ExitBtn = addSpeedButton("ExitBtn", 402, QStringLiteral("Beenden|"), "application-exit", "beenden.png",
                              &THauptfenster::ExitItemClick);
 }
 
