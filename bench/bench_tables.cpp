@@ -126,12 +126,22 @@ int main(int argc, char *argv[])
         }
         report("1000 moves with open balance refresh (result reused)", oursMs, rawMs);
 
+        // Ours and raw by turns, a hundred runs each, so that a machine that
+        // slows down or speeds up meanwhile weighs on both alike.
         h.SQL_Schecks.ReuseUnchangedResult = false;
-        const double everyMs = best(1, [&] {
-            for (int i = 0; i < 1000; ++i)
-                h.Tbl_Scheck.Prior();
-        });
-        report("1000 moves, open balance run every time", everyMs, rawMs);
+        double everyMs = 0;
+        double rawEveryMs = 0;
+        for (int round = 0; round < 10; ++round) {
+            rawEveryMs += best(1, [&] {
+                for (int i = 0; i < 100; ++i)
+                    rawTotal += rawSum(sum);
+            });
+            everyMs += best(1, [&] {
+                for (int i = 0; i < 100; ++i)
+                    h.Tbl_Scheck.Prior();
+            });
+        }
+        report("1000 moves, open balance run every time", everyMs, rawEveryMs);
         h.SQL_Schecks.ReuseUnchangedResult = true;
     }
 

@@ -349,9 +349,11 @@ void SqliteConnection::attach(const QString &file, const QString &schema)
 {
     attachFile(file, schema);
     // A query reads its tables in one pass (a sum, a sort) far more often
-    // than it comes back to a page: a small cache that reuses its pages is
-    // faster than a large one that takes fresh memory for each (measured:
-    // the open balance at 100,000 checks in 11 against 20 ms).
+    // than it comes back to a page: SQLite's own small cache, which reuses
+    // its pages, is faster than a large one that takes fresh memory for each
+    // (measured: the open balance at 100,000 checks in 11 ms with 1 or
+    // 2 MiB against 20 ms with 8 MiB, and run at every move as fast as
+    // SQLite alone with 2 MiB).
     const QByteArray pragma = "PRAGMA " + QuoteIdent(schema).toUtf8() + ".cache_size=-" + QByteArray::number(QueryCacheKiB);
     exec(pragma.constData(), EngineAction::Open);
 }

@@ -97,7 +97,7 @@ public:
     // The page cache of a connection's table file (or of an attached one).
     static constexpr int CacheKiB = 8192;
     // The page cache of a table file attached for queries.
-    static constexpr int QueryCacheKiB = 1024;
+    static constexpr int QueryCacheKiB = 2048;
     void SizeThePageCache(const QString &schema);
 
 private:
