@@ -209,6 +209,39 @@ void TestDBNavigator::hintsAndVisibleButtons()
     // A hidden button still acts from code (F4 inserts through it).
     m_navigator->BtnClick(TNavigateBtn::nbInsert);
     QCOMPARE(m_fixture->Checks.State(), TDataSetState::dsInsert);
+
+    // Every button shown has its symbol, in the text colour of the moment,
+    // also one shown later or after the colours changed.
+    auto symbolColours = [this] {
+        QStringList colours;
+        for (int i = 0; i <= static_cast<int>(TNavigateBtn::nbRefresh); ++i) {
+            const QToolButton *button = m_navigator->Button(static_cast<TNavigateBtn>(i));
+            if (!button->isVisible())
+                continue;
+            // The symbol's darkest pixel is its colour.
+            const QImage image = button->icon().pixmap(16, 16).toImage();
+            QColor darkest(Qt::white);
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    if (c.alpha() == 255 && c.lightness() < darkest.lightness())
+                        darkest = c;
+                }
+            }
+            colours << darkest.name();
+        }
+        return colours;
+    };
+    const QString text = m_navigator->palette().color(QPalette::ButtonText).name();
+    QCOMPARE(symbolColours(), QStringList(4, text));
+    m_navigator->SetVisibleButtons({TNavigateBtn::nbFirst, TNavigateBtn::nbInsert, TNavigateBtn::nbRefresh});
+    QCOMPARE(symbolColours(), QStringList(3, text));
+    QPalette red = m_navigator->palette();
+    red.setColor(QPalette::ButtonText, QColor(0x90, 0, 0));
+    m_navigator->setPalette(red);
+    QCOMPARE(symbolColours(), QStringList(3, QStringLiteral("#900000")));
+    m_navigator->SetVisibleButtons(moves);
+    QCOMPARE(symbolColours(), QStringList(4, QStringLiteral("#900000")));
 }
 
 QTEST_MAIN(TestDBNavigator)

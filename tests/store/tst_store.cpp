@@ -160,6 +160,7 @@ private Q_SLOTS:
     void openBalanceAndSums_data();
     void openBalanceAndSums();
     void sumsBeyondIntegers();
+    void balanceFollowsTheBinding();
     void masterLinkReruns();
     void artText_data();
     void artText();
@@ -388,6 +389,61 @@ void TestStore::sumsBeyondIntegers()
     QCOMPARE(book.TSummen.SQL_BezahltSumme2->AsFloat(), -18446744073709550000.0);
     QCOMPARE(book.TSummen.SQL_GesamtSumme3->AsFloat(), 0.0);
     QCOMPARE(book.ScheckListe.SQL_GesamtSumme->AsFloat(), 18446744073709550000.0);
+}
+
+// The window's binding: the open balance of a large checkbook arrives once
+// summed, and then counts a check saved before it arrived; the check table
+// is whole at once all the same. A head start on the wrong checkbook is not
+// taken for the right one's balance.
+void TestStore::balanceFollowsTheBinding()
+{
+    QTemporaryDir dir, other;
+    const QString file = makeCheckbook(dir.path());
+    makeCheckbook(other.path(), threeChecks);
+    // 40,000 open checks of 2.50 each: a sum that takes a moment.
+    const QString error = rawExecError(
+        file, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40000) "
+                             "INSERT INTO Scheck (Ausstelldatum, Schecknummer, Verwendungszweck, Gebucht, Betrag, "
+                             "Scheck_art) SELECT '2025-01-01', i, 'Zweck ' || i, 'Nein', 2.5, 1 FROM n"));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+
+    Checkbook book;
+    auto &h = book.Hauptfenster;
+    int arrivals = 0;
+    book.BalanceComputed = [&] {
+        ++arrivals;
+        book.OpenBalanceIfDue();
+    };
+    book.AnticipateBinding(other.path());
+    book.BindCheckbook(dir.path(), Checkbook::BalanceOpening::WhenComputed);
+    QCOMPARE(h.Tbl_Scheck.RecordCount(), 40000);
+    const bool pending = book.BalancePending();
+    QCOMPARE(h.SQL_Schecks.Active(), !pending);
+    h.Tbl_Scheck.Append();
+    h.Tbl_ScheckSchecknummer->SetAsInteger(50000);
+    h.Tbl_ScheckAusstelldatum->SetAsString(QStringLiteral("02.01.2025"));
+    h.Tbl_ScheckBetrag->SetAsFloat(7);
+    h.Tbl_ScheckGebucht->SetAsString(QStringLiteral("Nein"));
+    h.Tbl_Scheck.Post();
+    QTRY_VERIFY(!book.BalancePending());
+    QVERIFY(h.SQL_Schecks.Active());
+    QCOMPARE(arrivals, pending ? 1 : 0);
+    QCOMPARE(h.SQL_SchecksSumme->AsFloat(), 100007.0);
+    // The whole order: a move to the middle and back to the end.
+    h.Tbl_Scheck.First();
+    h.Tbl_Scheck.MoveBy(20000);
+    QCOMPARE(h.Tbl_Scheck.RecNo(), 20001);
+    h.Tbl_Scheck.Last();
+    QCOMPARE(h.Tbl_ScheckSchecknummer->AsInteger(), 50000);
+
+    // Another binding while the sum is on its way: its news changes nothing.
+    book.BindCheckbook(dir.path(), Checkbook::BalanceOpening::WhenComputed);
+    book.BindCheckbook(other.path());
+    QVERIFY(h.SQL_Schecks.Active());
+    QCOMPARE(h.SQL_SchecksSumme->AsFloat(), 530.25);
+    QTest::qWait(200);
+    QCOMPARE(h.SQL_SchecksSumme->AsFloat(), 530.25);
+    QVERIFY(!book.BalancePending());
 }
 
 void TestStore::masterLinkReruns()
