@@ -201,7 +201,10 @@ public:
     // With BalanceOpening::WhenComputed, the open balance, if it is still
     // being summed on its own thread, is opened only when that is done (the
     // main window shows at once, its balance a moment later): BalanceComputed
-    // runs then, from the event loop, and is to call OpenBalanceIfDue.
+    // runs then, from the event loop, and is to call OpenBalanceIfDue. Until
+    // then the check table's whole order and the widest amount wait (beside
+    // the sum, each reading made the other slower); whatever needs the order
+    // meanwhile has it read at once.
     enum class BalanceOpening { AtBinding, WhenComputed };
     void BindCheckbook(const QString &directory, BalanceOpening balance = BalanceOpening::AtBinding);
     // Whether dataset is one BindCheckbook opens.

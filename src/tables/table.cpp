@@ -16,6 +16,7 @@
 #include <cmath>
 #include <future>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -299,7 +300,7 @@ void TTable::InternalOpen(QList<TFieldDef> &columns, TRecordStore &store)
         const int columnCount = static_cast<int>(layout.columns.size());
         // A large table shows its first and last rows at once (the register
         // opens at its end, on the new check); the whole order is read on a
-        // thread of its own meanwhile.
+        // thread of its own meanwhile, or from when ReadOrderLater says.
         constexpr int EdgeRows = 64;
         TOrderEdges edges;
         const bool ahead = m_filter.words.isEmpty() && m_backend->ReadsOnAnotherThread();
@@ -314,7 +315,7 @@ void TTable::InternalOpen(QList<TFieldDef> &columns, TRecordStore &store)
                         reading->promise.set_value({});
                         return;
                     }
-                    std::thread([reading, location, table, order] {
+                    auto read = [reading, location, table, order] {
                         try {
                             auto reader = OpenTableBackend(location, table);
                             reader->ReadOnceOnly();
@@ -322,7 +323,13 @@ void TTable::InternalOpen(QList<TFieldDef> &columns, TRecordStore &store)
                         } catch (...) {
                             reading->promise.set_exception(std::current_exception());
                         }
-                    }).detach();
+                    };
+                    // Without a thread to be had, the order is read here.
+                    try {
+                        std::thread(read).detach();
+                    } catch (const std::system_error &) {
+                        read();
+                    }
                 });
             };
             store.SetOrderPending(std::move(edges.first), std::move(edges.last), edges.size, std::move(whole),
