@@ -4,7 +4,6 @@
 
 #include "base/errors.h"
 #include "base/filenames.h"
-#include "ui/icons.h"
 #include "ui/fonts.h"
 #include "ui/formscaling.h"
 #include "ui/tcolor.h"
@@ -389,20 +388,6 @@ void THauptfenster::FormCreate()
     ScaleFormToScreen(*this, 763, 447);
     ComboBox1->setCurrentIndex(0);
     m_state.gridColour = clWindow;
-}
-
-void THauptfenster::setVisible(bool visible)
-{
-    // The reading of the checkbook starts while the window is laid out and
-    // drawn: the show handler's own reading of the settings decides, this
-    // one only guesses ahead.
-    if (visible && !m_shown && !m_anticipated && m_hooks.anticipateCheckbook) {
-        m_anticipated = true;
-        const QString directory = GuessStartCheckbook(m_hooks.setProgramDirectory);
-        if (!directory.isEmpty())
-            m_hooks.anticipateCheckbook(directory);
-    }
-    QMainWindow::setVisible(visible);
 }
 
 void THauptfenster::FormShow()

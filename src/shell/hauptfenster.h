@@ -47,9 +47,6 @@ struct HauptfensterHooks {
     std::function<void()> insertCheck;                        // DBNavigator1's insert action and its click
     std::function<void()> appendCheck;                        // append a new check to the check table
     std::function<void(const QString &directory)> bindCheckbook; // BindCheckbook
-    // As the window is first shown, before it is laid out: the checkbook the
-    // show handler will bind, for a head start on its reading.
-    std::function<void(const QString &directory)> anticipateCheckbook;
     // Before the program ends or another checkbook is opened or created:
     // asks what becomes of a typed check that is not saved; whether to go
     // on. Empty: there is no register, nothing to ask.
@@ -193,11 +190,6 @@ protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
-public:
-    void setVisible(bool visible) override;
-
-protected:
-
 private:
     void FormCreate();
     // Sets the order and then the menu marks, which name the order the
@@ -218,7 +210,6 @@ private:
     QList<QKeySequence> m_menuShortcuts;
     QAction *m_recentSeparator = nullptr;
     bool m_shown = false;
-    bool m_anticipated = false;
     // The key press on its way up from its first receiver (eventFilter()).
     const QEvent *m_keyInFlight = nullptr;
     QPointer<QWidget> m_keyReceiver;

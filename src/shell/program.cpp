@@ -457,7 +457,6 @@ void TalveroProgram::wireCommands()
     HauptfensterHooks &hooks = Hauptfenster->hooks();
     TTable &checks = Book->Hauptfenster.Tbl_Scheck;
     hooks.bindCheckbook = [this](const QString &directory) { OpenCheckbook(directory); };
-    hooks.anticipateCheckbook = [this](const QString &directory) { Book->AnticipateBinding(directory); };
     hooks.exportCsv = [this] { exportCsv(); };
     hooks.appendCheck = [&checks] { checks.Append(); };
     hooks.insertCheck = [this] { DBNavigator1->BtnClick(TNavigateBtn::nbInsert); };

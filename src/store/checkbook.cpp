@@ -352,7 +352,8 @@ void Checkbook::BindCheckbook(const QString &directory, BalanceOpening balance)
     // While the open balance is summed, the check table's whole order waits:
     // the two readings side by side took longer each than one after the
     // other.
-    Hauptfenster.Tbl_Scheck.ReadOrderLater = balance == BalanceOpening::WhenComputed && BalanceComputed;
+    const bool balanceLater = balance == BalanceOpening::WhenComputed && BalanceComputed;
+    Hauptfenster.Tbl_Scheck.ReadOrderLater = balanceLater;
     const auto readOrder = qScopeGuard([this] {
         Hauptfenster.Tbl_Scheck.ReadOrderLater = false;
         if (!m_balanceDue)
@@ -361,8 +362,7 @@ void Checkbook::BindCheckbook(const QString &directory, BalanceOpening balance)
     for (size_t i = 0; i < dataSets.size(); ++i) {
         if (!OpenedAtBinding(i))
             continue;
-        if (dataSets[i] == &Hauptfenster.SQL_Schecks && balance == BalanceOpening::WhenComputed && BalanceComputed
-            && Hauptfenster.SQL_Schecks.RunningAhead()) {
+        if (dataSets[i] == &Hauptfenster.SQL_Schecks && balanceLater && Hauptfenster.SQL_Schecks.RunningAhead()) {
             m_balanceDue = true;
             continue;
         }
@@ -382,6 +382,7 @@ void Checkbook::OpenBalanceIfDue()
     if (!Hauptfenster.Tbl_Scheck.Active())
         return;
     Hauptfenster.Tbl_Scheck.StartReadingOrder();
+    // The widest amount follows, whether the balance opens or fails.
     try {
         Hauptfenster.SQL_Schecks.Open();
     } catch (...) {

@@ -53,13 +53,18 @@ void TRecordStore::SetOrderPending(std::vector<qint64> first, std::vector<qint64
     m_startWhole = std::move(start);
 }
 
-void TRecordStore::StartReadingOrder() const
+void TRecordStore::startOnce(bool run) const
 {
     if (!m_startWhole)
         return;
     const std::function<void(bool)> start = std::move(m_startWhole);
     m_startWhole = nullptr;
-    start(true);
+    start(run);
+}
+
+void TRecordStore::StartReadingOrder() const
+{
+    startOnce(true);
 }
 
 void TRecordStore::settle() const
@@ -119,12 +124,8 @@ std::vector<std::unique_ptr<TRecord>> TRecordStore::TakeRecords()
 
 void TRecordStore::Clear()
 {
-    if (m_startWhole) {
-        // Never started: nothing is read for an order that goes.
-        const std::function<void(bool)> start = std::move(m_startWhole);
-        m_startWhole = nullptr;
-        start(false);
-    }
+    // Never started: nothing is read for an order that goes.
+    startOnce(false);
     if (m_whole.valid()) {
         try {
             m_whole.wait();

@@ -101,6 +101,9 @@ private:
     const TRecord &fetchAround(int index, int before, int after, bool raise) const;
     // Waits for the whole order while it is being read.
     void settle() const;
+    // Hands the pending order's reading its start (run) or its end unread,
+    // once.
+    void startOnce(bool run) const;
     // Where the ids at hand lie while the order is pending: index is in
     // [from, to).
     void knownRange(int index, int &from, int &to) const;

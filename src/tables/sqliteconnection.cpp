@@ -237,7 +237,7 @@ void SqliteConnection::configure(bool forQueries)
     }
 }
 
-void SqliteConnection::SizeThePageCache(const QString &schema)
+void SqliteConnection::SizeThePageCache(const QString &schema, int kib)
 {
     // A page cache of some megabytes, read through the kernel's. Not mapped
     // into memory: measured at a million checks, a mapped file raised the
@@ -245,7 +245,7 @@ void SqliteConnection::SizeThePageCache(const QString &schema)
     // the order or a sum touches counts as the program's own) and made the
     // start no faster, since the order and the open balance are read on
     // threads of their own.
-    const QByteArray pragma = "PRAGMA " + QuoteIdent(schema).toUtf8() + ".cache_size=-" + QByteArray::number(CacheKiB);
+    const QByteArray pragma = "PRAGMA " + QuoteIdent(schema).toUtf8() + ".cache_size=-" + QByteArray::number(kib);
     exec(pragma.constData(), EngineAction::Open);
 }
 
@@ -354,8 +354,7 @@ void SqliteConnection::attach(const QString &file, const QString &schema)
     // (measured: the open balance at 100,000 checks in 11 ms with 1 or
     // 2 MiB against 20 ms with 8 MiB, and run at every move as fast as
     // SQLite alone with 2 MiB).
-    const QByteArray pragma = "PRAGMA " + QuoteIdent(schema).toUtf8() + ".cache_size=-" + QByteArray::number(QueryCacheKiB);
-    exec(pragma.constData(), EngineAction::Open);
+    SizeThePageCache(schema, QueryCacheKiB);
 }
 
 void SqliteConnection::attachFile(const QString &file, const QString &schema)

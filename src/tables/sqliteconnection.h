@@ -98,7 +98,7 @@ public:
     static constexpr int CacheKiB = 8192;
     // The page cache of a table file attached for queries.
     static constexpr int QueryCacheKiB = 2048;
-    void SizeThePageCache(const QString &schema);
+    void SizeThePageCache(const QString &schema, int kib = CacheKiB);
 
 private:
     SqliteConnection(sqlite3 *db, QString path);
